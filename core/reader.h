@@ -1,0 +1,45 @@
+#pragma once
+// The loading half: one playlist line at a time into the current entry of the state.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host_string.h"
+#include "plugin_state.h"
+#include "text.h"
+
+namespace w7p {
+
+// Which bytes of the ANSI code page start a double-byte character; all false on a
+// single-byte code page.
+struct LeadBytes {
+    std::array<bool, 256> lead{};
+    bool any = false;
+};
+// From the (first, last) pairs of a code page's lead-byte ranges.
+LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs);
+
+struct ReaderEnv {
+    LowerCaseFn lower;
+    const LeadBytes* leadBytes;
+};
+
+// Thrown when a tag line's duration text does not convert; text is that duration text.
+struct ConvertError {
+    std::string text;
+};
+
+// The text after the last "\" or ":" of text; a delimiter that is the trail byte of a
+// double-byte character does not count.
+std::string_view FileNamePart(std::string_view text, const LeadBytes& leadBytes);
+
+// True when the reader takes line for a path line.
+bool IsPathLine(std::string_view line);
+
+// Updates the state from one line. On a ConvertError or OutOfMemoryError the state is
+// exactly as before the call.
+void ReadLine(PluginState& state, const HostString& line, std::string_view extension, bool stripExt,
+              bool useTags, const ReaderEnv& env);
+
+}  // namespace w7p

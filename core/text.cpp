@@ -1,0 +1,36 @@
+#include "text.h"
+
+#include <string>
+
+#include "playlist_format.h"
+
+namespace w7p {
+
+std::size_t Pos(std::string_view x, std::string_view s) {
+    if (x.empty() || s.empty()) return 0;
+    std::size_t at = s.find(x);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n) {
+    if (p < 1) p = 1;
+    if (n <= 0 || static_cast<std::size_t>(p) > s.size()) return {};
+    return s.substr(static_cast<std::size_t>(p) - 1, static_cast<std::size_t>(n));
+}
+
+bool EndsWithSpace(std::string_view t) { return !t.empty() && t.back() == ' '; }
+
+bool IsFormatExtension(std::string_view e, LowerCaseFn lower) {
+    // Lower-casing keeps the length, so only four-byte texts can match; the two
+    // common spellings are answered without it.
+    if (e.size() != kFormatExtension.size()) return false;
+    if (e == kFormatExtension || e == ".w7p") return true;
+    char mine[4], theirs[4];
+    kFormatExtension.copy(mine, 4);
+    e.copy(theirs, 4);
+    lower(mine, 4);
+    lower(theirs, 4);
+    return std::string_view(mine, 4) == std::string_view(theirs, 4);
+}
+
+}  // namespace w7p

@@ -1,0 +1,20 @@
+#pragma once
+// Text helpers shared by the reader and the writer. Positions and lengths are
+// 1-based and count bytes; every comparison is exact, byte by byte.
+#include <cstddef>
+#include <string_view>
+
+namespace w7p {
+
+// Where the first occurrence of x in s begins; 0 when x does not occur or either is empty.
+std::size_t Pos(std::string_view x, std::string_view s);
+// The substring of s from position p with count n, cut at the end of s.
+std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n);
+bool EndsWithSpace(std::string_view t);
+
+// Lower-cases n bytes in place, as the system's CharLowerBuffA does.
+using LowerCaseFn = void (*)(char* bytes, std::size_t n);
+// True when e names the W7P extension in some mix of case; it must bring its dot.
+bool IsFormatExtension(std::string_view e, LowerCaseFn lower);
+
+}  // namespace w7p

@@ -1,0 +1,32 @@
+#include "writer.h"
+
+#include <charconv>
+#include <limits>
+
+#include "playlist_format.h"
+
+namespace w7p {
+
+std::string DurationText(std::int32_t d) {
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
+    return std::string(digits, end);
+}
+
+void WriteEntry(PluginState& state, std::string_view pathText, std::string_view titleText,
+                std::string_view extension, const WriterEnv& env) {
+    if (!IsFormatExtension(extension, env.lower)) return;
+    const bool first = state.SaveCount == 0;
+    const std::string date = first ? env.dateText() : std::string();
+    const bool tagged = EndsWithSpace(titleText);
+    const std::string duration = tagged ? DurationText(state.Duration) : std::string();
+    auto when = [](bool b, std::string_view s) { return b ? s : std::string_view(); };
+    Append(state.SaveText, state.SaveCapacity,
+           {when(first, kHeaderLine), when(first, kInfoPrefix), date, when(first, kLineBreak),
+            when(tagged, kTagMarker), duration, when(tagged, ","), when(tagged, titleText), when(tagged, kLineBreak),
+            pathText});
+    // Stops rather than wraps: a count back at 0 would bring the header lines again.
+    if (state.SaveCount != std::numeric_limits<std::int32_t>::max()) ++state.SaveCount;
+}
+
+}  // namespace w7p

@@ -1,0 +1,26 @@
+#pragma once
+// The saving half: one entry at a time appended to the state's save text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "plugin_state.h"
+#include "text.h"
+
+namespace w7p {
+
+struct WriterEnv {
+    LowerCaseFn lower;
+    std::string (*dateText)();  // the info line's date and time of the current moment
+};
+
+// The decimal text of d, whatever the locale.
+std::string DurationText(std::int32_t d);
+
+// Appends the entry's tag line (for a tag title) and its path text, with the header and
+// info lines in front of the first entry accepted since load. On OutOfMemoryError the
+// state is exactly as before the call.
+void WriteEntry(PluginState& state, std::string_view pathText, std::string_view titleText,
+                std::string_view extension, const WriterEnv& env);
+
+}  // namespace w7p

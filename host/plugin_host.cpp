@@ -1,0 +1,152 @@
+#include "plugin_host.h"
+
+#include <mutex>
+
+namespace w7p::host {
+namespace {
+
+struct Guard {
+    void* jump[5];
+    void* sehChain;
+    Failure failure;
+    Guard* outer;
+};
+thread_local Guard* t_guard = nullptr;
+
+void* SehChain() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+void SetSehChain(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+
+LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    Guard* g = t_guard;
+    if (!g || r->ExceptionCode != W7P_EXCEPTION_CODE || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    auto text = [](ULONG_PTR p) { return p ? std::string(reinterpret_cast<const char*>(p)) : std::string(); };
+    g->failure.className = text(r->ExceptionInformation[0]);
+    g->failure.message = text(r->ExceptionInformation[1]);
+    // The plug-in raised from its outermost frame with nothing left to release, so the
+    // frames between here and the guard can simply be abandoned.
+    __builtin_longjmp(g->jump, 1);
+}
+
+W7pMemoryManager g_published{};
+W7pSharedMemory* g_record = nullptr;
+
+void* HostAlloc(std::uint32_t size) { return g_published.Alloc(size); }
+void HostFree(void* block) { g_published.Free(block); }
+void* HostRealloc(void* block, std::uint32_t size) { return g_published.Realloc(block, size); }
+
+void* __stdcall HeapAllocFn(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void __stdcall HeapFreeFn(void* block) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+void* __stdcall HeapReallocFn(void* block, uint32_t size) {
+    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
+}
+
+std::string LastErrorText(DWORD code) {
+    char buffer[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             sizeof buffer, nullptr);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' ' || buffer[n - 1] == '.')) --n;
+    if (n == 0) return "error " + std::to_string(code);
+    return std::string(buffer, n);
+}
+
+}  // namespace
+
+__attribute__((noinline)) std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
+    static std::once_flag once;
+    std::call_once(once, [] { AddVectoredExceptionHandler(1, OnException); });
+    Guard guard{};
+    guard.outer = t_guard;
+    guard.sehChain = SehChain();
+    t_guard = &guard;
+    if (__builtin_setjmp(guard.jump) == 0) {
+        fn(context);
+        t_guard = guard.outer;
+        return std::nullopt;
+    }
+    SetSehChain(guard.sehChain);
+    t_guard = guard.outer;
+    return std::move(guard.failure);
+}
+
+const W7pMemoryManager& ProcessHeapManager() {
+    static const W7pMemoryManager manager{HeapAllocFn, HeapFreeFn, HeapReallocFn};
+    return manager;
+}
+
+bool PublishManager(const W7pMemoryManager& manager) {
+    W7pSharedMemory* record = W7pPublishMemoryManager(&manager);
+    if (!record) return false;
+    g_record = record;
+    g_published = manager;
+    SetMemoryManager({HostAlloc, HostFree, HostRealloc});
+    return true;
+}
+
+void WithdrawManager() {
+    W7pWithdrawMemoryManager(g_record);
+    g_record = nullptr;
+    g_published = ProcessHeapManager();
+}
+
+std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) {
+        if (error) *error = "cannot load " + path + ": " + LastErrorText(GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<Plugin>(new Plugin(module));
+}
+
+Plugin::Plugin(HMODULE module) : module_(module) {
+    auto get = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+            reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    };
+    get(exports_.Time, "BMK_PL_Time");
+    get(exports_.PlayLitsInfo, "BMK_PL_PlayLitsInfo");
+    get(exports_.DllInfo, "BMK_PL_DllInfo");
+    get(exports_.OutSave, "BMK_PL_OutSave");
+    get(exports_.InSave, "BMK_PL_InSave");
+    get(exports_.Ext, "BMK_PL_Ext");
+    get(exports_.About, "BMK_PL_About");
+    get(exports_.Count, "BMK_PL_Count");
+    get(exports_.ExtInfo, "BMK_PL_ExtInfo");
+    get(exports_.Info, "BMK_PL_Info");
+    get(exports_.Clear, "BMK_PL_Clear");
+    get(exports_.Out_2, "BMK_PL_Out_2");
+    get(exports_.Out_1, "BMK_PL_Out_1");
+    get(exports_.In, "BMK_PL_In");
+}
+
+Plugin::~Plugin() { FreeLibrary(module_); }
+
+HostString Plugin::Fetch(void(__stdcall* out)(W7pText*)) {
+    W7pText text = nullptr;
+    out(&text);
+    return HostString::Adopt(text);
+}
+
+std::optional<Failure> Plugin::In(const HostString& line, const HostString& extension, bool stripExt, bool useTags) {
+    return Catching([&] { exports_.In(0, line.chars(), extension.chars(), stripExt, useTags); });
+}
+
+std::optional<Failure> Plugin::InSave(const HostString& pathText, const HostString& title,
+                                      const HostString& extension) {
+    return Catching([&] { exports_.InSave(0, pathText.chars(), title.chars(), extension.chars()); });
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, n);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+}  // namespace w7p::host

@@ -1,0 +1,90 @@
+#pragma once
+// Our host side of the plug-in: loads BMK_PL_W7P.dll, publishes a memory manager, calls
+// the exports through typed stdcall pointers and turns a raised failure into a value.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host_string.h"
+#include "w7p_plugin.h"
+
+namespace w7p::host {
+
+// The plug-in's failure as the host sees it.
+struct Failure {
+    std::string className;
+    std::string message;
+};
+
+// Calls fn(context); if it raises the plug-in's exception, the call is abandoned and the
+// failure returned. Other exceptions pass on untouched.
+std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context);
+
+template <class F>
+std::optional<Failure> Catching(F&& f) {
+    return CatchPluginFailure([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+
+// A manager on the process heap.
+const W7pMemoryManager& ProcessHeapManager();
+
+// Makes manager the one the host's own texts use and publishes it for the plug-in. Once
+// per process; returns false when the shared address is taken.
+bool PublishManager(const W7pMemoryManager& manager);
+// Withdraws what PublishManager published; the host's texts go back to the process heap.
+void WithdrawManager();
+
+struct Exports {
+    BMK_PL_Time_fn Time;
+    BMK_PL_PlayLitsInfo_fn PlayLitsInfo;
+    BMK_PL_DllInfo_fn DllInfo;
+    BMK_PL_OutSave_fn OutSave;
+    BMK_PL_InSave_fn InSave;
+    BMK_PL_Ext_fn Ext;
+    BMK_PL_About_fn About;
+    BMK_PL_Count_fn Count;
+    BMK_PL_ExtInfo_fn ExtInfo;
+    BMK_PL_Info_fn Info;
+    BMK_PL_Clear_fn Clear;
+    BMK_PL_Out_2_fn Out_2;
+    BMK_PL_Out_1_fn Out_1;
+    BMK_PL_In_fn In;
+};
+
+class Plugin {
+public:
+    // Loads the DLL at path; on failure returns null and says why in error.
+    static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // Every export, by name; null for one the DLL lacks.
+    const Exports& raw() const { return exports_; }
+    HMODULE module() const { return module_; }
+
+    std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
+    HostString Path() const { return Fetch(exports_.Out_1); }
+    HostString Title() const { return Fetch(exports_.Out_2); }
+    std::int32_t Duration() const { return exports_.Time(); }
+    void Clear() const { exports_.Clear(0); }
+
+    void SetDuration(std::int32_t duration) const { exports_.PlayLitsInfo(0, duration, 0, 0, nullptr); }
+    std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
+    HostString SaveText() const { return Fetch(exports_.OutSave); }
+
+private:
+    Plugin(HMODULE module);
+    static HostString Fetch(void(__stdcall* out)(W7pText*));
+
+    HMODULE module_;
+    Exports exports_{};
+};
+
+// The folder of the running program, with a trailing backslash.
+std::string ProgramFolder();
+
+}  // namespace w7p::host

@@ -1,0 +1,60 @@
+#include "boundary.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "w7p_plugin.h"
+
+namespace w7p {
+
+PluginState g_state;
+namespace {
+
+LeadBytes g_leadBytes;
+
+void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<DWORD>(n)); }
+
+// Module memory, not the shared heap: the message must survive a shared heap that is full.
+std::string g_message;
+char g_fallbackMessage[256];
+const char* g_messageText = "";
+
+}  // namespace
+
+ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
+
+void ReadSystemSettings() {
+    CPINFO info;
+    if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1) {
+        std::size_t pairs = 0;
+        while (pairs < MAX_LEADBYTES / 2 && info.LeadByte[2 * pairs] != 0) ++pairs;
+        g_leadBytes = MakeLeadBytes(info.LeadByte, pairs);
+    }
+}
+
+void KeepConvertMessage(const std::string& text) noexcept {
+    static const char suffix[] = "' is not a valid integer value";
+    try {
+        g_message.assign("'").append(text).append(suffix);
+        g_messageText = g_message.c_str();
+    } catch (...) {
+        // Too little memory even for the message: keep what fits.
+        std::snprintf(g_fallbackMessage, sizeof g_fallbackMessage, "'%.200s%s", text.c_str(), suffix);
+        g_messageText = g_fallbackMessage;
+    }
+}
+
+void RaiseToHost(Failure failure) {
+    if (failure == Failure::None) return;
+    const char* className = "EConvertError";
+    if (failure == Failure::OutOfMemory) {
+        className = "EOutOfMemory";
+        g_messageText = "Out of memory";
+    }
+    const ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(g_messageText)};
+    RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 2, args);
+}
+
+}  // namespace w7p

@@ -1,0 +1,53 @@
+#pragma once
+// What every export shares: the module's state, the system services the core is
+// handed, and the way a failure leaves the module.
+#include <cstdint>
+#include <string>
+
+#include "plugin_state.h"
+#include "reader.h"
+#include "writer.h"
+
+namespace w7p {
+
+extern PluginState g_state;
+extern ReaderEnv g_readerEnv;
+
+// Reads the locale-dependent settings; called once while the module loads.
+void ReadSystemSettings();
+
+enum class Failure { None, Convert, OutOfMemory };
+
+// Keeps "'text' is not a valid integer value" in module memory for the host to read.
+void KeepConvertMessage(const std::string& text) noexcept;
+
+// Runs body, turning every C++ exception into a Failure whose message is kept for the host.
+// Whatever body held is released by the time this returns.
+template <class Body>
+Failure Run(Body&& body) noexcept {
+    try {
+        body();
+        return Failure::None;
+    } catch (const ConvertError& e) {
+        KeepConvertMessage(e.text);
+        return Failure::Convert;
+    } catch (...) {
+        return Failure::OutOfMemory;
+    }
+}
+
+// Raises the failure to the host as the documented Windows exception; returns only for None.
+void RaiseToHost(Failure failure);
+
+// An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
+inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }
+
+// Stores one more reference to text in the host's variable, then releases the old value.
+inline void HandOut(char** variable, const HostString& text) noexcept {
+    char* old = *variable;
+    AddRef(text.chars());
+    *variable = text.chars();
+    ReleaseRef(old);
+}
+
+}  // namespace w7p

@@ -1,0 +1,31 @@
+#include <windows.h>
+
+#include "boundary.h"
+#include "shared_heap.h"
+#include "w7p_plugin.h"
+
+using namespace w7p;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        switch (JoinSharedHeap()) {
+            case JoinResult::Relocated:
+                ShowSetupMessage(W7P_SETUP_RELOCATED);
+                return FALSE;
+            case JoinResult::AlreadyReserved:
+                ShowSetupMessage(W7P_SETUP_RESERVED);
+                return FALSE;
+            default:
+                break;
+        }
+        ReadSystemSettings();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // At process exit the host's manager may be gone already; the memory goes with the process.
+        if (reserved) return TRUE;
+        g_state.Path = HostString();
+        g_state.Title = HostString();
+        g_state.SaveText = HostString();
+        LeaveSharedHeap();
+    }
+    return TRUE;
+}

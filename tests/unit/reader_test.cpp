@@ -1,0 +1,185 @@
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <vector>
+
+#include "test_heap.h"
+
+namespace w7p {
+namespace {
+
+void AsciiLower(char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
+}
+const LeadBytes kSingleByte{};
+const std::uint8_t kCp932Ranges[] = {0x81, 0x9F, 0xE0, 0xFC};
+const LeadBytes kCp932 = MakeLeadBytes(kCp932Ranges, 2);
+
+TEST(FileNamePart, SingleByte) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"C:\\Music\\song.mp3", "song.mp3"}, {"song.mp3", "song.mp3"}, {"C:\\Music\\", ""},
+        {"C:", ""},  {"a:b", "b"}, {"", ""}, {"\\", ""}, {"\\\\server\\share\\a.mp3", "a.mp3"},
+        {"C:\\x\\\x95\\y", "y"},
+    };
+    for (auto [text, name] : cases) EXPECT_EQ(FileNamePart(text, kSingleByte), name) << text;
+}
+
+TEST(FileNamePart, DoubleByteTrailBytesAreNoDelimiters) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"C:\\x\\\x95\\y", "\x95\\y"},           // 0x95 0x5C is one character
+        {"C:\\x\\\x95\x95\\y", "y"},             // two lead bytes: the backslash stands alone
+        {"C:\\x\\\x95\x95\x95\\y", "\x95\x95\x95\\y"},
+        {"\\y", "y"},                            // the first byte is never a trail byte
+        {"\x95\\", "\x95\\"},
+        {"\x95:", "\x95:"},
+        {"a\\\x95\\", "\x95\\"},               // the skip goes on from the byte before the pair
+        {"C:\\\xE0\\\x81\\z", "\xE0\\\x81\\z"},
+        {"C:\\x\\song.mp3", "song.mp3"},
+    };
+    for (auto [text, name] : cases) EXPECT_EQ(FileNamePart(text, kCp932), name) << text;
+}
+
+TEST(FileNamePart, LongLeadRunsStayLinear) {
+    // Lead bytes that are delimiters too (a table a fuzzer may make) must not make the scan quadratic.
+    const std::uint8_t ranges[] = {'\\', '\\'};
+    const LeadBytes odd = MakeLeadBytes(ranges, 1);
+    const std::string text = "x" + std::string(1 << 20, '\\');
+    EXPECT_EQ(FileNamePart(text, odd), text);
+}
+
+TEST(IsPathLine, ByColonBackslashOrBackslashAndDot) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"C:\\Music\\a.mp3", true}, {"x:\\a", true},   {":\\a", false},    {":\\a.b", true},
+        {"ab:\\c.mp3", false},      {"\\\\server\\share\\a.mp3", true}, {"Music\\song.mp3", true},
+        {"song.mp3", false},        {"\\.", true},     {"", false},        {"C:\\a", true},
+        {"Music\\song", false},
+    };
+    for (auto [line, path] : cases) EXPECT_EQ(IsPathLine(line), path) << line;
+}
+
+struct Line {
+    std::string text;
+    bool strip = false;
+    bool tags = true;
+    std::string ext = ".W7P";
+};
+struct Expect {
+    std::string path, title;
+    std::int32_t duration;
+    std::int32_t lag;  // TitleCount - PathCount
+};
+
+class ReadLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::InstallTestHeap(); }
+    void TearDown() override {
+        state_ = PluginState();
+        EXPECT_EQ(test::LiveBlocks(), 0);
+    }
+    void Feed(const Line& l) {
+        ReadLine(state_, HostString::Copy(l.text), l.ext, l.strip, l.tags, env_);
+    }
+    void Check(const Expect& e, const std::string& where) {
+        EXPECT_EQ(state_.Path.view(), e.path) << where;
+        EXPECT_EQ(state_.Title.view(), e.title) << where;
+        EXPECT_EQ(state_.Duration, e.duration) << where;
+        EXPECT_EQ(state_.TitleCount - state_.PathCount, e.lag) << where;
+    }
+    PluginState state_;
+    ReaderEnv env_{AsciiLower, &kSingleByte};
+};
+
+TEST_F(ReadLineTest, Sequences) {
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        Expect result;
+    };
+    const Case cases[] = {
+        {"tag then path", {{"@TAG:245,Artist - Song"}, {"C:\\Music\\Artist - Song.mp3"}},
+         {"C:\\Music\\Artist - Song.mp3", "Artist - Song ", 245, 0}},
+        {"untagged path", {{"D:\\Other\\track07.ogg", true}}, {"D:\\Other\\track07.ogg", "track07", 0, 0}},
+        {"tag with UseTags 0", {{"@TAG:245,Song", false, false}}, {"", "", 0, 0}},
+        {"tag title with backslash and dot is no path", {{"@TAG:245,AC\\DC - T.N.T."}, {"C:\\Rock\\tnt.mp3"}},
+         {"C:\\Rock\\tnt.mp3", "AC\\DC - T.N.T. ", 245, 0}},
+        {"same line with UseTags 0 is a path without title", {{"@TAG:245,AC\\DC - T.N.T.", false, false}},
+         {"@TAG:245,AC\\DC - T.N.T.", "", 0, -1}},
+        {"relative path without backslash", {{"song.mp3"}}, {"", "", 0, 0}},
+        {"relative path out of step", {{"@TAG:1,a"}, {""}, {"song.mp3", true}}, {"", "song", 1, 3}},
+        {"two tags in a row", {{"@TAG:100,One "}, {"@TAG:200,Two "}, {"C:\\a\\one.mp3"}, {"C:\\a\\two.mp3"}},
+         {"C:\\a\\two.mp3", "two.mp3", 200, 2}},
+        {"empty title gets one space", {{"@TAG:245,"}}, {"", " ", 245, 1}},
+        {"commas stay in the title", {{"@TAG:245,Smith, John"}}, {"", "Smith, John ", 245, 1}},
+        {"no second space", {{"@TAG:245,Song "}}, {"", "Song ", 245, 1}},
+        {"marker is case-sensitive", {{"@tag:245,Song"}}, {"", "", 0, 0}},
+        {"strip short lines", {{"C:\\a", true}}, {"C:\\a", "", 0, 0}},
+        {"strip reaches the folder", {{"C:\\Music\\ab", true}}, {"C:\\Music\\ab", "Musi", 0, 0}},
+        {"strip keeps a long extension's dot", {{"C:\\x\\song.flac", true}}, {"C:\\x\\song.flac", "song.", 0, 0}},
+        {"strip on backslash dot", {{"\\.", true}}, {"\\.", "", 0, 0}},
+        {"empty line while level", {{""}}, {"", "", 0, 0}},
+        {"other extension", {{"C:\\a.mp3", false, true, ".m3u"}}, {"", "", 0, 0}},
+        {"lower-case extension", {{"C:\\a.mp3", false, true, ".w7p"}}, {"C:\\a.mp3", "a.mp3", 0, 0}},
+        {"hex and sign durations", {{"@TAG:$FFFFFFFF,a"}}, {"", "a ", -1, 1}},
+        {"info line with backslash in date is a path",
+         {{"@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21\\12\\2024"}},
+         {"@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21\\12\\2024", "2024", 0, 0}},
+    };
+    for (const Case& c : cases) {
+        state_ = PluginState();
+        for (const Line& l : c.lines) Feed(l);
+        Check(c.result, c.name);
+    }
+}
+
+TEST_F(ReadLineTest, RefusedDurationLeavesEverythingAsItWas) {
+    Feed({"@TAG:7,Kept"});
+    Feed({"C:\\kept.mp3"});
+    const PluginState before = state_;
+    for (const char* line : {"@TAG:245", "@TAG:12x,Song", "C:\\Music\\@TAG:5,x.mp3", "@TAG:,x", "@TAG:2147483648,x"}) {
+        EXPECT_THROW(Feed({line}), ConvertError) << line;
+        EXPECT_EQ(state_.Path.chars(), before.Path.chars());
+        EXPECT_EQ(state_.Title.chars(), before.Title.chars());
+        EXPECT_EQ(state_.Duration, before.Duration);
+        EXPECT_EQ(state_.PathCount, before.PathCount);
+        EXPECT_EQ(state_.TitleCount, before.TitleCount);
+    }
+    try {
+        Feed({"@TAG: 1 ,x"});
+        FAIL();
+    } catch (const ConvertError& e) {
+        EXPECT_EQ(e.text, " 1 ");
+    }
+    Feed({"C:\\next.mp3"});
+    EXPECT_EQ(state_.Title.view(), "next.mp3");
+}
+
+TEST_F(ReadLineTest, OutOfMemoryLeavesEverythingAsItWas) {
+    Feed({"@TAG:7,Kept"});
+    Feed({"C:\\kept.mp3"});
+    const PluginState before = state_;
+    for (const char* line : {"@TAG:5,New", "C:\\a\\derived.mp3"}) {
+        test::FailAllocation(1);
+        EXPECT_THROW(Feed({line}), OutOfMemoryError) << line;
+        test::FailAllocation(0);
+        EXPECT_EQ(state_.Title.chars(), before.Title.chars());
+        EXPECT_EQ(state_.Path.chars(), before.Path.chars());
+        EXPECT_EQ(state_.Duration, before.Duration);
+        EXPECT_EQ(state_.TitleCount, before.TitleCount);
+        EXPECT_EQ(state_.PathCount, before.PathCount);
+    }
+}
+
+TEST_F(ReadLineTest, ZeroBytesAndHugeLinesAreJustBytes) {
+    Feed({std::string("@TAG:5\0,x", 9)});  // the duration text ends at its zero byte
+    EXPECT_EQ(state_.Duration, 5);
+    state_ = PluginState();
+    const std::string big = "C:\\" + std::string(1 << 20, 'a') + ".mp3";
+    Feed({big});
+    EXPECT_EQ(state_.Path.size(), big.size());
+    EXPECT_EQ(state_.Title.size(), big.size() - 3);
+}
+
+}  // namespace
+}  // namespace w7p

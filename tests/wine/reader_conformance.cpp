@@ -1,0 +1,166 @@
+// Reading playlists through the real DLL, as a player does.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace w7p::test {
+namespace {
+
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PublishCountingManager();
+        baseline_ = LiveBlocks();
+        plugin_ = LoadPlugin();
+        ASSERT_TRUE(plugin_);
+    }
+    void TearDown() override {
+        plugin_.reset();
+        EXPECT_EQ(LiveBlocks(), baseline_) << "texts left behind after unload";
+    }
+    std::optional<host::Failure> In(std::string_view line, std::string_view ext = ".W7P", bool strip = false,
+                                    bool tags = true) {
+        return plugin_->In(Text(line), Text(ext), strip, tags);
+    }
+    std::string Path() { return std::string(plugin_->Path().view()); }
+    std::string Title() { return std::string(plugin_->Title().view()); }
+
+    long baseline_ = 0;
+    std::unique_ptr<host::Plugin> plugin_;
+};
+
+TEST_F(Reader, StartsEmptyWithDurationZeroAndClearSetsMinusOne) {
+    EXPECT_TRUE(plugin_->Path().empty());
+    EXPECT_TRUE(plugin_->Title().empty());
+    EXPECT_TRUE(plugin_->SaveText().empty());
+    EXPECT_EQ(plugin_->Duration(), 0);
+    plugin_->Clear();
+    EXPECT_EQ(plugin_->Duration(), -1);
+    plugin_->Clear();
+    EXPECT_EQ(plugin_->Duration(), -1);
+    EXPECT_TRUE(plugin_->Path().empty());
+}
+
+TEST_F(Reader, WorkedExampleGivesEachEntry) {
+    struct Step {
+        const char* line;
+        const char* path;
+        const char* title;
+        int duration;
+    };
+    const Step steps[] = {
+        {"@TAG:245,Artist - Song", "", "Artist - Song ", 245},
+        {"C:\\Music\\Artist - Song.mp3", "C:\\Music\\Artist - Song.mp3", "Artist - Song ", 245},
+        {"D:\\Other\\track07.ogg", "D:\\Other\\track07.ogg", "track07", 245},
+    };
+    plugin_->Clear();
+    for (const Step& s : steps) {
+        ASSERT_FALSE(In(s.line, ".W7P", true));
+        EXPECT_EQ(Path(), s.path) << s.line;
+        EXPECT_EQ(Title(), s.title) << s.line;
+        EXPECT_EQ(plugin_->Duration(), s.duration) << s.line;
+    }
+}
+
+TEST_F(Reader, PathIsTheVeryTextPassedIn) {
+    HostString line = Text("C:\\a\\b.mp3");
+    ASSERT_FALSE(plugin_->In(line, Text(".w7p"), false, true));
+    HostString path = plugin_->Path();
+    EXPECT_EQ(path.chars(), line.chars());
+    EXPECT_EQ(line.refCount(), 3);  // ours, the plug-in's Path, the one just fetched
+}
+
+TEST_F(Reader, TagTitleWithBackslashAndDotStaysTheEntrysTitle) {
+    ASSERT_FALSE(In("@TAG:245,AC\\DC - T.N.T."));
+    EXPECT_EQ(Title(), "AC\\DC - T.N.T. ");
+    EXPECT_TRUE(plugin_->Path().empty());
+    ASSERT_FALSE(In("C:\\Rock\\tnt.mp3"));
+    EXPECT_EQ(Path(), "C:\\Rock\\tnt.mp3");
+    EXPECT_EQ(Title(), "AC\\DC - T.N.T. ");
+    EXPECT_EQ(plugin_->Duration(), 245);
+}
+
+TEST_F(Reader, RefusedDurationRaisesConvertErrorAndChangesNothing) {
+    ASSERT_FALSE(In("@TAG:7,Kept "));
+    ASSERT_FALSE(In("C:\\kept.mp3"));
+    const HostString path = plugin_->Path(), title = plugin_->Title();
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"@TAG:12x,Song", "'12x' is not a valid integer value"},
+        {"@TAG:245", "'' is not a valid integer value"},
+        {"@TAG:245 ,Song", "'245 ' is not a valid integer value"},
+        {"C:\\Music\\@TAG:5,x.mp3", "'\\Music\\@TAG:5' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        auto failure = In(c.line);
+        ASSERT_TRUE(failure) << c.line;
+        EXPECT_EQ(failure->className, "EConvertError");
+        EXPECT_EQ(failure->message, c.message);
+        EXPECT_EQ(plugin_->Path().chars(), path.chars());
+        EXPECT_EQ(plugin_->Title().chars(), title.chars());
+        EXPECT_EQ(plugin_->Duration(), 7);
+    }
+    // The counters did not move either: the next path line is untagged and gets a derived title.
+    ASSERT_FALSE(In("C:\\next.mp3"));
+    EXPECT_EQ(Title(), "next.mp3");
+}
+
+TEST_F(Reader, OnlyTheFormatsExtensionIsRead) {
+    for (const char* ext : {".m3u", "W7P", "", ".W7PX", "w7p."}) {
+        ASSERT_FALSE(In("C:\\a.mp3", ext));
+        EXPECT_TRUE(plugin_->Path().empty()) << ext;
+    }
+    for (const char* ext : {".w7p", ".W7p", ".w7P"}) {
+        ASSERT_FALSE(In(std::string("C:\\") + ext + ".mp3", ext));
+        EXPECT_EQ(Path(), std::string("C:\\") + ext + ".mp3");
+    }
+}
+
+TEST_F(Reader, FlagsReadOnlyTheirLowestByte) {
+    const auto& raw = plugin_->raw();
+    HostString ext = Text(".W7P");
+    HostString line = Text("C:\\x\\song.flac");
+    raw.In(0, line.chars(), ext.chars(), 0x101, 1);  // StripExt set
+    EXPECT_EQ(Title(), "song.");
+    HostString next = Text("C:\\x\\other.flac");
+    raw.In(0, next.chars(), ext.chars(), 0x100, 1);  // StripExt not set
+    EXPECT_EQ(Title(), "other.flac");
+    HostString tag = Text("@TAG:9,Nine");
+    raw.In(0, tag.chars(), ext.chars(), 0, 0x200);  // UseTags not set
+    EXPECT_EQ(plugin_->Duration(), 0);
+    raw.In(0, tag.chars(), ext.chars(), 0, 0xFF01);  // UseTags set
+    EXPECT_EQ(plugin_->Duration(), 9);
+    EXPECT_EQ(Title(), "Nine ");
+}
+
+TEST_F(Reader, BackslashThatTrailsADoubleByteCharacterIsNoDelimiter) {
+    // 0x95 0x5C is one character in code page 932; elsewhere the 0x5C is a backslash.
+    ASSERT_FALSE(In("C:\\Music\\\x95\\x.mp3"));
+    if (GetACP() == 932)
+        EXPECT_EQ(Title(), "\x95\\x.mp3");
+    else
+        EXPECT_EQ(Title(), "x.mp3");
+}
+
+TEST_F(Reader, ReloadStartsAFreshState) {
+    ASSERT_FALSE(In("@TAG:1,One"));
+    ASSERT_FALSE(In(""));  // the lag reaches two: every later line gets a derived title
+    ASSERT_FALSE(In("@TAG:2,Two"));
+    ASSERT_FALSE(In("C:\\two.mp3"));
+    EXPECT_EQ(Title(), "two.mp3");
+
+    plugin_.reset();
+    plugin_ = LoadPlugin();
+    ASSERT_TRUE(plugin_);
+    EXPECT_EQ(plugin_->Duration(), 0);
+    EXPECT_TRUE(plugin_->Path().empty());
+    ASSERT_FALSE(In("@TAG:2,Two"));
+    ASSERT_FALSE(In("C:\\two.mp3"));
+    EXPECT_EQ(Title(), "Two ");
+}
+
+}  // namespace
+}  // namespace w7p::test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader.h"
+#include "text.h"
 
 namespace w7p {
 

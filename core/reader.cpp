@@ -7,17 +7,6 @@
 
 namespace w7p {
 
-LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs) {
-    LeadBytes t;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        for (unsigned b = ranges[2 * i]; b <= ranges[2 * i + 1]; ++b) {
-            t.lead[b] = true;
-            t.any = true;
-        }
-    }
-    return t;
-}
-
 std::string_view FileNamePart(std::string_view text, const LeadBytes& leadBytes) {
     auto isLead = [&](std::size_t k) { return leadBytes.lead[static_cast<unsigned char>(text[k])]; };
     // Bytes [runStart, runEnd) are lead bytes with no lead byte right before runStart;

@@ -5,7 +5,7 @@ import subprocess
 import sys
 
 EXPECTED = {
-    1: "BMK_PL_Time", 2: "BMK_PL_PlayLitsInfo", 4: "BMK_PL_OutSave",
+    1: "BMK_PL_Time", 2: "BMK_PL_PlayLitsInfo", 4: "BMK_PL_OutSave", 5: "BMK_PL_InSave",
     11: "BMK_PL_Clear", 12: "BMK_PL_Out_2", 13: "BMK_PL_Out_1", 14: "BMK_PL_In",
 }
 # DLLs that every Windows has; nothing of a compiler's runtime.

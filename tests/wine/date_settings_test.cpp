@@ -73,6 +73,7 @@ std::string UserValue(LCTYPE item) {
 }
 
 // Changes one of the user's settings for the life of the object, then puts the old value back.
+// Windows rewrites related settings on the way, so these tests run in a prefix of their own.
 class UserSetting {
 public:
     UserSetting(LCTYPE item, const char* value) : item_(item) {
@@ -90,7 +91,7 @@ private:
     bool ok_ = false;
 };
 
-TEST(DateSettings, SeparatorsLongerThanOneCharacterAreNotTaken) {
+TEST(UserDateSettings, SeparatorsLongerThanOneCharacterAreNotTaken) {
     UserSetting date(LOCALE_SDATE, "-/");
     UserSetting time(LOCALE_STIME, "::");
     ASSERT_TRUE(date.ok() && time.ok()) << "SetLocaleInfoA error " << GetLastError();
@@ -101,7 +102,7 @@ TEST(DateSettings, SeparatorsLongerThanOneCharacterAreNotTaken) {
     EXPECT_EQ(s.timeSeparator, ":");
 }
 
-TEST(DateSettings, FollowTheUsersOwnPictureAndSeparators) {
+TEST(UserDateSettings, FollowTheUsersOwnPictureAndSeparators) {
     // Setting a separator rewrites the pictures that hold the old one, so the picture goes first.
     UserSetting picture(LOCALE_SSHORTDATE, "'Day' d/MM/yyyy");
     UserSetting date(LOCALE_SDATE, "-");

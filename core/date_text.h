@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text.h"
+
 namespace w7p {
 
 // The fields of a Windows SYSTEMTIME.
@@ -23,6 +25,7 @@ struct DateSettings {
     std::string am = "am", pm = "pm";
     std::array<std::string, 12> monthNames{}, monthAbbreviations{};  // January first
     std::array<std::string, 7> dayNames{}, dayAbbreviations{};       // Sunday first
+    LeadBytes leadBytes;  // of the code page the picture is in: a trail byte is never a field letter
 };
 
 // The short date; then, unless hour, minute and second are all zero, one space and the long time.

@@ -11,15 +11,6 @@
 
 namespace w7p {
 
-// Which bytes of the ANSI code page start a double-byte character; all false on a
-// single-byte code page.
-struct LeadBytes {
-    std::array<bool, 256> lead{};
-    bool any = false;
-};
-// From the (first, last) pairs of a code page's lead-byte ranges.
-LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs);
-
 struct ReaderEnv {
     LowerCaseFn lower;
     const LeadBytes* leadBytes;

@@ -6,6 +6,17 @@
 
 namespace w7p {
 
+LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs) {
+    LeadBytes t;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        for (unsigned b = ranges[2 * i]; b <= ranges[2 * i + 1]; ++b) {
+            t.lead[b] = true;
+            t.any = true;
+        }
+    }
+    return t;
+}
+
 std::size_t Pos(std::string_view x, std::string_view s) {
     if (x.empty() || s.empty()) return 0;
     std::size_t at = s.find(x);

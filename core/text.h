@@ -1,7 +1,9 @@
 #pragma once
 // Text helpers shared by the reader and the writer. Positions and lengths are
 // 1-based and count bytes; every comparison is exact, byte by byte.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace w7p {
@@ -11,6 +13,15 @@ std::size_t Pos(std::string_view x, std::string_view s);
 // The substring of s from position p with count n, cut at the end of s.
 std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n);
 bool EndsWithSpace(std::string_view t);
+
+// Which bytes of the ANSI code page start a double-byte character; all false on a
+// single-byte code page.
+struct LeadBytes {
+    std::array<bool, 256> lead{};
+    bool any = false;
+};
+// From the (first, last) pairs of a code page's lead-byte ranges.
+LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs);
 
 // Lower-cases n bytes in place, as the system's CharLowerBuffA does.
 using LowerCaseFn = void (*)(char* bytes, std::size_t n);

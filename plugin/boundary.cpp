@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "date_settings.h"
 #include "w7p_plugin.h"
 
 namespace w7p {
@@ -13,6 +14,7 @@ PluginState g_state;
 namespace {
 
 LeadBytes g_leadBytes;
+DateSettings g_dateSettings;
 
 void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<DWORD>(n)); }
 
@@ -24,6 +26,7 @@ const char* g_messageText = "";
 }  // namespace
 
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
+WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 
 void ReadSystemSettings() {
     CPINFO info;
@@ -32,6 +35,7 @@ void ReadSystemSettings() {
         while (pairs < MAX_LEADBYTES / 2 && info.LeadByte[2 * pairs] != 0) ++pairs;
         g_leadBytes = MakeLeadBytes(info.LeadByte, pairs);
     }
+    g_dateSettings = ReadDateSettings();
 }
 
 void KeepConvertMessage(const std::string& text) noexcept {

@@ -12,6 +12,7 @@ namespace w7p {
 
 extern PluginState g_state;
 extern ReaderEnv g_readerEnv;
+extern WriterEnv g_writerEnv;
 
 // Reads the locale-dependent settings; called once while the module loads.
 void ReadSystemSettings();

@@ -28,4 +28,13 @@ __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_
     }));
 }
 
+__stdcall void BMK_PL_InSave(std::int32_t, char* pathText, char* title, char* extension) {
+    RaiseToHost(Run([&] {
+        const HostString pathRef = HostString::Share(pathText);
+        const HostString titleRef = HostString::Share(title);
+        const HostString extensionRef = HostString::Share(extension);
+        WriteEntry(g_state, pathRef.view(), titleRef.view(), extensionRef.view(), g_writerEnv);
+    }));
+}
+
 }  // extern "C"

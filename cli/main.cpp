@@ -145,6 +145,57 @@ int Refused(const std::string& what) {
     return kWarned;
 }
 
+void PrintJson(const std::vector<Entry>& entries, Output& out) {
+    // One object whose values are overwritten for each entry, so its texts keep their room.
+    nlohmann::ordered_json line = {{"number", 0}, {"path", ""}, {"title", ""}, {"duration", nullptr}, {"tagged", false}};
+    nlohmann::ordered_json& number = line["number"];
+    std::string& path = line["path"].get_ref<std::string&>();
+    std::string& title = line["title"].get_ref<std::string&>();
+    nlohmann::ordered_json& duration = line["duration"];
+    nlohmann::ordered_json& tagged = line["tagged"];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        number = i + 1;
+        path = e.path;
+        title = e.title;
+        duration = e.duration == -1 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(e.duration);
+        tagged = e.tagged;
+        out.text().append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).push_back('\n');
+        out.Maybe();
+    }
+}
+
+// The decimal text of n in buffer.
+std::string_view Decimal(std::int64_t n, char (&buffer)[24]) {
+    return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};
+}
+
+void PrintTable(const std::vector<Entry>& entries, Output& out) {
+    char number[24], duration[24];
+    // -1 is no duration: the cell stays empty.
+    auto durationText = [&](const Entry& e) { return e.duration == -1 ? std::string_view() : Decimal(e.duration, duration); };
+    std::size_t numberWidth = std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size()), number).size());
+    std::size_t durationWidth = 8, titleWidth = 5;  // "Duration", "Title"
+    for (const Entry& e : entries) {
+        durationWidth = std::max(durationWidth, durationText(e).size());
+        titleWidth = std::max(titleWidth, AppendCell(nullptr, e.title));
+    }
+    std::string& text = out.text();
+    auto row = [&](std::string_view n, std::string_view d, std::string_view title, std::string_view path) {
+        text.append(numberWidth - n.size(), ' ').append(n).append(2, ' ');
+        text.append(durationWidth - d.size(), ' ').append(d).append(2, ' ');
+        text.append(titleWidth - AppendCell(&text, title), ' ').append(2, ' ');
+        AppendCell(&text, path);
+        text.push_back('\n');
+        out.Maybe();
+    };
+    row("#", "Duration", "Title", "Path");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        row(Decimal(static_cast<std::int64_t>(i + 1), number), durationText(entries[i]), entries[i].title,
+            entries[i].path);
+    }
+}
+
 int List(const Options& options) {
     Session session(options);
     bool warned = false;
@@ -153,56 +204,13 @@ int List(const Options& options) {
     WarningList recoding;
     Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding);
     if (Stops(options, options.file, recoding.Take(), warned)) return Refused("nothing listed");
-
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
     Output out;
-    std::string& text = out.text();
-    const std::vector<Entry>& entries = list->entries;
     if (options.json) {
-        nlohmann::ordered_json line = {{"number", 0}, {"path", ""}, {"title", ""}, {"duration", nullptr}, {"tagged", false}};
-        nlohmann::ordered_json& number = line["number"];
-        std::string& path = line["path"].get_ref<std::string&>();
-        std::string& title = line["title"].get_ref<std::string&>();
-        nlohmann::ordered_json& duration = line["duration"];
-        nlohmann::ordered_json& tagged = line["tagged"];
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            number = i + 1;
-            path = entries[i].path;
-            title = entries[i].title;
-            duration = entries[i].duration == -1 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(entries[i].duration);
-            tagged = entries[i].tagged;
-            text.append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).push_back('\n');
-            out.Maybe();
-        }
-        return warned ? kWarned : kDone;
-    }
-
-    // -1 is no duration: the cell stays empty.
-    auto durationText = [](const Entry& e, char* buffer) {
-        return e.duration == -1 ? std::string_view() : std::string_view(buffer, std::to_chars(buffer, buffer + 16, e.duration).ptr - buffer);
-    };
-    const std::string numberHead = "#", durationHead = "Duration", titleHead = "Title";
-    std::size_t numberWidth = std::max(numberHead.size(), std::to_string(entries.size()).size());
-    std::size_t durationWidth = durationHead.size(), titleWidth = titleHead.size();
-    char buffer[16];
-    for (const Entry& e : entries) {
-        durationWidth = std::max(durationWidth, durationText(e, buffer).size());
-        titleWidth = std::max(titleWidth, AppendCell(nullptr, e.title));
-    }
-    auto row = [&](std::string_view number, std::string_view duration, std::string_view title, std::string_view path) {
-        text.append(numberWidth - number.size(), ' ').append(number).append(2, ' ');
-        text.append(durationWidth - duration.size(), ' ').append(duration).append(2, ' ');
-        text.append(titleWidth - AppendCell(&text, title), ' ').append(2, ' ');
-        AppendCell(&text, path);
-        text.push_back('\n');
-        out.Maybe();
-    };
-    row(numberHead, durationHead, titleHead, "Path");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        char number[16];
-        row(std::string_view(number, std::to_chars(number, number + 16, i + 1).ptr - number),
-            durationText(entries[i], buffer), entries[i].title, entries[i].path);
+        PrintJson(list->entries, out);
+    } else {
+        PrintTable(list->entries, out);
     }
     return warned ? kWarned : kDone;
 }

@@ -9,17 +9,11 @@
 namespace w7p::cli {
 namespace {
 
-// Wide (two-column) characters of East Asian scripts, roughly as terminals draw them.
-bool IsWide(std::uint32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
-           (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-bool IsCombining(std::uint32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200D;
+// The launcher runs the program with pipes in place of a terminal, since Wine would put a
+// console of its own in between; it says so in W7P_STDERR_IS_TERMINAL.
+bool StderrIsTerminal() {
+    const char* told = std::getenv("W7P_STDERR_IS_TERMINAL");
+    return _isatty(_fileno(stderr)) || (told && std::string_view(told) == "1");
 }
 
 }  // namespace
@@ -35,12 +29,7 @@ void Output::Flush() {
     std::fflush(stdout);
 }
 
-// The launcher runs the program with pipes in place of a terminal, since Wine would put a
-// console of its own in between; it says so in W7P_STDERR_IS_TERMINAL.
-Progress::Progress()
-    : enabled_(_isatty(_fileno(stderr)) || (std::getenv("W7P_STDERR_IS_TERMINAL") &&
-                                           std::string_view(std::getenv("W7P_STDERR_IS_TERMINAL")) == "1")),
-      start_(GetTickCount64()) {}
+Progress::Progress() : enabled_(StderrIsTerminal()), start_(GetTickCount64()) {}
 
 void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     const std::uint64_t now = GetTickCount64();
@@ -68,35 +57,6 @@ void PrintWarnings(std::string_view file, const std::vector<Warning>& warnings) 
         text.append(": ").append(w.message).append("\n");
     }
     std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-std::size_t AppendCell(std::string* out, std::string_view text) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        // Printable ASCII, most of any playlist, goes over in runs.
-        std::size_t run = i;
-        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
-        if (run > i) {
-            if (out) out->append(text.substr(i, run - i));
-            width += run - i;
-            i = run;
-            continue;
-        }
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = c << 6 | (text[i + k] & 0x3F);
-        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours.
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            if (out) out->push_back('?');
-            width += 1;
-        } else {
-            if (out) out->append(text.substr(i, n));
-            width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
-        }
-        i += n;
-    }
-    return width;
 }
 
 }  // namespace w7p::cli

@@ -54,9 +54,4 @@ private:
 // "FILE:LINE: message" for a line, "FILE: entry N: message" for an entry, "FILE: message" otherwise.
 void PrintWarnings(std::string_view file, const std::vector<Warning>& warnings);
 
-// Appends text, one line of UTF-8, as a table cell to out (unless null): control
-// characters become "?", so no playlist can steer the terminal. Returns the width in
-// terminal columns that the cell takes.
-std::size_t AppendCell(std::string* out, std::string_view text);
-
 }  // namespace w7p::cli

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "files.h"
 #include "playlist_formats.h"
 #include "plugin_host.h"
+#include "table.h"
 #include "w7p_playlist.h"
 
 // A failed set-up of the shared heap is reported here instead of in a message box.
@@ -165,34 +165,12 @@ void PrintJson(const std::vector<Entry>& entries, Output& out) {
     }
 }
 
-// The decimal text of n in buffer.
-std::string_view Decimal(std::int64_t n, char (&buffer)[24]) {
-    return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};
-}
-
 void PrintTable(const std::vector<Entry>& entries, Output& out) {
-    char number[24], duration[24];
-    // -1 is no duration: the cell stays empty.
-    auto durationText = [&](const Entry& e) { return e.duration == -1 ? std::string_view() : Decimal(e.duration, duration); };
-    std::size_t numberWidth = std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size()), number).size());
-    std::size_t durationWidth = 8, titleWidth = 5;  // "Duration", "Title"
-    for (const Entry& e : entries) {
-        durationWidth = std::max(durationWidth, durationText(e).size());
-        titleWidth = std::max(titleWidth, AppendCell(nullptr, e.title));
-    }
-    std::string& text = out.text();
-    auto row = [&](std::string_view n, std::string_view d, std::string_view title, std::string_view path) {
-        text.append(numberWidth - n.size(), ' ').append(n).append(2, ' ');
-        text.append(durationWidth - d.size(), ' ').append(d).append(2, ' ');
-        text.append(titleWidth - AppendCell(&text, title), ' ').append(2, ' ');
-        AppendCell(&text, path);
-        text.push_back('\n');
-        out.Maybe();
-    };
-    row("#", "Duration", "Title", "Path");
+    const TableLayout layout = LayOut(entries);
+    AppendHeading(out.text(), layout);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        row(Decimal(static_cast<std::int64_t>(i + 1), number), durationText(entries[i]), entries[i].title,
-            entries[i].path);
+        AppendRow(out.text(), layout, i + 1, entries[i]);
+        out.Maybe();
     }
 }
 

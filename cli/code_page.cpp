@@ -105,7 +105,7 @@ bool IsCheckedCodePage(UINT cp) {
 }
 
 void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,
-            std::vector<std::uint32_t>* numbers) {
+            Progress& progress, std::vector<std::uint32_t>* numbers) {
     std::wstring wide;
     std::string bytes;
     const bool asciiStays = KeepsAscii(from) && KeepsAscii(to);
@@ -130,6 +130,7 @@ void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, Wa
     std::size_t kept = 0;
     std::string problem;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.Step("converting code pages", i, entries.size());
         Entry& entry = entries[i];
         const std::size_t number = numbers ? (*numbers)[i] : i + 1;
         if (!carry(entry.path, problem)) {

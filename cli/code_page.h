@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "playlist_formats.h"
 
 namespace w7p::cli {
@@ -33,6 +34,6 @@ enum class BadPath { LeaveOut, Replace };
 // each entry's number and loses those of the entries left out, so that later warnings can
 // still name entries as they stood.
 void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,
-            std::vector<std::uint32_t>* numbers = nullptr);
+            Progress& progress, std::vector<std::uint32_t>* numbers = nullptr);
 
 }  // namespace w7p::cli

@@ -180,7 +180,7 @@ int List(const Options& options) {
     std::optional<Playlist> list = Read(options.file, options, session, warned);
     if (!list) return Refused("nothing listed");
     WarningList recoding;
-    Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding);
+    Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding, session.progress());
     if (Stops(options, options.file, recoding.Take(), warned)) return Refused("nothing listed");
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
@@ -207,7 +207,7 @@ int Convert(const Options& options) {
     const UINT outCodePage = outFormat == Format::M3u8 ? CP_UTF8 : session.codePage();
     if (list->codePage != outCodePage) {
         WarningList recoding;
-        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, &numbers);
+        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, session.progress(), &numbers);
         if (Stops(options, options.in, recoding.Take(), warned)) return Refused(notWritten);
     }
 

@@ -4,7 +4,8 @@
   run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Errors, About (default: all)
 
 W7P_EXE may name the w7p.exe to run, W7P_SETUP_FAILURE_PLUGIN the stand-in plug-in whose
-shared-heap set-up fails; LC_ALL chooses the user's code page (en_US.UTF-8: 1252).
+shared-heap set-up fails, W7P_TEST_TMP the folder for the tests' files; LC_ALL chooses the
+user's code page (en_US.UTF-8: 1252).
 """
 import json
 import os
@@ -43,7 +44,10 @@ def run(*args, env=None, cwd=None):
 
 class W7pTest(unittest.TestCase):
     def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="w7p cli ")
+        work = os.environ.get("W7P_TEST_TMP")
+        if work:
+            os.makedirs(work, exist_ok=True)
+        self._dir = tempfile.TemporaryDirectory(prefix="w7p cli ", dir=work)
         self.dir = pathlib.Path(self._dir.name)
 
     def tearDown(self):

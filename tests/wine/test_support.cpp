@@ -8,8 +8,6 @@ namespace {
 
 bool g_published = false;
 
-void FailOnHeapFault(const host::HeapError& error) { ADD_FAILURE() << "heap fault: " << error.text; }
-
 // A block of the heap as the text it holds, for a failure message.
 std::string Describe(const void* block) {
     const auto* header = static_cast<const StringHeader*>(block);
@@ -22,6 +20,8 @@ std::string Describe(const void* block) {
 }
 
 }  // namespace
+
+void FailOnHeapFault(const host::HeapError& error) { ADD_FAILURE() << "heap fault: " << error.text; }
 
 void PublishCheckingManager() {
     if (g_published) return;

@@ -17,6 +17,8 @@ namespace w7p::test {
 // on every heap fault also fails the test that is running.
 void PublishCheckingManager();
 long LiveBlocks();
+// The heap fault hook that fails the running test.
+void FailOnHeapFault(const host::HeapError& error);
 
 // The names the first tests used, for the counting manager that the checking heap replaced.
 inline const W7pMemoryManager& CountingManager() { return host::CheckingManager(); }

@@ -58,6 +58,10 @@ public:
     // Adds a reference of our own to a text someone else holds.
     static HostString Share(char* chars) noexcept { AddRef(chars); return Adopt(chars); }
 
+    // A reference fit to keep past the call that lent this text: a constant may live in
+    // memory its owner reuses or unloads, so it is copied; any other text is shared.
+    HostString Keep() const { return refCount() < 0 ? Copy(view()) : *this; }
+
     // Gives the reference away: the caller now owns it and this value is empty.
     char* Detach() noexcept { char* c = chars_; chars_ = nullptr; return c; }
     void Swap(HostString& other) noexcept { char* c = chars_; chars_ = other.chars_; other.chars_ = c; }

@@ -69,14 +69,14 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
     // A line whose tag was taken is that entry's tag line, never its path line as well:
     // otherwise a title like "AC\DC - T.N.T." would turn into a bogus entry of its own.
     if (!tagDone && IsPathLine(text)) {
-        path = line;
+        path = line.Keep();
         pathCount = Next(pathCount);
     }
     if (pathCount != titleCount && !hasMarker) {
         std::string_view source = text;
         if (stripExt) source = source.size() > 4 ? source.substr(0, source.size() - 4) : std::string_view();
         const std::string_view name = FileNamePart(source, *env.leadBytes);
-        title = name.size() == text.size() ? line : HostString::Copy(name);
+        title = name.size() == text.size() ? line.Keep() : HostString::Copy(name);
         titleCount = Next(titleCount);
     }
 

@@ -77,9 +77,7 @@ DateSettings ReadDateSettings() {
     return s;
 }
 
-std::string CurrentDateText(const DateSettings& settings) {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
+LocalTime FromSystemTime(const SYSTEMTIME& t) {
     LocalTime now;
     now.year = t.wYear;
     now.month = t.wMonth;
@@ -89,7 +87,13 @@ std::string CurrentDateText(const DateSettings& settings) {
     now.minute = t.wMinute;
     now.second = t.wSecond;
     now.milliseconds = t.wMilliseconds;
-    return SaveDateText(settings, now);
+    return now;
+}
+
+std::string CurrentDateText(const DateSettings& settings) {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return SaveDateText(settings, FromSystemTime(t));
 }
 
 }  // namespace w7p

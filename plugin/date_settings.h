@@ -1,6 +1,8 @@
 #pragma once
 // The user's date and time settings for the playlist's info line, read from the locale
 // of the calling thread.
+#include <windows.h>
+
 #include <string>
 
 #include "date_text.h"
@@ -9,6 +11,8 @@ namespace w7p {
 
 // Read once, when the module is loaded: later changes to the user's settings are not seen.
 DateSettings ReadDateSettings();
+
+LocalTime FromSystemTime(const SYSTEMTIME& t);
 
 // The current local date and time, rendered with settings.
 std::string CurrentDateText(const DateSettings& settings);

@@ -171,6 +171,20 @@ TEST_F(ReadLineTest, OutOfMemoryLeavesEverythingAsItWas) {
     }
 }
 
+TEST_F(ReadLineTest, KeepsTheLineItselfButCopiesAConstant) {
+    const HostString line = HostString::Copy("C:\\a\\b.mp3");
+    ReadLine(state_, line, ".W7P", false, true, env_);
+    EXPECT_EQ(state_.Path.chars(), line.chars());
+    struct {
+        std::int32_t count = -1, length = 8;
+        char chars[9] = "C:\\x.mp3";
+    } constant;
+    ReadLine(state_, HostString::Share(constant.chars), ".W7P", false, true, env_);
+    EXPECT_EQ(state_.Path.view(), "C:\\x.mp3");
+    EXPECT_NE(state_.Path.chars(), constant.chars);
+    EXPECT_EQ(state_.Path.refCount(), 1);
+}
+
 TEST_F(ReadLineTest, ZeroBytesAndHugeLinesAreJustBytes) {
     Feed({std::string("@TAG:5\0,x", 9)});  // the duration text ends at its zero byte
     EXPECT_EQ(state_.Duration, 5);

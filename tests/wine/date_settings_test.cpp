@@ -26,18 +26,6 @@ SYSTEMTIME Systemtime(WORD year, WORD month, WORD day, WORD dayOfWeek, WORD hour
     return t;
 }
 
-LocalTime FromSystemtime(const SYSTEMTIME& t) {
-    LocalTime now;
-    now.year = t.wYear;
-    now.month = t.wMonth;
-    now.dayOfWeek = t.wDayOfWeek;
-    now.day = t.wDay;
-    now.hour = t.wHour;
-    now.minute = t.wMinute;
-    now.second = t.wSecond;
-    now.milliseconds = t.wMilliseconds;
-    return now;
-}
 
 std::string SystemDate(const SYSTEMTIME& t, const char* picture) {
     char text[256];
@@ -112,7 +100,7 @@ TEST(UserDateSettings, FollowTheUsersOwnPictureAndSeparators) {
     EXPECT_EQ(s.dateSeparator, "-");
     EXPECT_EQ(s.timeSeparator, ".");
     const SYSTEMTIME t = Systemtime(2024, 12, 1, 0, 9, 5, 7);
-    const std::string text = SaveDateText(s, FromSystemtime(t));
+    const std::string text = SaveDateText(s, FromSystemTime(t));
     EXPECT_EQ(text, SystemDate(t, nullptr) + " " + SystemTime(t));
     EXPECT_EQ(text.rfind("Day 1-12-2024 ", 0), 0u) << text;
 }
@@ -130,7 +118,7 @@ TEST(DateSettings, RenderAsTheSystemFormatsShortDateAndTime) {
     for (const SYSTEMTIME& t : times) {
         std::string expected = SystemDate(t, nullptr);
         if (t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0) expected += " " + SystemTime(t);
-        EXPECT_EQ(SaveDateText(s, FromSystemtime(t)), expected)
+        EXPECT_EQ(SaveDateText(s, FromSystemTime(t)), expected)
             << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour << ":" << t.wMinute << ":"
             << t.wSecond << "." << t.wMilliseconds;
     }
@@ -151,7 +139,7 @@ TEST(DateSettings, NamesAndFieldsMatchTheSystemPictures) {
                 FILETIME f;
                 SystemTimeToFileTime(&t, &f);
                 FileTimeToSystemTime(&f, &t);
-                EXPECT_EQ(SaveDateText(s, FromSystemtime(t)), SystemDate(t, picture))
+                EXPECT_EQ(SaveDateText(s, FromSystemTime(t)), SystemDate(t, picture))
                     << picture << " on 2006-" << month << "-" << day;
             }
         }

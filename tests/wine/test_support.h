@@ -19,6 +19,9 @@ void PublishCheckingManager();
 long LiveBlocks();
 // The heap fault hook that fails the running test.
 void FailOnHeapFault(const host::HeapError& error);
+// While set, the heap refuses every allocation, as a full heap does: Alloc and Realloc
+// return null (a refused Realloc leaves its block as it was).
+inline void FailAllocations(bool fail) { host::FailAllocation(fail ? 1 : 0, true); }
 
 // The names the first tests used, for the counting manager that the checking heap replaced.
 inline const W7pMemoryManager& CountingManager() { return host::CheckingManager(); }

@@ -1,0 +1,100 @@
+// Prints how long each reader and writer takes on a playlist of a million entries
+// (about 140 MB as M3U). Run: build/native/bin/playlist_formats_bench [entries]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "playlist_formats.h"
+
+namespace {
+
+std::vector<w7p::Entry> MakeEntries(std::size_t count) {
+    std::vector<w7p::Entry> entries(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        entries[i].path = "C:\\Music\\Artist " + std::to_string(i % 5000) + "\\Album " + std::to_string(i % 37) +
+                          "\\" + n + " - A Fairly Long Track Title Of Some Song.mp3";
+        entries[i].title = "Artist " + std::to_string(i % 5000) + " - A Fairly Long Track Title, Part " + n;
+        entries[i].duration = static_cast<std::int32_t>(i % 600);
+        entries[i].tagged = i % 10 != 0;
+    }
+    return entries;
+}
+
+// Best of three runs, in milliseconds; reset frees the last run's result off the clock.
+double Time(const std::function<void()>& run, const std::function<void()>& reset = [] {}) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        reset();
+        auto start = std::chrono::steady_clock::now();
+        run();
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void Print(const char* what, std::size_t bytes, double ms) {
+    std::printf("%-28s %8.1f MB %9.1f ms %8.0f MB/s\n", what, bytes / 1e6, ms, bytes / 1e6 / (ms / 1e3));
+}
+
+// PLS keys in a shuffled order of entries, so that the reader cannot take the in-order path.
+std::string ShuffledPls(const std::string& pls) {
+    std::vector<w7p::Line> lines = w7p::SplitLines(pls);
+    std::vector<std::size_t> groups;  // first line of each File/Title/Length group
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].text.starts_with("File")) groups.push_back(i);
+    }
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::string out = "[playlist]\r\n";
+    for (std::size_t g : order) {
+        std::size_t end = g + 1 < groups.size() ? groups[g + 1] : lines.size() - 2;
+        for (std::size_t i = groups[g]; i < end; ++i) out.append(lines[i].text).append("\r\n");
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+    const std::vector<w7p::Entry> entries = MakeEntries(count);
+    std::printf("%zu entries\n", count);
+
+    std::string m3u, pls, plain;
+    w7p::ReadResult result;
+    std::size_t read = 0;
+    const auto dropResult = [&] { result = {}; };
+    double ms = Time([&] { m3u = w7p::WriteM3u(entries).text; }, [&] { m3u = {}; });
+    Print("write M3U", m3u.size(), ms);
+    ms = Time([&] { result = w7p::ReadM3u(m3u); }, dropResult);
+    read += result.entries.size();
+    Print("read M3U", m3u.size(), ms);
+
+    ms = Time([&] { pls = w7p::WritePls(entries).text; }, [&] { pls = {}; });
+    Print("write PLS", pls.size(), ms);
+    ms = Time([&] { result = w7p::ReadPls(pls); }, dropResult);
+    read += result.entries.size();
+    Print("read PLS (in order)", pls.size(), ms);
+    const std::string shuffled = ShuffledPls(pls);
+    ms = Time([&] { result = w7p::ReadPls(shuffled); }, dropResult);
+    read += result.entries.size();
+    Print("read PLS (shuffled)", shuffled.size(), ms);
+
+    ms = Time([&] { plain = w7p::WritePlain(entries).text; }, [&] { plain = {}; });
+    Print("write plain", plain.size(), ms);
+    ms = Time([&] { result = w7p::ReadPlain(plain); }, dropResult);
+    read += result.entries.size();
+    Print("read plain", plain.size(), ms);
+
+    ms = Time([&] { read += w7p::SplitLines(m3u).size(); });
+    Print("split M3U lines", m3u.size(), ms);
+    return read > 0 ? 0 : 1;
+}

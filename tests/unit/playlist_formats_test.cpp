@@ -1,0 +1,385 @@
+#include "playlist_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace w7p {
+
+// Readable failures: bytes outside printable ASCII are shown escaped.
+void PrintTo(const Entry& e, std::ostream* os) {
+    auto quoted = [os](const std::string& s) {
+        *os << '"';
+        for (unsigned char c : s) {
+            if (c >= 32 && c < 127 && c != '"') {
+                *os << c;
+            } else {
+                const char* hex = "0123456789ABCDEF";
+                *os << "\\x" << hex[c >> 4] << hex[c & 15];
+            }
+        }
+        *os << '"';
+    };
+    *os << "{";
+    quoted(e.path);
+    *os << ", ";
+    quoted(e.title);
+    *os << ", " << e.duration << (e.tagged ? ", tagged}" : ", untagged}");
+}
+
+namespace {
+
+Entry Tagged(std::string path, std::string title, std::int32_t duration) {
+    return Entry{std::move(path), std::move(title), duration, true};
+}
+Entry Untagged(std::string path, std::int32_t duration = -1) { return Entry{std::move(path), "", duration, false}; }
+
+std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
+    std::vector<std::size_t> lines;
+    for (const Warning& w : warnings) lines.push_back(w.line);
+    return lines;
+}
+
+std::vector<std::size_t> WarningEntries(const std::vector<Warning>& warnings) {
+    std::vector<std::size_t> entries;
+    for (const Warning& w : warnings) entries.push_back(w.entry);
+    return entries;
+}
+
+TEST(FormatForPath, GoesByTheLastExtensionOfTheFileName) {
+    const std::pair<std::string, std::optional<Format>> cases[] = {
+        {"C:\\Music\\list.m3u", Format::M3u},   {"list.M3U", Format::M3u},        {"a.m3u8", Format::M3u8},
+        {"A.M3u8", Format::M3u8},               {"x.pls", Format::Pls},           {"x.PLS", Format::Pls},
+        {"x.txt", Format::Plain},               {"x.LST", Format::Plain},         {"x.w7p", Format::W7p},
+        {"D:/lists/x.W7P", Format::W7p},        {".m3u", Format::M3u},            {"x.pls.m3u", Format::M3u},
+        {"x.m3u.bak", std::nullopt},            {"x.m3u8x", std::nullopt},        {"x.m3", std::nullopt},
+        {"x", std::nullopt},                    {"", std::nullopt},               {"C:\\lists.pls\\x", std::nullopt},
+        {"dir.m3u/x", std::nullopt},            {"x.", std::nullopt},
+    };
+    for (const auto& [path, format] : cases) EXPECT_EQ(FormatForPath(path), format) << path;
+}
+
+TEST(SplitLines, AcceptsEveryLineBreakAndSkipsAByteOrderMark) {
+    using Lines = std::vector<std::pair<std::size_t, std::string>>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"a", {{1, "a"}}},
+        {"a\r\nb\r\n", {{1, "a"}, {2, "b"}}},
+        {"a\nb\n", {{1, "a"}, {2, "b"}}},
+        {"a\rb\r", {{1, "a"}, {2, "b"}}},
+        {"a\r\nb\nc\rd", {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}},
+        {"\n", {{1, ""}}},
+        {"\r\n\r\n", {{1, ""}, {2, ""}}},
+        {"a\r\r\nb", {{1, "a"}, {2, ""}, {3, "b"}}},
+        {"a\n\rb", {{1, "a"}, {2, ""}, {3, "b"}}},
+        {"a\n\n", {{1, "a"}, {2, ""}}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF" "C:\\a.mp3\r\nb", {{1, "C:\\a.mp3"}, {2, "b"}}},
+        {"\xEF\xBB\xBF\r\nb", {{1, ""}, {2, "b"}}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {{1, "\xEF\xBB\xBF" "a"}}},
+        {"\xEF\xBB", {{1, "\xEF\xBB"}}},
+        {"a\xEF\xBB\xBF", {{1, "a\xEF\xBB\xBF"}}},
+        {std::string("a\0b\n", 4), {{1, std::string("a\0b", 3)}}},
+    };
+    for (const auto& [text, expected] : cases) {
+        Lines got;
+        for (const Line& line : SplitLines(text)) got.emplace_back(line.number, std::string(line.text));
+        EXPECT_EQ(got, expected) << "text of " << text.size() << " bytes: " << testing::PrintToString(text);
+    }
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::vector<Entry> entries;
+    std::vector<std::size_t> warningLines;
+};
+
+TEST(ReadM3u, ReadsFixtures) {
+    const ReadCase cases[] = {
+        {"extended, CR LF",
+         "#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n",
+         {Tagged("C:\\Music\\first.mp3", "First Song", 215), Untagged("C:\\Music\\second.mp3")},
+         {}},
+        {"LF", "#EXTM3U\n#EXTINF:1,A\na.mp3\nb.mp3", {Tagged("a.mp3", "A", 1), Untagged("b.mp3")}, {}},
+        {"lone CR", "#EXTM3U\r#EXTINF:1,A\ra.mp3\rb.mp3\r", {Tagged("a.mp3", "A", 1), Untagged("b.mp3")}, {}},
+        {"byte-order mark before the header", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,A\na.mp3\n", {Tagged("a.mp3", "A", 1)}, {}},
+        {"byte-order mark right before the first path", "\xEF\xBB\xBF" "C:\\a.mp3\nC:\\b.mp3",
+         {Untagged("C:\\a.mp3"), Untagged("C:\\b.mp3")}, {}},
+        {"commas in the title", "#EXTINF:-1,Live, Part Two, Encore\nD:\\third.wav",
+         {Tagged("D:\\third.wav", "Live, Part Two, Encore", -1)}, {}},
+        {"no header at all", "a.mp3\r\nb.mp3\r\n", {Untagged("a.mp3"), Untagged("b.mp3")}, {}},
+        {"comments, other directives and blank lines between tag and path",
+         "#EXTM3U\n#EXTINF:5,T\n# a comment\n#EXTVLCOPT:network-caching=1000\n\n \t\nC:\\a.mp3\n",
+         {Tagged("C:\\a.mp3", "T", 5)}, {}},
+        {"directive in lower case", "#extinf:5,t\na", {Tagged("a", "t", 5)}, {}},
+        {"title and path kept byte for byte", "#EXTINF:3,  Caf\xE9 :\\ \nC:\\Caf\xE9\\a.mp3 \n",
+         {Tagged("C:\\Caf\xE9\\a.mp3 ", "  Caf\xE9 :\\ ", 3)}, {}},
+        {"empty title", "#EXTINF:120,\na", {Tagged("a", "", 120)}, {}},
+        {"zero and extreme durations", "#EXTINF:0,z\na\n#EXTINF:2147483647,x\nb\n#EXTINF:-2147483648,n\nc",
+         {Tagged("a", "z", 0), Tagged("b", "x", INT32_MAX), Tagged("c", "n", INT32_MIN)}, {}},
+        {"fractional duration and a plus sign", "#EXTINF:10.75,T\na\n#EXTINF:+7,U\nb",
+         {Tagged("a", "T", 10), Tagged("b", "U", 7)}, {}},
+        {"attributes between duration and comma",
+         "#EXTINF:-1 tvg-id=\"bbc1\" group-title=\"News\",BBC One\nhttp://example.invalid/1\n",
+         {Tagged("http://example.invalid/1", "BBC One", -1)}, {}},
+        {"duration that is no number", "#EXTINF:abc,Title\nC:\\a.mp3", {Tagged("C:\\a.mp3", "Title", -1)}, {1}},
+        {"duration out of range", "#EXTM3U\n#EXTINF:2147483648,T\na", {Tagged("a", "T", -1)}, {2}},
+        {"empty duration", "#EXTINF:,T\na", {Tagged("a", "T", -1)}, {1}},
+        {"no comma", "#EXTINF:120\na", {Tagged("a", "", 120)}, {1}},
+        {"nothing after the colon", "#EXTINF:\na", {Tagged("a", "", -1)}, {1, 1}},
+        {"tags without a path",
+         "#EXTINF:1,A\n#EXTINF:2,B\nC:\\b.mp3\n#EXTINF:3,C\n",
+         {Tagged("C:\\b.mp3", "B", 2)}, {1, 4}},
+        {"#EXTINF without its colon is a comment", "#EXTINF 5,T\na", {Untagged("a")}, {}},
+        {"empty text", "", {}, {}},
+    };
+    for (const ReadCase& c : cases) {
+        ReadResult r = ReadM3u(c.text);
+        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
+    }
+}
+
+TEST(ReadPls, ReadsFixtures) {
+    const ReadCase cases[] = {
+        {"as players write it",
+         "[playlist]\r\nFile1=C:\\a.mp3\r\nTitle1=Artist - A\r\nLength1=215\r\nFile2=C:\\b.mp3\r\nLength2=-1\r\n"
+         "NumberOfEntries=2\r\nVersion=2\r\n",
+         {Tagged("C:\\a.mp3", "Artist - A", 215), Untagged("C:\\b.mp3")}, {}},
+        {"keys in any case", "[PlayList]\nfile1=a\nTITLE1=T\nLeNgTh1=5\nnumberofentries=1\nVERSION=2\n",
+         {Tagged("a", "T", 5)}, {}},
+        {"entries out of order", "[playlist]\rFile2=b\rFile1=a\rTitle2=B\rTitle1=A\rLength2=2\r",
+         {Tagged("a", "A", -1), Tagged("b", "B", 2)}, {}},
+        {"gaps, and a key for an earlier entry", "[playlist]\nFile1=a\nFile3=c\nTitle1=A\nFile7=g\nLength3=3\n"
+         "NumberOfEntries=3\n",
+         {Tagged("a", "A", -1), Untagged("c", 3), Untagged("g")}, {}},
+        {"gaps out of order", "[playlist]\nFile1=a\nFile5=e\nFile3=c\nTitle1=A\nTitle5=E\n",
+         {Tagged("a", "A", -1), Untagged("c"), Tagged("e", "E", -1)}, {}},
+        {"entry 0 and the largest number", "[playlist]\nFile4294967295=z\nFile0=a\nFile1=b\n",
+         {Untagged("a"), Untagged("b"), Untagged("z")}, {}},
+        {"byte-order mark, comments, blanks, spaces around keys",
+         "\xEF\xBB\xBF[playlist]\n; made by hand\n\n  File1 =C:\\a.mp3\n\tTitle1\t= A = B \n",
+         {Tagged("C:\\a.mp3", " A = B ", -1)}, {}},
+        {"length without title keeps its duration", "[playlist]\nFile1=a\nLength1= 42 \n", {Untagged("a", 42)}, {}},
+        {"empty title still tags", "[playlist]\nFile1=a\nTitle1=\n", {Tagged("a", "", -1)}, {}},
+        {"keys of other sections are passed over", "[other]\nFile1=x\nfoo\n[playlist]\nFile1=a\n", {Untagged("a")}, {}},
+        {"no [playlist] section", "File1=a\n", {Untagged("a")}, {0}},
+        {"title without a file", "[playlist]\nFile1=a\nTitle2=B\nLength3=3\n", {Untagged("a")}, {3, 4}},
+        {"blank file", "[playlist]\nFile1=  \nTitle1=T\nFile2=b\n", {Untagged("b")}, {2}},
+        {"second file for an entry", "[playlist]\nFile1=a\nFile1=b\n", {Untagged("b")}, {3}},
+        {"second title for an entry", "[playlist]\nFile1=a\nTitle1=A\nTitle1=B\n", {Tagged("a", "B", -1)}, {4}},
+        {"entry numbers that do not convert",
+         "[playlist]\nFileX=a\nFile=b\nFile4294967296=c\nFile-1=d\nFile+1=e\nFile1=f\n", {Untagged("f")},
+         {2, 3, 4, 5, 6}},
+        {"length that does not convert", "[playlist]\nFile1=a\nTitle1=A\nLength1=abc\n", {Tagged("a", "A", -1)}, {4}},
+        {"number of entries that does not match", "[playlist]\nFile1=a\nNumberOfEntries=2\n", {Untagged("a")}, {3}},
+        {"number of entries that does not convert", "[playlist]\nFile1=a\nNumberOfEntries=two\n", {Untagged("a")}, {3}},
+        {"line that is neither key nor section", "[playlist]\nFile1=a\nnonsense\n", {Untagged("a")}, {3}},
+        {"unknown keys", "[playlist]\nFile1=a\nX-Generator=none\nVersion=2\n", {Untagged("a")}, {}},
+        {"empty text", "", {}, {0}},
+    };
+    for (const ReadCase& c : cases) {
+        ReadResult r = ReadPls(c.text);
+        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
+    }
+}
+
+TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {
+    const ReadCase cases[] = {
+        {"mixed line breaks", "a.mp3\r\n\r\n \t\nb.mp3\rc.mp3", {Untagged("a.mp3"), Untagged("b.mp3"), Untagged("c.mp3")}, {}},
+        {"byte-order mark", "\xEF\xBB\xBF" "C:\\a.mp3\n", {Untagged("C:\\a.mp3")}, {}},
+        {"lines beginning with # are paths", "#1 Intro.mp3\n", {Untagged("#1 Intro.mp3")}, {}},
+        {"empty text", "", {}, {}},
+    };
+    for (const ReadCase& c : cases) {
+        ReadResult r = ReadPlain(c.text);
+        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_TRUE(r.warnings.empty()) << c.name;
+    }
+}
+
+const std::vector<Entry> kSample = {
+    Tagged("C:\\Music\\first.mp3", "First Song", 215),
+    Untagged("C:\\Music\\second.mp3"),
+    Tagged("D:\\Audio\\third.wav", "Live, Part Two", -1),
+};
+
+TEST(Writers, WriteTheExpectedText) {
+    EXPECT_EQ(WriteM3u(kSample).text,
+              "#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+              "#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n");
+    EXPECT_EQ(WriteM3u({}, "\n").text, "#EXTM3U\n");
+    EXPECT_EQ(WritePls(kSample, "\n").text,
+              "[playlist]\nFile1=C:\\Music\\first.mp3\nTitle1=First Song\nLength1=215\n"
+              "File2=C:\\Music\\second.mp3\nLength2=-1\n"
+              "File3=D:\\Audio\\third.wav\nTitle3=Live, Part Two\nLength3=-1\n"
+              "NumberOfEntries=3\nVersion=2\n");
+    EXPECT_EQ(WritePls({}).text, "[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n");
+    EXPECT_EQ(WritePlain(kSample, "\r").text, "C:\\Music\\first.mp3\rC:\\Music\\second.mp3\rD:\\Audio\\third.wav\r");
+    EXPECT_EQ(WritePlain({}).text, "");
+}
+
+// Entries that no reader could get back as they are.
+const std::vector<Entry> kAwkward = {
+    Untagged("C:\\a.mp3"),
+    Untagged(""),
+    Untagged(" \t"),
+    Untagged("C:\\b\r\nFile9=C:\\evil.mp3"),
+    Tagged("C:\\c.mp3", "two\r\nlines\nand\rmore", 3),
+    Untagged("#1 Intro.mp3"),
+};
+
+TEST(Writers, LeaveOutWhatCannotBeReadBackAndSayWhich) {
+    WriteResult m3u = WriteM3u(kAwkward, "\n");
+    EXPECT_EQ(m3u.text, "#EXTM3U\nC:\\a.mp3\n#EXTINF:3,two  lines and more\nC:\\c.mp3\n");
+    EXPECT_EQ(WarningEntries(m3u.warnings), (std::vector<std::size_t>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(WarningLines(m3u.warnings), (std::vector<std::size_t>{0, 0, 0, 0, 0}));
+
+    WriteResult pls = WritePls(kAwkward, "\n");
+    EXPECT_EQ(pls.text,
+              "[playlist]\nFile1=C:\\a.mp3\nLength1=-1\nFile2=C:\\c.mp3\nTitle2=two  lines and more\nLength2=3\n"
+              "File3=#1 Intro.mp3\nLength3=-1\nNumberOfEntries=3\nVersion=2\n");
+    EXPECT_EQ(WarningEntries(pls.warnings), (std::vector<std::size_t>{2, 3, 4, 5}));
+
+    WriteResult plain = WritePlain(kAwkward, "\n");
+    EXPECT_EQ(plain.text, "C:\\a.mp3\nC:\\c.mp3\n#1 Intro.mp3\n");
+    EXPECT_EQ(WarningEntries(plain.warnings), (std::vector<std::size_t>{2, 3, 4}));
+}
+
+TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
+    const std::vector<Entry> entries = {Untagged("\xEF\xBB\xBF" "a.mp3"), Untagged("\xEF\xBB\xBF" "b.mp3")};
+    EXPECT_EQ(ReadPlain(WritePlain(entries).text).entries, entries);
+}
+
+// What an entry becomes after a trip through a format.
+Entry Through(Format format, Entry e) {
+    if (format == Format::Plain) return Untagged(e.path);
+    if (!e.tagged) e.title.clear();
+    if (!e.tagged && format != Format::Pls) e.duration = -1;
+    return e;
+}
+
+ReadResult Read(Format format, std::string_view text) {
+    return format == Format::Pls ? ReadPls(text) : format == Format::Plain ? ReadPlain(text) : ReadM3u(text);
+}
+
+WriteResult Write(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
+    return format == Format::Pls     ? WritePls(entries, lineBreak)
+           : format == Format::Plain ? WritePlain(entries, lineBreak)
+                                     : WriteM3u(entries, lineBreak);
+}
+
+void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
+    WriteResult written = Write(format, entries, lineBreak);
+    ASSERT_TRUE(written.warnings.empty()) << written.warnings.front().message;
+    ReadResult read = Read(format, written.text);
+    std::vector<Entry> expected;
+    for (const Entry& e : entries) expected.push_back(Through(format, e));
+    EXPECT_EQ(read.entries, expected) << "format " << static_cast<int>(format) << ", text "
+                                      << testing::PrintToString(written.text);
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front().message;
+}
+
+constexpr Format kFormats[] = {Format::M3u, Format::Pls, Format::Plain};
+constexpr std::string_view kLineBreaks[] = {"\r\n", "\n", "\r"};
+
+TEST(RoundTrip, WrittenEntriesReadBackTheSame) {
+    const std::vector<Entry> entries = {
+        kSample[0],
+        kSample[1],
+        kSample[2],
+        Tagged("x.mp3", "", 0),
+        Tagged("\\\\server\\share\\a=b.ogg", "Title=With=Equals; [brackets] #EXTINF:1,x", INT32_MAX),
+        Tagged("rel\\#hash.mp3", "# not a comment", INT32_MIN),
+        Tagged("E:\\Caf\xE9\\\xE6\x97\xA5\xE6\x9C\xAC.flac", " leading and trailing ", 1),
+        Untagged("C:\\with duration.mp3", 42),
+        Entry{"C:\\derived.mp3", "derived", -1, false},
+    };
+    for (Format format : kFormats) {
+        for (std::string_view lineBreak : kLineBreaks) ExpectRoundTrip(format, entries, lineBreak);
+    }
+}
+
+// Texts built from the pieces that matter to the readers.
+std::string RandomText(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t maxPieces) {
+    std::string text;
+    const std::size_t n = random() % (maxPieces + 1);
+    for (std::size_t i = 0; i < n; ++i) text += pieces[random() % pieces.size()];
+    return text;
+}
+
+TEST(RoundTrip, RandomEntriesReadBackTheSame) {
+    const std::vector<std::string> pieces = {"a", " ", "\t", ",", "=", "#", ":", "\\", "[playlist]", "File1=",
+                                             "#EXTINF:", "\xEF\xBB\xBF", "\xE9", ";", std::string(1, '\0'), "-1"};
+    const std::vector<std::string> starts = {"a", "C:\\", ".", "[", "\xEF\xBB\xBF", "\xE9", "1"};
+    const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
+    std::mt19937 random(20241221);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Entry> entries(random() % 6);
+        for (Entry& e : entries) {
+            e.path = starts[random() % starts.size()] + RandomText(random, pieces, 6);
+            e.tagged = random() % 2 == 0;
+            e.title = RandomText(random, pieces, 6);
+            e.duration = durations[random() % std::size(durations)];
+        }
+        for (Format format : kFormats) ExpectRoundTrip(format, entries, kLineBreaks[random() % 3]);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
+    const std::vector<std::string> pieces = {"\r", "\n", "\r\n", "#EXTINF:", "#EXTM3U", ",", "=", "File", "Title",
+                                             "Length", "NumberOfEntries=", "1", "0", "4294967296", "-", ".", " ",
+                                             "\t", "[playlist]", "[x]", "[", "]", "\xEF\xBB\xBF", "a", "#", ";",
+                                             std::string(1, '\0'), "\xFF"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RandomText(random, pieces, 40);
+        for (Format format : kFormats) {
+            ReadResult first = Read(format, text);
+            EXPECT_LE(first.warnings.size(), kMaxWarnings + 1);
+            WriteResult written = Write(format, first.entries, "\r\n");
+            EXPECT_TRUE(written.warnings.empty()) << testing::PrintToString(text);
+            EXPECT_EQ(Read(format, written.text).entries, first.entries) << testing::PrintToString(text);
+        }
+        if (HasFailure()) break;
+    }
+}
+
+TEST(Readers, KeepAHundredWarningsAndCountTheRest) {
+    std::string text = "[playlist]\n";
+    for (int i = 0; i < 500; ++i) text += "nonsense\n";
+    ReadResult r = ReadPls(text);
+    ASSERT_EQ(r.warnings.size(), kMaxWarnings + 1);
+    EXPECT_EQ(r.warnings[kMaxWarnings - 1].line, kMaxWarnings + 1);
+    EXPECT_EQ(r.warnings.back().line, 0u);
+    EXPECT_EQ(r.warnings.back().message, "400 more warnings not shown");
+}
+
+TEST(W7pEntries, TagTitlesAreTheTaggedEntries) {
+    const std::tuple<std::string, std::int32_t, Entry> cases[] = {
+        {"Artist - Song ", 245, Tagged("p", "Artist - Song", 245)},
+        {" ", 0, Tagged("p", "", 0)},
+        {"two spaces  ", -1, Tagged("p", "two spaces ", -1)},
+        {"derived", 245, Entry{"p", "derived", -1, false}},
+        {"", 7, Untagged("p")},
+    };
+    for (const auto& [title, duration, entry] : cases) {
+        EXPECT_EQ(EntryFromW7p("p", title, duration), entry) << '"' << title << '"';
+    }
+    EXPECT_EQ(W7pTitle(Tagged("p", "Song", 1)), "Song ");
+    EXPECT_EQ(W7pTitle(Tagged("p", "", 1)), " ");
+    EXPECT_EQ(W7pTitle(Entry{"p", "derived ", -1, false}), "");
+    for (const Entry& e : {Tagged("p", "x ", 3), Tagged("p", "", -1), Untagged("p")}) {
+        EXPECT_EQ(EntryFromW7p(e.path, W7pTitle(e), e.duration), e);
+    }
+}
+
+}  // namespace
+}  // namespace w7p

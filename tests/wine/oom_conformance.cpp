@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -28,39 +29,46 @@ struct Scenario {
     std::string name;
     std::vector<Step> setup;  // run before failures are armed
     std::vector<Step> calls;  // run with the n-th allocation failing
-    std::shared_ptr<HostString> held = std::make_shared<HostString>();  // a text the host keeps
+    std::shared_ptr<HostString> held = std::make_shared<HostString>();      // a text the host keeps
+    std::shared_ptr<HostString> variable = std::make_shared<HostString>();  // the identity queries' out
 };
 
-// What the host sees of the plug-in's state, texts by identity and by bytes.
+// One text as the host sees it: which text, its bytes and its count.
+struct TextSeen {
+    const char* chars;
+    std::string bytes;
+    std::int32_t count;
+};
+TextSeen See(const HostString& t) { return {t.chars(), std::string(t.view()), t.refCount()}; }
+
 struct Seen {
-    const char *path, *title, *save, *held;
-    std::string pathBytes, titleBytes, saveBytes, heldBytes;
+    TextSeen path, title, save, held, variable;
     std::int32_t duration;
 };
 
-Seen Look(host::Plugin& p, const HostString& held) {
+Seen Look(host::Plugin& p, const Scenario& sc) {
     // Each fetched reference is released again at once, so looking changes no count.
-    const HostString path = p.Path(), title = p.Title(), save = p.SaveText();
-    return {path.chars(),
-            title.chars(),
-            save.chars(),
-            held.chars(),
-            std::string(path.view()),
-            std::string(title.view()),
-            std::string(save.view()),
-            std::string(held.view()),
+    auto fetched = [](HostString t) {
+        TextSeen s = See(t);
+        --s.count;
+        return s;
+    };
+    return {fetched(p.Path()), fetched(p.Title()), fetched(p.SaveText()), See(*sc.held), See(*sc.variable),
             p.Duration()};
 }
 
+void ExpectSameText(const TextSeen& a, const TextSeen& b, const std::string& what) {
+    EXPECT_EQ(a.chars, b.chars) << what << " is another text";
+    EXPECT_EQ(a.bytes, b.bytes) << what << " changed";
+    EXPECT_EQ(a.count, b.count) << what << " has another count";
+}
+
 void ExpectSame(const Seen& a, const Seen& b, const std::string& where) {
-    EXPECT_EQ(a.path, b.path) << where << ": Path is another text";
-    EXPECT_EQ(a.pathBytes, b.pathBytes) << where;
-    EXPECT_EQ(a.title, b.title) << where << ": Title is another text";
-    EXPECT_EQ(a.titleBytes, b.titleBytes) << where;
-    EXPECT_EQ(a.save, b.save) << where << ": the save text is another text";
-    EXPECT_EQ(a.saveBytes, b.saveBytes) << where;
-    EXPECT_EQ(a.held, b.held) << where;
-    EXPECT_EQ(a.heldBytes, b.heldBytes) << where << ": the text the host holds changed";
+    ExpectSameText(a.path, b.path, where + ": Path");
+    ExpectSameText(a.title, b.title, where + ": Title");
+    ExpectSameText(a.save, b.save, where + ": the save text");
+    ExpectSameText(a.held, b.held, where + ": the text the host holds");
+    ExpectSameText(a.variable, b.variable, where + ": the host's variable");
     EXPECT_EQ(a.duration, b.duration) << where;
 }
 
@@ -76,8 +84,9 @@ std::string WithoutDate(std::string text) {
 
 std::string Transcript(const std::optional<host::Failure>& failure, const Seen& s) {
     std::string t = failure ? failure->className + ": " + failure->message : "ok";
-    return t + " | path " + s.pathBytes + " | title " + s.titleBytes + " | duration " + std::to_string(s.duration) +
-           " | save " + WithoutDate(s.saveBytes) + " | held " + WithoutDate(s.heldBytes);
+    return t + " | path " + s.path.bytes + " | title " + s.title.bytes + " | duration " + std::to_string(s.duration) +
+           " | save " + WithoutDate(s.save.bytes) + " | held " + WithoutDate(s.held.bytes) + " | variable " +
+           s.variable.bytes;
 }
 
 Step In(std::string_view line, bool strip = false, std::string_view extension = ".W7P") {
@@ -103,6 +112,41 @@ Step Clear() {
 Step Hold(const std::shared_ptr<HostString>& held) {
     return [held](host::Plugin& p) {
         *held = p.SaveText();
+        return std::optional<host::Failure>();
+    };
+}
+
+// A line as the host's runtime keeps its constants: count -1, never counted or freed.
+struct ConstantText {
+    std::int32_t count = -1;
+    std::int32_t length = 0;
+    char chars[256] = {};
+};
+std::deque<ConstantText> g_constants;
+
+Step InConstant(std::string_view line) {
+    ConstantText& k = g_constants.emplace_back();
+    k.length = static_cast<std::int32_t>(line.copy(k.chars, sizeof k.chars - 1));
+    const HostString l = HostString::Share(k.chars), ext = Text(".W7P");
+    return [l, ext](host::Plugin& p) { return p.In(l, ext, false, true); };
+}
+
+// The identity queries, into the scenario's variable.
+using Query = std::function<std::optional<host::Failure>(const host::Plugin&, HostString&)>;
+Step Ask(const Query& query, const std::shared_ptr<HostString>& variable) {
+    return [query, variable](host::Plugin& p) { return query(p, *variable); };
+}
+// The variable gets the host's only reference to a text of its own.
+Step Put(const std::shared_ptr<HostString>& variable, std::string_view bytes) {
+    return [variable, b = std::string(bytes)](host::Plugin&) {
+        *variable = Text(b);
+        return std::optional<host::Failure>();
+    };
+}
+// The variable gets a reference to the plug-in's title, which the plug-in keeps too.
+Step PutTitle(const std::shared_ptr<HostString>& variable) {
+    return [variable](host::Plugin& p) {
+        *variable = p.Title();
         return std::optional<host::Failure>();
     };
 }
@@ -158,7 +202,7 @@ protected:
         host::FailAllocation(n, everyAfter);
         for (std::size_t i = 0; i < sc.calls.size(); ++i) {
             const std::string where = run + ", call " + std::to_string(i + 1);
-            const Seen before = Look(*plugin, *sc.held);
+            const Seen before = Look(*plugin, sc);
             const long failedBefore = host::CheckingHeapStats().failed;
             std::optional<host::Failure> failure = sc.calls[i](*plugin);
             if (const long failed = host::CheckingHeapStats().failed - failedBefore; failed != 0) {
@@ -170,18 +214,19 @@ protected:
                     EXPECT_EQ(failure->className, "EOutOfMemory") << where;
                     EXPECT_EQ(failure->message, "Out of memory") << where;
                 }
-                ExpectSame(before, Look(*plugin, *sc.held), where);
+                ExpectSame(before, Look(*plugin, sc), where);
                 failure = sc.calls[i](*plugin);  // again, with memory to spare
             }
-            seen.push_back(Transcript(failure, Look(*plugin, *sc.held)));
+            seen.push_back(Transcript(failure, Look(*plugin, sc)));
         }
         host::FailAllocation(0);
         for (const Step& step : Probe()) {
             const std::optional<host::Failure> failure = step(*plugin);
-            seen.push_back(Transcript(failure, Look(*plugin, *sc.held)));
+            seen.push_back(Transcript(failure, Look(*plugin, sc)));
         }
         plugin.reset();
         *sc.held = HostString();
+        *sc.variable = HostString();
         return seen;
     }
 
@@ -223,6 +268,8 @@ TEST_F(OutOfMemory, ReadingALine) {
         {"long path line with a derived title", {Clear()}, {In(longPath)}},
         {"long line whose title is all of it", {Clear(), In("@TAG:1,One"), In("")}, {In(longTitle)}},
         {"another extension", {Clear()}, {In("@TAG:1,x", false, ".m3u")}},
+        {"constant path line, copied", {Clear(), In("@TAG:5,Song")}, {InConstant("C:\\a\\song.mp3")}},
+        {"constant line whose title is all of it", {Clear(), In("@TAG:1,One"), In("")}, {InConstant("song")}},
     };
     for (const Scenario& sc : scenarios) Run(sc);
 }
@@ -248,19 +295,50 @@ TEST_F(OutOfMemory, SavingAnEntry) {
 }
 
 TEST_F(OutOfMemory, AWholeLoadAndSaveSession) {
-    auto held = std::make_shared<HostString>();
+    auto held = std::make_shared<HostString>(), variable = std::make_shared<HostString>();
+    const Step about = Ask([](const host::Plugin& p, HostString& v) { return p.About(v); }, variable);
+    const Step mask = Ask([](const host::Plugin& p, HostString& v) { return p.Ext(v, 1); }, variable);
     const Scenario session{
         "load and save session",
         {},
-        {Clear(), In("@TAG:245,Artist - Song"), In("C:\\Music\\Artist - Song.mp3"),
+        {about, Clear(), In("@TAG:245,Artist - Song"), mask, In("C:\\Music\\Artist - Song.mp3"),
          In("D:\\Other\\track07.ogg", true), In("@TAG:-1,Live, Part Two"), In("D:\\Audio\\third.wav"),
          In("@TAG:12x,bad"), In(""),
          Clear(), Duration(245), InSave("C:\\Music\\Artist - Song.mp3\r\n", "Artist - Song "),
          Duration(245), InSave("D:\\Other\\track07.ogg\r\n", "track07"), Hold(held),
          Duration(-1), InSave("D:\\Audio\\third.wav\r\n", "Live, Part Two "),
-         Clear(), Duration(1), InSave("E:\\again.mp3\r\n", "Again ")},
-        held};
+         about, Clear(), Duration(1), InSave("E:\\again.mp3\r\n", "Again ")},
+        held,
+        variable};
     Run(session);
+}
+
+TEST_F(OutOfMemory, IdentityQueries) {
+    struct Named {
+        const char* name;
+        Query query;
+    };
+    const Named queries[] = {
+        {"DllInfo", [](const host::Plugin& p, HostString& v) { return p.DllInfo(v); }},
+        {"About", [](const host::Plugin& p, HostString& v) { return p.About(v); }},
+        {"Info", [](const host::Plugin& p, HostString& v) { return p.Info(v); }},
+        {"Ext", [](const host::Plugin& p, HostString& v) { return p.Ext(v, 1); }},
+        {"ExtInfo", [](const host::Plugin& p, HostString& v) { return p.ExtInfo(v, 1); }},
+    };
+    for (const Named& q : queries) {
+        const std::string name = q.name;
+        auto held = std::make_shared<HostString>(), variable = std::make_shared<HostString>();
+        const Scenario scenarios[] = {
+            {name + " into an empty variable", {}, {Ask(q.query, variable)}, held, variable},
+            {name + " into a variable with the host's only reference", {Put(variable, "old")},
+             {Ask(q.query, variable)}, held, variable},
+            {name + " into a variable sharing the plug-in's title", {In("@TAG:5,Song"), PutTitle(variable)},
+             {Ask(q.query, variable)}, held, variable},
+            {name + " twice, then reading on", {Clear(), In("@TAG:5,Song")},
+             {Ask(q.query, variable), Ask(q.query, variable), In("C:\\a\\song.mp3")}, held, variable},
+        };
+        for (const Scenario& sc : scenarios) Run(sc);
+    }
 }
 
 // A text longer than a 32-bit length can hold is refused before anything is allocated or
@@ -279,6 +357,7 @@ TEST_F(OutOfMemory, AppendPastWhatA32BitTextHoldsIsRefused) {
     header->refCount = 1;  // the host's one reference
 
     const HostString ext = Text(".W7P"), first = Text("C:\\a.mp3\r\n");
+    const Scenario none{};
     const std::vector<const void*> ours = host::LiveBlockList();
     {
         auto plugin = LoadPlugin();
@@ -298,7 +377,7 @@ TEST_F(OutOfMemory, AppendPastWhatA32BitTextHoldsIsRefused) {
         };
         for (const Case& c : cases) {
             header->length = static_cast<std::int32_t>(c.length);
-            const Seen before = Look(*plugin, HostString());
+            const Seen before = Look(*plugin, none);
             host::FailAllocation(1);  // a block of 2 GiB is not to be had anyway
             auto failure = host::Catching([&] { plugin->raw().InSave(0, chars, nullptr, ext.chars()); });
             const host::HeapStats s = host::CheckingHeapStats();
@@ -309,7 +388,7 @@ TEST_F(OutOfMemory, AppendPastWhatA32BitTextHoldsIsRefused) {
             if (c.attempts) {
                 EXPECT_EQ(s.lastFailedSize, 0x7FFFFFFFu) << c.name << ": the block for the longest text";
             }
-            ExpectSame(before, Look(*plugin, HostString()), c.name);
+            ExpectSame(before, Look(*plugin, none), c.name);
         }
         EXPECT_EQ(header->refCount, 1);
         ASSERT_FALSE(plugin->InSave(first, HostString(), ext));

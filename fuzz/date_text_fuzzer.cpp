@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.twentyFourHour = bits & 2;
     s.designatorFirst = bits & 4;
     if ((bits & 8) && flags.size() >= 3) {
-        const std::uint8_t range[] = {std::min<std::uint8_t>(flags[1], flags[2]), std::max<std::uint8_t>(flags[1], flags[2])};
+        const std::uint8_t a = static_cast<std::uint8_t>(flags[1]), b = static_cast<std::uint8_t>(flags[2]);
+        const std::uint8_t range[] = {std::min(a, b), std::max(a, b)};
         s.leadBytes = MakeLeadBytes(range, 1);
     }
     const std::string time = field(6);

@@ -4,7 +4,8 @@
 // Input: the first byte picks the lead-byte table (single-byte, code page 932, or one range
 // from the next two bytes), then records separated by LF. A record's first byte is its
 // control byte, the rest its line:
-//   bit 0 StripExt, bit 1 UseTags, bits 2-3 the extension (".W7P", ".w7p", ".m3u", "W7P"),
+//   bit 0 StripExt, bit 1 UseTags, bits 2-3 the extension (".W7P", ".w7p", ".m3u", or the
+//   line's first four bytes, which are then no part of it),
 //   bit 4 Clear before the line, bit 5 the call's first allocation fails,
 //   bit 6 every 0x01 byte of the line becomes LF (so that lines can hold one).
 #include <algorithm>
@@ -66,12 +67,15 @@ std::optional<std::string> Read(Model& m, std::string_view line, std::string_vie
 }
 
 void ExpectState(const PluginState& s, const Model& m, const std::string& where) {
-    if (s.Path.view() != m.path) Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
+    if (s.Path.view() != m.path)
+        Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
     if (s.Title.view() != m.title)
         Mismatch(where + ": Title \"" + Shown(s.Title.view()) + "\", model \"" + Shown(m.title) + "\"");
     if (s.Duration != m.duration) Mismatch(where + ": Duration " + std::to_string(s.Duration));
-    if (static_cast<std::uint32_t>(s.PathCount) != m.pathCount || static_cast<std::uint32_t>(s.TitleCount) != m.titleCount)
-        Mismatch(where + ": counters");
+    if (static_cast<std::uint32_t>(s.PathCount) != m.pathCount)
+        Mismatch(where + ": PathCount " + std::to_string(s.PathCount));
+    if (static_cast<std::uint32_t>(s.TitleCount) != m.titleCount)
+        Mismatch(where + ": TitleCount " + std::to_string(s.TitleCount));
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = 3;
     }
     const ReaderEnv env{AsciiLower, &table};
-    static const char* const kExtensions[] = {".W7P", ".w7p", ".m3u", "W7P"};
+    static const char* const kExtensions[] = {".W7P", ".w7p", ".m3u"};
 
     {
         PluginState state;
@@ -103,9 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             start = end + 1;
             const std::uint8_t control = record.empty() ? 2 : static_cast<std::uint8_t>(record[0]);
             std::string line(record.empty() ? record : record.substr(1));
+            std::string ext;
+            if (const unsigned choice = (control >> 2) & 3; choice < 3) {
+                ext = kExtensions[choice];
+            } else {
+                ext = line.substr(0, 4);
+                line.erase(0, 4);
+            }
             if (control & 0x40) std::replace(line.begin(), line.end(), '\x01', '\n');
             const bool strip = control & 1, tags = control & 2, clear = control & 0x10, fail = control & 0x20;
-            const std::string_view ext = kExtensions[(control >> 2) & 3];
             const std::string where = "line " + std::to_string(++number) + " \"" + Shown(line) + "\"";
             if (clear) {
                 Clear(state);

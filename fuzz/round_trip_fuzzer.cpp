@@ -57,7 +57,9 @@ bool Savable(const Entry& e) {
 }
 
 Entry MakeSavable(std::string title, std::string path, std::int32_t duration) {
-    auto dropBreaks = [](std::string& s) { s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }), s.end()); };
+    auto dropBreaks = [](std::string& s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }), s.end());
+    };
     dropBreaks(title);
     dropBreaks(path);
     for (std::size_t at; (at = path.find(kTagMarker)) != std::string::npos;) path[at] = '_';
@@ -78,7 +80,7 @@ std::vector<Entry> ReadBack(PluginState& state, std::string_view text, bool stri
         start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         try {
             ReadLine(state, line, ".W7P", strip, true, env);
-        } catch (const ConvertError& e) {
+        } catch (const ConvertError&) {
             Mismatch("a saved line does not read: \"" + Shown(line.view()) + "\"");
         }
         if (!state.Path.empty() && state.Path.chars() == line.chars())
@@ -89,7 +91,8 @@ std::vector<Entry> ReadBack(PluginState& state, std::string_view text, bool stri
 
 void ExpectSameEntries(const std::vector<Entry>& got, const std::vector<Entry>& want, const char* which) {
     if (got.size() != want.size())
-        Mismatch(std::string(which) + ": " + std::to_string(got.size()) + " entries, not " + std::to_string(want.size()));
+        Mismatch(std::string(which) + ": " + std::to_string(got.size()) + " entries, not " +
+                 std::to_string(want.size()));
     for (std::size_t i = 0; i < got.size(); ++i) {
         if (got[i].path != want[i].path || got[i].title != want[i].title || got[i].duration != want[i].duration)
             Mismatch(std::string(which) + ", entry " + std::to_string(i + 1) + ": \"" + Shown(got[i].path) + "\" \"" +

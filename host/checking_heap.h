@@ -32,9 +32,9 @@ struct HeapStats {
     std::uint64_t peakLiveBytes = 0;  // the most live bytes at any moment since ResetPeak
     long allocations = 0;             // blocks handed out, by Alloc or Realloc, since the start
     long frees = 0;                   // blocks taken back, by Free or Realloc, since the start
-    long attempts = 0;                // allocation attempts since the last FailAllocation
-    long failed = 0;                  // of those, the ones made to fail
-    std::uint32_t lastFailedSize = 0; // the size asked for by the last failed attempt
+    long attempts = 0;                 // allocation attempts since the last FailAllocation
+    long failed = 0;                   // of those, the ones that got null: made to fail, or no room
+    std::uint32_t lastFailedSize = 0;  // the size asked for by the last attempt that got null
 };
 HeapStats CheckingHeapStats();
 

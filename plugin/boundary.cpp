@@ -22,11 +22,6 @@ union StateStorage {
 };
 StateStorage g_storage;
 
-}  // namespace
-
-PluginState& g_state = g_storage.state;
-namespace {
-
 LeadBytes g_leadBytes;
 DateSettings g_dateSettings;
 
@@ -39,6 +34,7 @@ const char* g_messageText = "";
 
 }  // namespace
 
+PluginState& g_state = g_storage.state;
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
 WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 

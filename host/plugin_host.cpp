@@ -102,7 +102,6 @@ bool PublishManager(const W7pMemoryManager& manager) {
 void WithdrawManager() {
     W7pWithdrawMemoryManager(g_record);
     g_record = nullptr;
-    g_published = ProcessHeapManager();
 }
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {

@@ -34,7 +34,8 @@ const W7pMemoryManager& ProcessHeapManager();
 // Makes manager the one the host's own texts use and publishes it for the plug-in. Once
 // per process; returns false when the shared address is taken.
 bool PublishManager(const W7pMemoryManager& manager);
-// Withdraws what PublishManager published; the host's texts go back to the process heap.
+// Withdraws what PublishManager published. The host's own texts stay on that manager, so
+// that a text made before is still freed by the heap that it came from.
 void WithdrawManager();
 
 struct Exports {

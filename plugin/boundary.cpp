@@ -10,8 +10,17 @@
 
 namespace w7p {
 
-PluginState g_state;
 namespace {
+
+// The runtime's destructors run after DllMain, when the shared heap has been left or, at
+// process exit, when the host's manager may be gone already. So the state is never
+// destroyed: DllMain releases its texts at unload and leaves them to the process at exit.
+union StateStorage {
+    PluginState state;
+    constexpr StateStorage() : state() {}
+    ~StateStorage() {}
+};
+StateStorage g_storage;
 
 LeadBytes g_leadBytes;
 DateSettings g_dateSettings;
@@ -25,6 +34,7 @@ const char* g_messageText = "";
 
 }  // namespace
 
+PluginState& g_state = g_storage.state;
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
 WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 

@@ -10,7 +10,8 @@
 
 namespace w7p {
 
-extern PluginState g_state;
+// Never destroyed by the runtime (see boundary.cpp): DllMain releases its texts.
+extern PluginState& g_state;
 extern ReaderEnv g_readerEnv;
 extern WriterEnv g_writerEnv;
 

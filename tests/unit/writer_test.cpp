@@ -117,5 +117,32 @@ TEST_F(WriteEntryTest, OutOfMemoryLeavesTheStateAsItWas) {
     EXPECT_TRUE(fresh.SaveText.empty());
 }
 
+TEST_F(WriteEntryTest, AnAppendPastWhatA32BitTextHoldsIsRefused) {
+    Save(1, "C:\\a.mp3\r\n", "");
+    const char* const chars = state_.SaveText.chars();
+    const std::uint32_t size = state_.SaveText.size(), room = kMaxTextLength - size;
+    // The path texts below are never read: their lengths are refused, or their block fails, first.
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+        long attempts;
+    };
+    const Case cases[] = {
+        {"one byte more than fits", std::uint64_t{room} + 1, 0},
+        {"a length that wraps 32 bits", (std::uint64_t{1} << 32) + 5, 0},
+        {"the most that fits", room, 1},
+    };
+    for (const Case& c : cases) {
+        test::FailAllocation(1);
+        EXPECT_THROW(WriteEntry(state_, std::string_view(chars, c.length), "", ".W7P", env_), OutOfMemoryError)
+            << c.name;
+        EXPECT_EQ(test::Allocations(), c.attempts) << c.name;
+        test::FailAllocation(0);
+        EXPECT_EQ(state_.SaveText.chars(), chars) << c.name;
+        EXPECT_EQ(state_.SaveText.size(), size) << c.name;
+        EXPECT_EQ(state_.SaveCount, 1) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace w7p

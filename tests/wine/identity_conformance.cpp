@@ -74,23 +74,15 @@ struct ConstantText {
     char chars[4] = "old";
 };
 
-class Identity : public ::testing::Test {
+class Identity : public PluginTest {
 protected:
     void SetUp() override {
-        PublishCountingManager();
+        PluginTest::SetUp();
         baseline_ = LiveBlocks();
-        plugin_ = LoadPlugin();
-        ASSERT_TRUE(plugin_);
-    }
-    void TearDown() override {
-        FailAllocations(false);
-        plugin_.reset();
-        EXPECT_EQ(LiveBlocks(), baseline_) << "texts left behind";
     }
     long Added() const { return LiveBlocks() - baseline_; }
 
     long baseline_ = 0;
-    std::unique_ptr<host::Plugin> plugin_;
 };
 
 TEST_F(Identity, EveryTextByteForByteWithItsZeroAfterIt) {

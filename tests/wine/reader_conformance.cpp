@@ -6,27 +6,14 @@
 namespace w7p::test {
 namespace {
 
-class Reader : public ::testing::Test {
+class Reader : public PluginTest {
 protected:
-    void SetUp() override {
-        PublishCountingManager();
-        baseline_ = LiveBlocks();
-        plugin_ = LoadPlugin();
-        ASSERT_TRUE(plugin_);
-    }
-    void TearDown() override {
-        plugin_.reset();
-        EXPECT_EQ(LiveBlocks(), baseline_) << "texts left behind after unload";
-    }
     std::optional<host::Failure> In(std::string_view line, std::string_view ext = ".W7P", bool strip = false,
                                     bool tags = true) {
         return plugin_->In(Text(line), Text(ext), strip, tags);
     }
     std::string Path() { return std::string(plugin_->Path().view()); }
     std::string Title() { return std::string(plugin_->Title().view()); }
-
-    long baseline_ = 0;
-    std::unique_ptr<host::Plugin> plugin_;
 };
 
 TEST_F(Reader, StartsEmptyWithDurationZeroAndClearSetsMinusOne) {

@@ -1,27 +1,53 @@
 #pragma once
-// What the conformance tests share: a counting memory manager that the test publishes,
-// and loading the DLL built beside the test program.
+// What the conformance tests share: the checking heap published for the plug-in, the
+// checks that nothing is left on it, and loading the DLL built beside the test program.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "checking_heap.h"
 #include "plugin_host.h"
 
 namespace w7p::test {
 
-// A manager on the process heap that counts its live blocks.
-const W7pMemoryManager& CountingManager();
+// Publishes the checking heap once for the process (no-op when it already is); from then
+// on every heap fault also fails the test that is running.
+void PublishCheckingManager();
 long LiveBlocks();
-// While set, the counting manager refuses every allocation, as a full heap does: Alloc and
-// Realloc return null (a refused Realloc leaves its block as it was).
-void FailAllocations(bool fail);
+// The heap fault hook that fails the running test.
+void FailOnHeapFault(const host::HeapError& error);
+// While set, the heap refuses every allocation, as a full heap does: Alloc and Realloc
+// return null (a refused Realloc leaves its block as it was).
+inline void FailAllocations(bool fail) { host::FailAllocation(fail ? 1 : 0, true); }
 
-// Publishes the counting manager once for the process (no-op when it already is).
-void PublishCountingManager();
+// The names the first tests used, for the counting manager that the checking heap replaced.
+inline const W7pMemoryManager& CountingManager() { return host::CheckingManager(); }
+inline void PublishCountingManager() { PublishCheckingManager(); }
+
+// Expects the heap to hold exactly the blocks of before plus those of the texts in held
+// (texts the host still holds), and no heap fault since the last ClearHeapErrors.
+void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializer_list<const HostString*> held = {});
 
 std::string PluginPath();
 // Loads the plug-in; fails the current test when it cannot.
 std::unique_ptr<host::Plugin> LoadPlugin();
 
 inline HostString Text(std::string_view bytes) { return HostString::Copy(bytes); }
+
+// The plug-in loaded on the checking heap. TearDown unloads it, then expects the heap to
+// hold just what it held before SetUp: the test's own texts are gone by then, so any
+// block left over is one the plug-in lost.
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<host::Plugin> plugin_;
+
+private:
+    std::vector<const void*> baseline_;
+};
 
 }  // namespace w7p::test

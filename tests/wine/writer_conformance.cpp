@@ -16,18 +16,8 @@ struct Entry {
     std::int32_t duration;
 };
 
-class Writer : public ::testing::Test {
+class Writer : public PluginTest {
 protected:
-    void SetUp() override {
-        PublishCountingManager();
-        baseline_ = LiveBlocks();
-        plugin_ = LoadPlugin();
-        ASSERT_TRUE(plugin_);
-    }
-    void TearDown() override {
-        plugin_.reset();
-        EXPECT_EQ(LiveBlocks(), baseline_) << "texts left behind after unload";
-    }
     void Save(std::int32_t duration, std::string_view path, std::string_view title, std::string_view ext = ".W7P") {
         plugin_->SetDuration(duration);
         ASSERT_FALSE(plugin_->InSave(Text(path), Text(title), Text(ext)));
@@ -53,9 +43,6 @@ protected:
         }
         return entries;
     }
-
-    long baseline_ = 0;
-    std::unique_ptr<host::Plugin> plugin_;
 };
 
 std::string LocaleDateText(const SYSTEMTIME& t) {

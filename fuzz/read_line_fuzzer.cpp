@@ -1,0 +1,156 @@
+// ReadLine over a sequence of lines, each with its own flags and extension, against a plain
+// model of the reader's rules; with an allocation made to fail where the input asks.
+//
+// Input: the first byte picks the lead-byte table (single-byte, code page 932, or one range
+// from the next two bytes), then records separated by LF. A record's first byte is its
+// control byte, the rest its line:
+//   bit 0 StripExt, bit 1 UseTags, bits 2-3 the extension (".W7P", ".w7p", ".m3u", or the
+//   line's first four bytes, which are then no part of it),
+//   bit 4 Clear before the line, bit 5 the call's first allocation fails,
+//   bit 6 every 0x01 byte of the line becomes LF (so that lines can hold one).
+#include <algorithm>
+
+#include "reader.h"
+#include "reference.h"
+#include "test_heap.h"
+
+using namespace w7p;
+using namespace w7p::fuzz;
+
+namespace {
+
+void AsciiLower(char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] >= 'A' && b[i] <= 'Z') b[i] = static_cast<char>(b[i] + 32);
+}
+
+// The reader's rules, one after another, on plain strings.
+struct Model {
+    std::string path, title;
+    std::int32_t duration = 0;
+    std::uint32_t pathCount = 0, titleCount = 0;
+};
+
+// Applies one line; returns the duration text that does not convert, leaving the model alone.
+std::optional<std::string> Read(Model& m, std::string_view line, std::string_view ext, bool strip, bool tags,
+                                const LeadBytes& table) {
+    std::string lower(ext);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    if (lower != ".w7p") return std::nullopt;
+    Model next = m;
+    const bool marker = line.find("@TAG:") != std::string_view::npos;
+    bool tagged = false;
+    if (marker && tags) {
+        const std::size_t comma = line.find(','), colon = line.find(':');
+        const std::string_view title = comma == std::string_view::npos ? line : line.substr(comma + 1);
+        const std::string_view duration = comma != std::string_view::npos && comma > colon + 1
+                                              ? line.substr(colon + 1, comma - colon - 1)
+                                              : std::string_view();
+        const std::optional<std::int32_t> value = ReferenceInteger(duration);
+        if (!value) return std::string(duration);
+        next.duration = *value;
+        next.title = std::string(title) + (!title.empty() && title.back() == ' ' ? "" : " ");
+        ++next.titleCount;
+        tagged = true;
+    }
+    if (!tagged && ReferencePathLine(line)) {
+        next.path = line;
+        ++next.pathCount;
+    }
+    if (next.pathCount != next.titleCount && !marker) {
+        const std::string_view source = !strip ? line : line.size() > 4 ? line.substr(0, line.size() - 4) : "";
+        next.title = ReferenceFileName(source, table);
+        ++next.titleCount;
+    }
+    m = next;
+    return std::nullopt;
+}
+
+void ExpectState(const PluginState& s, const Model& m, const std::string& where) {
+    if (s.Path.view() != m.path)
+        Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
+    if (s.Title.view() != m.title)
+        Mismatch(where + ": Title \"" + Shown(s.Title.view()) + "\", model \"" + Shown(m.title) + "\"");
+    if (s.Duration != m.duration) Mismatch(where + ": Duration " + std::to_string(s.Duration));
+    if (static_cast<std::uint32_t>(s.PathCount) != m.pathCount)
+        Mismatch(where + ": PathCount " + std::to_string(s.PathCount));
+    if (static_cast<std::uint32_t>(s.TitleCount) != m.titleCount)
+        Mismatch(where + ": TitleCount " + std::to_string(s.TitleCount));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    test::InstallTestHeap();
+    LeadBytes table;
+    std::size_t at = 1;
+    if (data[0] % 3 == 1) {
+        const std::uint8_t cp932[] = {0x81, 0x9F, 0xE0, 0xFC};
+        table = MakeLeadBytes(cp932, 2);
+    } else if (data[0] % 3 == 2 && size >= 3) {
+        const std::uint8_t range[] = {std::min(data[1], data[2]), std::max(data[1], data[2])};
+        table = MakeLeadBytes(range, 1);
+        at = 3;
+    }
+    const ReaderEnv env{AsciiLower, &table};
+    static const char* const kExtensions[] = {".W7P", ".w7p", ".m3u"};
+
+    {
+        PluginState state;
+        Model model;
+        const std::string_view input(reinterpret_cast<const char*>(data) + at, size - at);
+        std::size_t start = 0, number = 0;
+        while (start <= input.size()) {
+            std::size_t end = std::min(input.find('\n', start), input.size());
+            std::string_view record = input.substr(start, end - start);
+            start = end + 1;
+            const std::uint8_t control = record.empty() ? 2 : static_cast<std::uint8_t>(record[0]);
+            std::string line(record.empty() ? record : record.substr(1));
+            std::string ext;
+            if (const unsigned choice = (control >> 2) & 3; choice < 3) {
+                ext = kExtensions[choice];
+            } else {
+                ext = line.substr(0, 4);
+                line.erase(0, 4);
+            }
+            if (control & 0x40) std::replace(line.begin(), line.end(), '\x01', '\n');
+            const bool strip = control & 1, tags = control & 2, clear = control & 0x10, fail = control & 0x20;
+            const std::string where = "line " + std::to_string(++number) + " \"" + Shown(line) + "\"";
+            if (clear) {
+                Clear(state);
+                model.path.clear();
+                model.title.clear();
+                model.duration = -1;
+            }
+
+            const HostString text = HostString::Copy(line);
+            const PluginState before = state;
+            const Model modelBefore = model;
+            const std::optional<std::string> refused = Read(model, line, ext, strip, tags, table);
+            test::FailAllocation(fail ? 1 : 0);
+            bool outOfMemory = false;
+            try {
+                ReadLine(state, text, ext, strip, tags, env);
+                if (refused) Mismatch(where + ": the model refuses \"" + Shown(*refused) + "\"");
+            } catch (const ConvertError& e) {
+                if (!refused || e.text != *refused) Mismatch(where + ": refused \"" + Shown(e.text) + "\"");
+            } catch (const OutOfMemoryError&) {
+                outOfMemory = true;
+            }
+            const bool failed = fail && test::Allocations() > 0;
+            test::FailAllocation(0);
+            if (outOfMemory != failed) Mismatch(where + ": a failed allocation and the error disagree");
+            if (outOfMemory || refused) {
+                model = modelBefore;
+                if (state.Path.chars() != before.Path.chars() || state.Title.chars() != before.Title.chars())
+                    Mismatch(where + ": a failed line changed a text");
+            } else if (state.Path.chars() != before.Path.chars() && state.Path.chars() != text.chars()) {
+                Mismatch(where + ": Path is not the line itself");
+            }
+            ExpectState(state, model, where);
+        }
+    }
+    if (test::LiveBlocks() != 0) Mismatch("texts left over");
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fast_heap.h"
 #include "plugin_host.h"
 
 using namespace w7p;
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    host::PublishManager(host::ProcessHeapManager());
+    host::PublishManager(host::FastHeapManager());
     std::string error;
     auto plugin = host::Plugin::Load(host::ProgramFolder() + "BMK_PL_W7P.dll", &error);
     if (!plugin) {

@@ -6,22 +6,38 @@
 namespace w7p::host {
 namespace {
 
-// Every block starts with this header, which keeps the caller's bytes 8-aligned.
+// Right in front of the caller's bytes of every block; keeps them 8-aligned.
 struct BlockHeader {
     std::uint32_t size;       // what the caller asked for
-    std::uint32_t sizeClass;  // kLarge for a block of the process heap
+    std::uint32_t sizeClass;  // a size class, kLarge or kHuge
 };
 struct FreeBlock {
     FreeBlock* next;
+};
+// A huge block has an address range of its own, of which the first pages are committed:
+// one reservation, or several end to end once it has grown past the first.
+constexpr std::uint32_t kMaxRegions = 30;
+struct HugeHeader {
+    std::uint32_t regions;
+    std::uint32_t committed;               // bytes from the block's start
+    std::uint32_t regionEnd[kMaxRegions];  // where each reservation ends, from the block's start
+    BlockHeader block;
 };
 
 constexpr std::uint32_t kGranule = 16;
 constexpr std::uint32_t kClasses = 32;
 constexpr std::uint32_t kMaxSmall = kGranule * kClasses;  // header included
-constexpr std::uint32_t kLarge = 0xFFFFFFFFu;
+constexpr std::uint32_t kLarge = 0xFFFFFFFEu;             // from the process heap
+constexpr std::uint32_t kHuge = 0xFFFFFFFFu;              // an address range of its own
+constexpr std::uint32_t kHugeSize = 256 * 1024;           // the smallest huge block
 constexpr std::uint32_t kChunkSize = 256 * 1024;
+constexpr std::uint32_t kPage = 4096;
+constexpr std::uint32_t kRegion = 64 * 1024;  // the granularity of address reservations
+// A huge block that grows gets this many times its size as address space, so that it
+// can go on growing where it stands: no copy and no second set of fresh pages.
+constexpr std::uint32_t kHeadroom = 4;
 // The most a caller may ask for: the block with its header must still fit 32 bits.
-constexpr std::uint32_t kMaxSize = 0xFFFFFFFFu - sizeof(BlockHeader);
+constexpr std::uint32_t kMaxSize = 0xFFFFFFFFu - kRegion;
 
 class SpinLock {
 public:
@@ -52,18 +68,46 @@ struct Heap {
     std::uint64_t peak = 0;
     std::uint64_t allocations = 0;
 
-    void Count(std::uint32_t size) {
+    // With the lock held.
+    void Added(std::uint32_t size) {
         live += size;
         peak = std::max(peak, live);
         ++allocations;
     }
+    void Resized(std::uint32_t from, std::uint32_t to) {
+        live = live - from + to;
+        peak = std::max(peak, live);
+    }
 };
 constinit Heap g_heap;
 
-// The class of a block that holds size bytes after its header; kLarge when none does.
+void Added(std::uint32_t size) {
+    g_heap.lock.Lock();
+    g_heap.Added(size);
+    g_heap.lock.Unlock();
+}
+void Resized(std::uint32_t from, std::uint32_t to) {
+    g_heap.lock.Lock();
+    g_heap.Resized(from, to);
+    g_heap.lock.Unlock();
+}
+
 std::uint32_t ClassFor(std::uint32_t size) {
     const std::uint64_t total = std::uint64_t{size} + sizeof(BlockHeader);
-    return total <= kMaxSmall ? static_cast<std::uint32_t>((total - 1) / kGranule) : kLarge;
+    if (total <= kMaxSmall) return static_cast<std::uint32_t>((total - 1) / kGranule);
+    return size < kHugeSize ? kLarge : kHuge;
+}
+
+std::uint64_t RoundUp(std::uint64_t n, std::uint32_t unit) { return (n + unit - 1) / unit * unit; }
+
+BlockHeader* HeaderOf(void* p) { return static_cast<BlockHeader*>(p) - 1; }
+HugeHeader* HugeOf(void* p) { return reinterpret_cast<HugeHeader*>(static_cast<char*>(p) - sizeof(HugeHeader)); }
+
+void* Finish(void* block, std::uint32_t size, std::uint32_t sizeClass) {
+    auto* header = static_cast<BlockHeader*>(block);
+    header->size = size;
+    header->sizeClass = sizeClass;
+    return header + 1;
 }
 
 // A fresh block of the class, from the newest chunk; null when no chunk can be had.
@@ -81,22 +125,90 @@ FreeBlock* Carve(std::uint32_t sizeClass) {
     return block;
 }
 
-void* Finish(void* block, std::uint32_t size, std::uint32_t sizeClass) {
-    auto* header = static_cast<BlockHeader*>(block);
-    header->size = size;
-    header->sizeClass = sizeClass;
-    return header + 1;
+// Reserves headroom times what the block needs (or, when the address space is too
+// fragmented for that, just what it needs) and commits the pages it needs.
+void* HugeAlloc(std::uint32_t size, std::uint32_t headroom) {
+    const std::uint64_t total = std::uint64_t{size} + sizeof(HugeHeader);
+    std::uint64_t reserve = RoundUp(total * headroom, kRegion);
+    void* base = reserve < 0x80000000u ? VirtualAlloc(nullptr, reserve, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+    if (!base) {
+        reserve = RoundUp(total, kRegion);
+        base = VirtualAlloc(nullptr, reserve, MEM_RESERVE, PAGE_NOACCESS);
+        if (!base) return nullptr;
+    }
+    const std::uint64_t commit = RoundUp(total, kPage);
+    if (!VirtualAlloc(base, commit, MEM_COMMIT, PAGE_READWRITE)) {
+        VirtualFree(base, 0, MEM_RELEASE);
+        return nullptr;
+    }
+    auto* huge = static_cast<HugeHeader*>(base);
+    huge->regions = 1;
+    huge->regionEnd[0] = static_cast<std::uint32_t>(reserve);
+    huge->committed = static_cast<std::uint32_t>(commit);
+    Added(size);
+    return Finish(&huge->block, size, kHuge);
+}
+
+std::uint32_t Reserved(const HugeHeader* huge) { return huge->regionEnd[huge->regions - 1]; }
+
+// Reserves the address space right after the block's, if it is free, so that the block
+// can reach total bytes where it stands: generously, or else just enough.
+bool Extend(HugeHeader* huge, std::uint64_t total) {
+    if (huge->regions == kMaxRegions) return false;
+    const std::uint64_t end = Reserved(huge);
+    const std::uint64_t at = reinterpret_cast<std::uintptr_t>(huge) + end;
+    for (std::uint64_t extra : {RoundUp(total * kHeadroom - end, kRegion), RoundUp(total - end, kRegion)}) {
+        if (at + extra > 0xFFFF0000u) continue;
+        void* want = reinterpret_cast<void*>(static_cast<std::uintptr_t>(at));
+        if (VirtualAlloc(want, extra, MEM_RESERVE, PAGE_NOACCESS) == want) {
+            huge->regionEnd[huge->regions++] = static_cast<std::uint32_t>(end + extra);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Commits bytes [from, to) of the block one reservation at a time, as no commit may span two.
+bool Commit(HugeHeader* huge, std::uint32_t from, std::uint32_t to) {
+    char* base = reinterpret_cast<char*>(huge);
+    for (std::uint32_t i = 0; i < huge->regions && from < to; ++i) {
+        const std::uint32_t stop = std::min(to, huge->regionEnd[i]);
+        if (from >= stop) continue;
+        if (!VirtualAlloc(base + from, stop - from, MEM_COMMIT, PAGE_READWRITE)) return false;
+        from = stop;
+    }
+    return from >= to;
+}
+
+// Makes the huge block hold size bytes where it stands, if it can.
+bool HugeResize(HugeHeader* huge, std::uint32_t size) {
+    const std::uint64_t total = std::uint64_t{size} + sizeof(HugeHeader);
+    if (total > Reserved(huge) && !Extend(huge, total)) return false;
+    if (total > huge->committed) {
+        const auto commit = static_cast<std::uint32_t>(RoundUp(total, kPage));
+        if (!Commit(huge, huge->committed, commit)) return false;
+        huge->committed = commit;
+    }
+    Resized(huge->block.size, size);
+    huge->block.size = size;
+    return true;
+}
+
+void HugeFree(HugeHeader* huge) {
+    // The first reservation holds the header: it goes last.
+    char* base = reinterpret_cast<char*>(huge);
+    for (std::uint32_t i = huge->regions - 1; i > 0; --i) VirtualFree(base + huge->regionEnd[i - 1], 0, MEM_RELEASE);
+    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 void* __stdcall FastAlloc(uint32_t size) {
+    if (size > kMaxSize) return nullptr;
     const std::uint32_t sizeClass = ClassFor(size);
+    if (sizeClass == kHuge) return HugeAlloc(size, 1);
     if (sizeClass == kLarge) {
-        if (size > kMaxSize) return nullptr;
-        void* block = HeapAlloc(GetProcessHeap(), 0, std::size_t{size} + sizeof(BlockHeader));
+        void* block = HeapAlloc(GetProcessHeap(), 0, size + sizeof(BlockHeader));
         if (!block) return nullptr;
-        g_heap.lock.Lock();
-        g_heap.Count(size);
-        g_heap.lock.Unlock();
+        Added(size);
         return Finish(block, size, kLarge);
     }
     g_heap.lock.Lock();
@@ -105,55 +217,55 @@ void* __stdcall FastAlloc(uint32_t size) {
         g_heap.free[sizeClass] = block->next;
     else
         block = Carve(sizeClass);
-    if (block) g_heap.Count(size);
+    if (block) g_heap.Added(size);
     g_heap.lock.Unlock();
     return block ? Finish(block, size, sizeClass) : nullptr;
 }
 
 void __stdcall FastFree(void* p) {
     if (!p) return;
-    BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+    BlockHeader* header = HeaderOf(p);
     const std::uint32_t size = header->size, sizeClass = header->sizeClass;
     g_heap.lock.Lock();
     g_heap.live -= size;
-    if (sizeClass != kLarge) {
+    if (sizeClass < kClasses) {
         auto* block = reinterpret_cast<FreeBlock*>(header);
         block->next = g_heap.free[sizeClass];
         g_heap.free[sizeClass] = block;
     }
     g_heap.lock.Unlock();
     if (sizeClass == kLarge) HeapFree(GetProcessHeap(), 0, header);
+    if (sizeClass == kHuge) HugeFree(HugeOf(p));
 }
 
 void* __stdcall FastRealloc(void* p, uint32_t size) {
     if (!p) return FastAlloc(size);
-    BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+    if (size > kMaxSize) return nullptr;
+    BlockHeader* header = HeaderOf(p);
     const std::uint32_t oldSize = header->size, oldClass = header->sizeClass, newClass = ClassFor(size);
-    if (oldClass == newClass && oldClass != kLarge) {
-        g_heap.lock.Lock();
-        g_heap.live = g_heap.live - oldSize + size;
-        g_heap.peak = std::max(g_heap.peak, g_heap.live);
-        g_heap.lock.Unlock();
+    if (oldClass == newClass && oldClass < kClasses) {
+        Resized(oldSize, size);
         header->size = size;
         return p;
     }
+    if (oldClass == kHuge && newClass == kHuge && HugeResize(HugeOf(p), size)) return p;
     if (oldClass == kLarge && newClass == kLarge) {
-        if (size > kMaxSize) return nullptr;
-        void* block = HeapReAlloc(GetProcessHeap(), 0, header, std::size_t{size} + sizeof(BlockHeader));
+        void* block = HeapReAlloc(GetProcessHeap(), 0, header, size + sizeof(BlockHeader));
         if (!block) return nullptr;
         g_heap.lock.Lock();
-        // A block that moved was there twice for a moment.
-        if (block != header) {
-            g_heap.peak = std::max(g_heap.peak, g_heap.live + size);
-            ++g_heap.allocations;
+        if (block == header) {
+            g_heap.Resized(oldSize, size);
+        } else {
+            g_heap.Added(size);  // a block that moved was there twice for a moment
+            g_heap.live -= oldSize;
         }
-        g_heap.live = g_heap.live - oldSize + size;
-        g_heap.peak = std::max(g_heap.peak, g_heap.live);
         g_heap.lock.Unlock();
         static_cast<BlockHeader*>(block)->size = size;
         return static_cast<BlockHeader*>(block) + 1;
     }
-    void* fresh = FastAlloc(size);
+    // Another kind of block, or a huge one out of room: a new block, the bytes, the old one
+    // freed. A huge block that had to move is likely to grow on, so it gets headroom.
+    void* fresh = newClass == kHuge && size > oldSize ? HugeAlloc(size, kHeadroom) : FastAlloc(size);
     if (!fresh) return nullptr;
     std::memcpy(fresh, p, std::min(oldSize, size));
     FastFree(p);

@@ -61,7 +61,7 @@ TEST(FastHeap, ReallocKeepsTheContents) {
     const Case cases[] = {
         {9, 24, true},   {24, 9, true},     {24, 25, false},       {100, 300, false},  {300, 100, false},
         {500, 504, true}, {504, 505, false}, {505, 100000, false}, {100000, 600, false}, {100000, 20, false},
-        {1 << 20, 3 << 20, false},
+        {1 << 20, 3 << 20, false}, {300000, 310000, true}, {300000, 200000, false}, {3 << 20, 1 << 20, true},
     };
     for (const Case& c : cases) {
         void* p = M().Alloc(c.from);
@@ -82,11 +82,38 @@ TEST(FastHeap, ReallocKeepsTheContents) {
     M().Free(p);
 }
 
+// A huge block that had to move for growing gets room to grow on where it stands.
+TEST(FastHeap, AGrowingHugeBlockMovesRarely) {
+    void* p = M().Alloc(1 << 20);
+    ASSERT_NE(p, nullptr);
+    Fill(p, 1 << 20, 9);
+    void* q = M().Realloc(p, 2 << 20);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(Check(q, 1 << 20, 9), 1u << 20);
+    Fill(q, 2 << 20, 10);
+    for (std::uint32_t size : {3u << 20, 5u << 20, 8u << 20}) {
+        void* r = M().Realloc(q, size);
+        EXPECT_EQ(r, q) << size;
+        ASSERT_NE(r, nullptr);
+        q = r;
+    }
+    EXPECT_EQ(Check(q, 2 << 20, 10), 2u << 20);
+    Fill(q, 8 << 20, 11);
+    M().Free(q);
+    // Every reservation it was made of went back.
+    for (char* at = static_cast<char*>(q); at < static_cast<char*>(q) + (8 << 20);) {
+        MEMORY_BASIC_INFORMATION info;
+        ASSERT_EQ(VirtualQuery(at, &info, sizeof info), sizeof info);
+        EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE)) << static_cast<void*>(at);
+        at = static_cast<char*>(info.BaseAddress) + info.RegionSize;
+    }
+}
+
 TEST(FastHeap, TooLargeFailsAndAFailedReallocLeavesTheBlock) {
     const std::uint64_t live = host::GetFastHeapStats().liveBytes;
     EXPECT_EQ(M().Alloc(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(M().Alloc(0xFFFFFFF8u), nullptr);
-    for (std::uint32_t size : {100u, 100000u}) {
+    for (std::uint32_t size : {100u, 100000u, 1u << 20}) {
         void* p = M().Alloc(size);
         ASSERT_NE(p, nullptr);
         Fill(p, size, 5);
@@ -130,7 +157,8 @@ TEST(FastHeap, ManyThreadsAtOnce) {
         std::mt19937 random(t);
         std::vector<Block> mine;
         for (int i = 0; i < kRounds; ++i) {
-            const std::uint32_t size = random() % 8 == 0 ? random() % 5000 : random() % 600;
+            const std::uint32_t pick = random() % 1000;
+            const std::uint32_t size = pick == 0 ? 300000 : pick < 125 ? random() % 5000 : random() % 600;
             const unsigned seed = random();
             void* p = M().Alloc(size);
             if (!p) {

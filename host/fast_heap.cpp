@@ -33,9 +33,12 @@ constexpr std::uint32_t kHugeSize = 256 * 1024;           // the smallest huge b
 constexpr std::uint32_t kChunkSize = 256 * 1024;
 constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kRegion = 64 * 1024;  // the granularity of address reservations
-// A huge block that grows gets this many times its size as address space, so that it
-// can go on growing where it stands: no copy and no second set of fresh pages.
+// A huge block that grows gets this many times its size as address space, and at least
+// kGrowingReserve, so that it can go on growing where it stands: no copy and no second
+// set of fresh pages. Growing texts are few (a playlist being saved), and the address
+// space goes back when they are freed; where it is short, they get less.
 constexpr std::uint32_t kHeadroom = 4;
+constexpr std::uint32_t kGrowingReserve = 256u << 20;
 // The most a caller may ask for: the block with its header must still fit 32 bits.
 constexpr std::uint32_t kMaxSize = 0xFFFFFFFFu - kRegion;
 
@@ -125,17 +128,21 @@ FreeBlock* Carve(std::uint32_t sizeClass) {
     return block;
 }
 
-// Reserves headroom times what the block needs (or, when the address space is too
-// fragmented for that, just what it needs) and commits the pages it needs.
-void* HugeAlloc(std::uint32_t size, std::uint32_t headroom) {
+// Reserves address space for the block: for a growing one generously, as above, or, when
+// the address space is too fragmented for that, just what it needs. Commits the pages it
+// needs.
+void* HugeAlloc(std::uint32_t size, bool growing) {
     const std::uint64_t total = std::uint64_t{size} + sizeof(HugeHeader);
-    std::uint64_t reserve = RoundUp(total * headroom, kRegion);
-    void* base = reserve < 0x80000000u ? VirtualAlloc(nullptr, reserve, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
-    if (!base) {
-        reserve = RoundUp(total, kRegion);
-        base = VirtualAlloc(nullptr, reserve, MEM_RESERVE, PAGE_NOACCESS);
-        if (!base) return nullptr;
+    void* base = nullptr;
+    std::uint64_t reserve = 0;
+    const std::uint64_t generous = std::max<std::uint64_t>(total * kHeadroom, kGrowingReserve);
+    for (std::uint64_t want : {generous, total * kHeadroom, total}) {
+        if (!growing && want != total) continue;
+        reserve = RoundUp(want, kRegion);
+        base = reserve < 0x80000000u ? VirtualAlloc(nullptr, reserve, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+        if (base) break;
     }
+    if (!base) return nullptr;
     const std::uint64_t commit = RoundUp(total, kPage);
     if (!VirtualAlloc(base, commit, MEM_COMMIT, PAGE_READWRITE)) {
         VirtualFree(base, 0, MEM_RELEASE);
@@ -204,7 +211,7 @@ void HugeFree(HugeHeader* huge) {
 void* __stdcall FastAlloc(uint32_t size) {
     if (size > kMaxSize) return nullptr;
     const std::uint32_t sizeClass = ClassFor(size);
-    if (sizeClass == kHuge) return HugeAlloc(size, 1);
+    if (sizeClass == kHuge) return HugeAlloc(size, false);
     if (sizeClass == kLarge) {
         void* block = HeapAlloc(GetProcessHeap(), 0, size + sizeof(BlockHeader));
         if (!block) return nullptr;
@@ -265,7 +272,7 @@ void* __stdcall FastRealloc(void* p, uint32_t size) {
     }
     // Another kind of block, or a huge one out of room: a new block, the bytes, the old one
     // freed. A huge block that had to move is likely to grow on, so it gets headroom.
-    void* fresh = newClass == kHuge && size > oldSize ? HugeAlloc(size, kHeadroom) : FastAlloc(size);
+    void* fresh = newClass == kHuge && size > oldSize ? HugeAlloc(size, true) : FastAlloc(size);
     if (!fresh) return nullptr;
     std::memcpy(fresh, p, std::min(oldSize, size));
     FastFree(p);

@@ -2,8 +2,10 @@
 // A memory manager for the texts that the host and the plug-in share. Texts are mostly
 // small and short-lived (a playlist line, a title), so blocks of up to 512 bytes come from
 // free lists, one for each size class of 16 bytes, carved from large chunks; bigger ones
-// come from the process heap. One spin lock guards it all: the work inside is a few
-// instructions, and a text may be released on any thread.
+// come from the process heap, and huge ones (256 KB on, such as a playlist being saved)
+// get address space of their own in which they grow without being copied. One spin lock
+// guards it all: the work inside is a few instructions, and a text may be released on any
+// thread.
 #include <windows.h>
 
 #include <cstdint>

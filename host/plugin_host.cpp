@@ -55,6 +55,16 @@ std::string LastErrorText(DWORD code) {
     return std::string(buffer, n);
 }
 
+// Lends out's reference to the export as the host's variable, then takes back whatever
+// the variable holds afterwards: the new text, or on failure the old one.
+template <class Call>
+std::optional<Failure> IntoVariable(HostString& out, Call call) {
+    W7pText variable = out.Detach();
+    std::optional<Failure> failure = Catching([&] { call(&variable); });
+    out = HostString::Adopt(variable);
+    return failure;
+}
+
 }  // namespace
 
 __attribute__((noinline)) std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
@@ -139,6 +149,18 @@ std::optional<Failure> Plugin::In(const HostString& line, const HostString& exte
 std::optional<Failure> Plugin::InSave(const HostString& pathText, const HostString& title,
                                       const HostString& extension) {
     return Catching([&] { exports_.InSave(0, pathText.chars(), title.chars(), extension.chars()); });
+}
+
+std::optional<Failure> Plugin::DllInfo(HostString& out) const { return IntoVariable(out, exports_.DllInfo); }
+std::optional<Failure> Plugin::About(HostString& out) const { return IntoVariable(out, exports_.About); }
+std::optional<Failure> Plugin::Info(HostString& out) const { return IntoVariable(out, exports_.Info); }
+
+std::optional<Failure> Plugin::Ext(HostString& out, std::uint8_t format) const {
+    return IntoVariable(out, [&](W7pText* variable) { exports_.Ext(variable, format); });
+}
+
+std::optional<Failure> Plugin::ExtInfo(HostString& out, std::uint8_t format) const {
+    return IntoVariable(out, [&](W7pText* variable) { exports_.ExtInfo(variable, format); });
 }
 
 std::string ProgramFolder() {

@@ -76,6 +76,16 @@ public:
     std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
     HostString SaveText() const { return Fetch(exports_.OutSave); }
 
+    // The identity queries. Each stores its answer in out as the export stores it in the
+    // host's variable, releasing what out held; when the call fails, or the format is not
+    // one the plug-in answers for, out keeps its value.
+    std::optional<Failure> DllInfo(HostString& out) const;
+    std::optional<Failure> About(HostString& out) const;
+    std::optional<Failure> Info(HostString& out) const;
+    std::optional<Failure> Ext(HostString& out, std::uint8_t format) const;
+    std::optional<Failure> ExtInfo(HostString& out, std::uint8_t format) const;
+    std::uint8_t FormatCount() const { return exports_.Count(); }
+
 private:
     Plugin(HMODULE module);
     static HostString Fetch(void(__stdcall* out)(W7pText*));

@@ -36,7 +36,13 @@
  *             text, title, file extension); then BMK_PL_OutSave for the whole text and
  *             BMK_PL_Clear before the next playlist.
  *   Identity: BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info, BMK_PL_Count, BMK_PL_Ext and
- *             BMK_PL_ExtInfo, at any time.
+ *             BMK_PL_ExtInfo, at any time; they leave loading and saving alone.
+ *             Each text query stores a new text with a count of 1, so two calls
+ *             give two separate texts. About and Info break lines with two
+ *             CRs (no LF); Info's middle lines are Windows-1251 bytes, handed out
+ *             unconverted. BMK_PL_Count's result is one byte in AL (the rest of EAX is
+ *             left as it was); formats are numbered from 1 to it, and BMK_PL_Ext and
+ *             BMK_PL_ExtInfo leave the variable untouched for any other number.
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and two parameters: the address of the

@@ -51,4 +51,11 @@ inline void HandOut(char** variable, const HostString& text) noexcept {
     ReleaseRef(old);
 }
 
+// Gives the host the reference that text holds: stored first, then the old value released.
+inline void HandOver(char** variable, HostString text) noexcept {
+    char* old = *variable;
+    *variable = text.Detach();
+    ReleaseRef(old);
+}
+
 }  // namespace w7p

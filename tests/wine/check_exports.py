@@ -5,7 +5,9 @@ import subprocess
 import sys
 
 EXPECTED = {
-    1: "BMK_PL_Time", 2: "BMK_PL_PlayLitsInfo", 4: "BMK_PL_OutSave", 5: "BMK_PL_InSave",
+    1: "BMK_PL_Time", 2: "BMK_PL_PlayLitsInfo", 3: "BMK_PL_DllInfo", 4: "BMK_PL_OutSave",
+    5: "BMK_PL_InSave", 6: "BMK_PL_Ext", 7: "BMK_PL_About", 8: "BMK_PL_Count", 9: "BMK_PL_ExtInfo",
+    10: "BMK_PL_Info",
     11: "BMK_PL_Clear", 12: "BMK_PL_Out_2", 13: "BMK_PL_Out_1", 14: "BMK_PL_In",
 }
 # DLLs that every Windows has; nothing of a compiler's runtime.

@@ -8,9 +8,11 @@ namespace w7p::test {
 namespace {
 
 std::atomic<long> g_live{0};
+std::atomic<bool> g_fail{false};
 bool g_published = false;
 
 void* __stdcall CountAlloc(uint32_t size) {
+    if (g_fail) return nullptr;
     void* p = HeapAlloc(GetProcessHeap(), 0, size);
     if (p) ++g_live;
     return p;
@@ -22,6 +24,7 @@ void __stdcall CountFree(void* block) {
 }
 void* __stdcall CountRealloc(void* block, uint32_t size) {
     if (!block) return CountAlloc(size);
+    if (g_fail) return nullptr;
     return HeapReAlloc(GetProcessHeap(), 0, block, size);
 }
 
@@ -32,6 +35,7 @@ const W7pMemoryManager& CountingManager() {
     return manager;
 }
 long LiveBlocks() { return g_live; }
+void FailAllocations(bool fail) { g_fail = fail; }
 
 void PublishCountingManager() {
     if (g_published) return;

@@ -11,6 +11,9 @@ namespace w7p::test {
 // A manager on the process heap that counts its live blocks.
 const W7pMemoryManager& CountingManager();
 long LiveBlocks();
+// While set, the counting manager refuses every allocation, as a full heap does: Alloc and
+// Realloc return null (a refused Realloc leaves its block as it was).
+void FailAllocations(bool fail);
 
 // Publishes the counting manager once for the process (no-op when it already is).
 void PublishCountingManager();

@@ -113,6 +113,15 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
     return std::unique_ptr<Plugin>(new Plugin(module));
 }
 
+std::unique_ptr<Plugin> Plugin::Load(const std::wstring& path, std::string* error) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module) {
+        if (error) *error = LastErrorText(GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<Plugin>(new Plugin(module));
+}
+
 Plugin::Plugin(HMODULE module) : module_(module) {
     auto get = [&](auto& slot, const char* name) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(

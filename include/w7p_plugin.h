@@ -30,11 +30,19 @@
  *
  *   Loading:  BMK_PL_Clear, then for each line BMK_PL_In; after each line BMK_PL_Out_1
  *             (path), BMK_PL_Out_2 (title) and BMK_PL_Time (duration) give the current
- *             entry. A line whose path the plug-in takes is handed back by BMK_PL_Out_1
- *             as the very text that was passed in.
+ *             entry. The results keep their values until a later line replaces them, so
+ *             a host tells a new entry by pointer equality: a line that the plug-in takes
+ *             for a path is handed back by BMK_PL_Out_1 as the very text that was passed
+ *             in (the same address), any other line leaves the earlier path in place.
+ *             The plug-in holds that earlier path, so no later line can be given its
+ *             address. Pass lines as counted texts (W7pNewText): a constant text (count
+ *             -1) is copied by the plug-in and never compares equal. A title that ends
+ *             in a space came from a tag line; any other title was made from the path.
  *   Saving:   for each entry BMK_PL_PlayLitsInfo (duration), then BMK_PL_InSave (path
  *             text, title, file extension); then BMK_PL_OutSave for the whole text and
- *             BMK_PL_Clear before the next playlist.
+ *             BMK_PL_Clear before the next playlist. The path text is written as given:
+ *             end it with CR LF to have one entry a line. Only a title that ends in a
+ *             space gets a tag line; pass the empty title for an entry without one.
  *   Identity: BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info, BMK_PL_Count, BMK_PL_Ext and
  *             BMK_PL_ExtInfo, at any time; they leave loading and saving alone.
  *             Each text query stores a new text with a count of 1, so two calls

@@ -92,6 +92,17 @@ TEST(SplitLines, AcceptsEveryLineBreakAndSkipsAByteOrderMark) {
     }
 }
 
+TEST(LineCursor, CanLeaveAByteOrderMarkInTheFirstLine) {
+    LineCursor cursor("\xEF\xBB\xBF" "C:\\a.mp3\r\nb", false);
+    Line line;
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(line.number, 1u);
+    EXPECT_EQ(line.text, "\xEF\xBB\xBF" "C:\\a.mp3");
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(line.text, "b");
+    EXPECT_FALSE(cursor.Next(line));
+}
+
 struct ReadCase {
     const char* name;
     std::string text;
@@ -378,6 +389,30 @@ TEST(W7pEntries, TagTitlesAreTheTaggedEntries) {
     EXPECT_EQ(W7pTitle(Entry{"p", "derived ", -1, false}), "");
     for (const Entry& e : {Tagged("p", "x ", 3), Tagged("p", "", -1), Untagged("p")}) {
         EXPECT_EQ(EntryFromW7p(e.path, W7pTitle(e), e.duration), e);
+    }
+}
+
+TEST(W7pEntries, SaveProblemIsWhatWouldNotReadBackTheSame) {
+    const std::pair<Entry, bool> cases[] = {
+        {Tagged("C:\\Music\\a.mp3", "Song", 1), true},
+        {Untagged("x:\\a"), true},                          // a drive, no dot needed
+        {Untagged("\\\\server\\share\\a.mp3"), true},       // backslash and dot
+        {Untagged("Music\\song.mp3"), true},
+        {Tagged("C:\\a.mp3", "AC\\DC - T.N.T.", 245), true},  // a tag line is never a path line
+        {Tagged("C:\\a.mp3", "", -1), true},
+        {Untagged("C:\\a.mp3\r\nD:\\b.mp3"), false},
+        {Untagged("C:\\a.mp3\r"), false},
+        {Tagged("C:\\a.mp3", "one\ntwo", 1), false},
+        {Entry{"C:\\a.mp3", "not\nsaved", -1, false}, true},  // an untagged title is never written
+        {Untagged("C:\\Music\\@TAG:5,x.mp3"), false},
+        {Untagged("song.mp3"), false},
+        {Untagged("/home/me/song.mp3"), false},
+        {Untagged("ab:\\c.mp3"), false},                    // ":\\" at position 3
+        {Untagged(":\\a"), false},
+        {Untagged(""), false},
+    };
+    for (const auto& [entry, saves] : cases) {
+        EXPECT_EQ(W7pSaveProblem(entry) == nullptr, saves) << testing::PrintToString(entry);
     }
 }
 

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "playlist_format.h"
+#include "reader.h"
 #include "text.h"
 
 namespace w7p {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -71,31 +71,7 @@ std::optional<std::uint32_t> ParseIndex(std::string_view t) {
     return n;
 }
 
-// Keeps the first kMaxWarnings warnings and counts the rest, so that a text of nothing but
-// faulty lines cannot fill memory with them.
-class Report {
-public:
-    void AtLine(std::size_t line, std::string_view message) { Add(line, 0, message); }
-    void AtEntry(std::size_t entry, std::string_view message) { Add(0, entry, message); }
-    std::vector<Warning> Take() {
-        if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown"});
-        more_ = 0;
-        return std::move(list_);
-    }
-
-private:
-    void Add(std::size_t line, std::size_t entry, std::string_view message) {
-        if (list_.size() < kMaxWarnings) {
-            list_.push_back({line, entry, std::string(message)});
-        } else {
-            ++more_;
-        }
-    }
-    std::vector<Warning> list_;
-    std::size_t more_ = 0;
-};
-
-Entry ParseExtinf(std::string_view rest, std::size_t line, Report& report) {
+Entry ParseExtinf(std::string_view rest, std::size_t line, WarningList& report) {
     Entry entry;
     entry.tagged = true;
     const std::size_t comma = rest.find(',');
@@ -128,7 +104,7 @@ const char* PathProblem(std::string_view path) {
     return nullptr;
 }
 
-void AppendOneLine(std::string& out, std::string_view title, std::size_t entry, Report& report) {
+void AppendOneLine(std::string& out, std::string_view title, std::size_t entry, WarningList& report) {
     const std::size_t start = out.size();
     out.append(title);
     bool replaced = false;
@@ -172,7 +148,7 @@ public:
     PlsSlot& slot(std::size_t i) { return slots_[i]; }
 
     // In order of number, without those that never got a usable File key.
-    std::vector<Entry> Take(Report& report) {
+    std::vector<Entry> Take(WarningList& report) {
         if (!rising_) SortByNumber();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -221,7 +197,7 @@ private:
 enum class PlsKey { File, Title, Length };
 
 void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t line, PlsEntries& entries,
-                Report& report) {
+                WarningList& report) {
     const std::size_t i = entries.For(n, line);
     PlsSlot& slot = entries.slot(i);
     Entry& entry = entries.entry(i);
@@ -250,6 +226,20 @@ void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t
 
 }  // namespace
 
+std::vector<Warning> WarningList::Take() {
+    if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown"});
+    more_ = 0;
+    return std::move(list_);
+}
+
+void WarningList::Add(std::size_t line, std::size_t entry, std::string_view message) {
+    if (list_.size() < kMaxWarnings) {
+        list_.push_back({line, entry, std::string(message)});
+    } else {
+        ++more_;
+    }
+}
+
 std::optional<Format> FormatForPath(std::string_view path) {
     const std::size_t separator = path.find_last_of("\\/");
     const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
@@ -264,8 +254,8 @@ std::optional<Format> FormatForPath(std::string_view path) {
     return std::nullopt;
 }
 
-LineCursor::LineCursor(std::string_view text) : text_(text) {
-    if (text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+LineCursor::LineCursor(std::string_view text, bool skipByteOrderMark) : text_(text) {
+    if (skipByteOrderMark && text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
 }
 
 bool LineCursor::Next(Line& line) {
@@ -291,7 +281,7 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 ReadResult ReadM3u(std::string_view text) {
     ReadResult result;
-    Report report;
+    WarningList report;
     std::optional<Entry> pending;
     std::size_t pendingLine = 0;
     LineCursor cursor(text);
@@ -317,7 +307,7 @@ ReadResult ReadM3u(std::string_view text) {
 
 ReadResult ReadPls(std::string_view text) {
     ReadResult result;
-    Report report;
+    WarningList report;
     PlsEntries entries;
     bool inPlaylist = true;  // keys ahead of any section header count
     bool sawPlaylist = false;
@@ -386,7 +376,7 @@ ReadResult ReadPlain(std::string_view text) {
 
 WriteResult WriteM3u(const std::vector<Entry>& entries, std::string_view lineBreak) {
     WriteResult result;
-    Report report;
+    WarningList report;
     std::string& out = result.text;
     out.reserve(TextSize(entries, 24, true));
     out.append("#EXTM3U").append(lineBreak);
@@ -413,7 +403,7 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, std::string_view lineBre
 
 WriteResult WritePls(const std::vector<Entry>& entries, std::string_view lineBreak) {
     WriteResult result;
-    Report report;
+    WarningList report;
     std::string& out = result.text;
     out.reserve(TextSize(entries, 48, true));
     out.append("[playlist]").append(lineBreak);
@@ -441,7 +431,7 @@ WriteResult WritePls(const std::vector<Entry>& entries, std::string_view lineBre
 
 WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineBreak) {
     WriteResult result;
-    Report report;
+    WarningList report;
     std::string& out = result.text;
     out.reserve(TextSize(entries, 2, false));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -471,5 +461,22 @@ Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration) {
 }
 
 std::string W7pTitle(const Entry& entry) { return entry.tagged ? entry.title + " " : std::string(); }
+
+const char* W7pSaveProblem(const Entry& entry) {
+    if (std::any_of(entry.path.begin(), entry.path.end(), IsLineBreak)) {
+        return "the path holds a line break; entry left out";
+    }
+    if (entry.tagged && std::any_of(entry.title.begin(), entry.title.end(), IsLineBreak)) {
+        return "the title holds a line break; entry left out";
+    }
+    if (entry.path.find(kTagMarker) != std::string::npos) {
+        return "the path holds \"@TAG:\", which the plug-in reads as a tag line; entry left out";
+    }
+    if (!IsPathLine(entry.path)) {
+        return "the plug-in does not take this for a path (it needs a drive like \"C:\\\" or a "
+               "backslash and a dot); entry left out";
+    }
+    return nullptr;
+}
 
 }  // namespace w7p

@@ -38,11 +38,12 @@ struct Line {
 };
 
 // Walks the lines of a text. A line ends at CR LF, LF or a lone CR; a break at the very
-// end opens no further line. A UTF-8 byte-order mark at the start is skipped, and
+// end opens no further line. A UTF-8 byte-order mark at the start is skipped (unless
+// told not to: W7P has none, so its first line goes to the plug-in as it stands), and
 // the rest of that first line is line 1.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text);
+    explicit LineCursor(std::string_view text, bool skipByteOrderMark = true);
     bool Next(Line& line);
 
 private:
@@ -62,6 +63,23 @@ struct Warning {
 };
 // A list holds at most this many warnings; a last one then says how many more there were.
 inline constexpr std::size_t kMaxWarnings = 100;
+
+// Collects warnings: keeps the first kMaxWarnings and counts the rest, so that a text of
+// nothing but faulty lines cannot fill memory with them.
+class WarningList {
+public:
+    void AtLine(std::size_t line, std::string_view message) { Add(line, 0, message); }
+    void AtEntry(std::size_t entry, std::string_view message) { Add(0, entry, message); }
+    bool empty() const { return list_.empty(); }
+    std::vector<Warning> Take();
+
+private:
+    void Add(std::size_t line, std::size_t entry, std::string_view message);
+    std::vector<Warning> list_;
+    std::size_t more_ = 0;
+};
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct ReadResult {
     std::vector<Entry> entries;
@@ -110,5 +128,11 @@ Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration);
 // The title to hand the plug-in for saving: a tagged entry's title with the space that
 // makes it a tag title; the empty title, so no tag line, for an untagged one.
 std::string W7pTitle(const Entry& entry);
+
+// Why the plug-in would not read the entry back the same once saved, or null when it
+// would: its path text and tag line must each stay one line, the path must be a line the
+// plug-in takes for a path, and it must not hold the tag marker, which makes the plug-in
+// read the line as a tag line instead.
+const char* W7pSaveProblem(const Entry& entry);
 
 }  // namespace w7p

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "plugin_host.h"
+
+namespace w7p::cli {
+
+// What the plug-in says of itself (the six identity exports) and what its version
+// resource holds, as lines of UTF-8 text.
+std::string AboutText(const host::Plugin& plugin);
+
+}  // namespace w7p::cli

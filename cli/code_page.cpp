@@ -1,0 +1,153 @@
+#include "code_page.h"
+
+#include <cstdio>
+
+namespace w7p::cli {
+namespace {
+
+// Each byte gives at most one UTF-16 unit, so the text's size in bytes is room enough.
+bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
+    wide.resize(bytes.size());
+    if (bytes.empty()) return true;
+    const int n = static_cast<int>(bytes.size());
+    int length = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
+    const bool valid = length > 0;
+    if (!valid) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
+    wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return valid;
+}
+
+// false when cp cannot hold some character of wide; bytes then have the code page's
+// default character in its place. No code page needs more than four bytes a UTF-16 unit.
+bool Encode(UINT cp, std::wstring_view wide, std::string& bytes) {
+    bytes.resize(wide.size() * 4);
+    if (wide.empty()) return true;
+    const int n = static_cast<int>(wide.size());
+    const int room = static_cast<int>(bytes.size());
+    BOOL usedDefault = FALSE;
+    // UTF-8 and GB18030 hold every character and take no default-character report.
+    int length = cp == CP_UTF8 || cp == 54936
+                     ? WideCharToMultiByte(cp, WC_ERR_INVALID_CHARS, wide.data(), n, bytes.data(), room, nullptr, nullptr)
+                     : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), room, nullptr,
+                                           &usedDefault);
+    const bool held = length > 0 && !usedDefault;
+    if (length == 0) length = WideCharToMultiByte(cp, 0, wide.data(), n, bytes.data(), room, nullptr, nullptr);
+    bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return held;
+}
+
+// The first character of wide that cp cannot hold, as the message shows it.
+std::string FirstUnheld(UINT cp, std::wstring_view wide) {
+    std::string bytes;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const std::size_t units = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
+        const std::wstring_view c = wide.substr(i, units);
+        if (!Encode(cp, c, bytes)) {
+            std::uint32_t code = c[0];
+            if (units == 2) code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
+            char u[16];
+            std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(code));
+            return "\"" + Utf8(c) + "\" (" + u + ")";
+        }
+        i += units - 1;
+    }
+    return "a character";
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so:
+// then an ASCII text is the same bytes in either code page, and needs no conversion.
+bool KeepsAscii(UINT cp) {
+    char bytes[128];
+    for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);
+    std::wstring wide;
+    std::string back;
+    if (!Decode(cp, std::string_view(bytes, 128), wide) || wide.size() != 128) return false;
+    for (int i = 0; i < 128; ++i) {
+        if (wide[i] != static_cast<wchar_t>(i)) return false;
+    }
+    return Encode(cp, wide, back) && back == std::string_view(bytes, 128);
+}
+
+}  // namespace
+
+std::wstring Utf16(std::string_view utf8) {
+    std::wstring wide;
+    Decode(CP_UTF8, utf8, wide);
+    return wide;
+}
+
+std::string Utf8(std::wstring_view text) {
+    std::string bytes;
+    Encode(CP_UTF8, text, bytes);
+    return bytes;
+}
+
+std::string Utf8FromCodePage(UINT cp, std::string_view bytes) {
+    std::wstring wide;
+    Decode(cp, bytes, wide);
+    return Utf8(wide);
+}
+
+std::string CodePageName(UINT cp) { return cp == CP_UTF8 ? "UTF-8" : "code page " + std::to_string(cp); }
+
+bool IsCheckedCodePage(UINT cp) {
+    // These take neither MB_ERR_INVALID_CHARS nor WC_NO_BEST_FIT_CHARS with a default-character report.
+    const bool unchecked =
+        cp == CP_UTF7 || cp == 42 || (cp >= 50220 && cp <= 50229) || cp == 52936 || (cp >= 57002 && cp <= 57011);
+    return !unchecked && IsValidCodePage(cp);
+}
+
+void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,
+            Progress& progress, std::vector<std::uint32_t>* numbers) {
+    std::wstring wide;
+    std::string bytes;
+    const bool asciiStays = KeepsAscii(from) && KeepsAscii(to);
+    // One text: true when it came over unchanged in meaning; what went wrong goes into problem.
+    auto carry = [&](std::string& text, std::string& problem) {
+        if (asciiStays && IsAscii(text)) return true;
+        if (!Decode(from, text, wide)) {
+            problem = "bytes that are no text in " + CodePageName(from);
+            Encode(to, wide, text);
+            return false;
+        }
+        if (!Encode(to, wide, bytes)) {
+            problem = FirstUnheld(to, wide) + ", which " + CodePageName(to) + " cannot hold";
+            text.swap(bytes);
+            return false;
+        }
+        text.swap(bytes);
+        return true;
+    };
+    const bool leaveOut = badPath == BadPath::LeaveOut;
+    const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
+    std::size_t kept = 0;
+    std::string problem;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.Step("converting code pages", i, entries.size());
+        Entry& entry = entries[i];
+        const std::size_t number = numbers ? (*numbers)[i] : i + 1;
+        if (!carry(entry.path, problem)) {
+            warnings.AtEntry(number, "the path holds " + problem + (leaveOut ? "; entry left out" : replaced));
+            if (leaveOut) continue;
+        }
+        if (!entry.title.empty() && !carry(entry.title, problem)) {
+            warnings.AtEntry(number, "the title holds " + problem + replaced);
+        }
+        if (kept != i) {
+            entries[kept] = std::move(entry);
+            if (numbers) (*numbers)[kept] = (*numbers)[i];
+        }
+        ++kept;
+    }
+    entries.resize(kept);
+    if (numbers) numbers->resize(kept);
+}
+
+}  // namespace w7p::cli

@@ -1,0 +1,57 @@
+#pragma once
+// What goes to the screen: buffered output, the progress line and warnings.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playlist_formats.h"
+
+namespace w7p::cli {
+
+// stdout and stderr in binary mode, so that lines end in LF and nothing is recoded.
+void UseBinaryOutput();
+
+// Collects output and writes it in large pieces.
+class Output {
+public:
+    ~Output() { Flush(); }
+    std::string& text() { return text_; }
+    // Call after each piece: writes when enough has gathered.
+    void Maybe() {
+        if (text_.size() >= kPiece) Flush();
+    }
+    void Flush();
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    std::string text_;
+};
+
+// A line on stderr that tells how far long work has got: only when stderr is a terminal
+// and only once the work has taken a second, then at most ten times a second.
+class Progress {
+public:
+    Progress();
+    ~Progress() { Done(); }
+    // Cheap enough to call for every line.
+    void Step(const char* what, std::size_t done, std::size_t total) {
+        if (enabled_ && (++calls_ & 1023) == 0) Draw(what, done, total);
+    }
+    // Takes the line away again.
+    void Done();
+
+private:
+    void Draw(const char* what, std::size_t done, std::size_t total);
+    bool enabled_;
+    bool shown_ = false;
+    std::uint32_t calls_ = 0;
+    std::uint64_t start_, last_ = 0;
+};
+
+// "FILE:LINE: message" for a line, "FILE: entry N: message" for an entry, "FILE: message" otherwise.
+void PrintWarnings(std::string_view file, const std::vector<Warning>& warnings);
+
+}  // namespace w7p::cli

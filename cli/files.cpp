@@ -1,0 +1,127 @@
+#include "files.h"
+
+#include <shellapi.h>
+
+#include "code_page.h"
+
+namespace w7p::cli {
+namespace {
+
+bool StartsWithDrive(std::string_view name) {
+    const bool letter = !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return (letter && name.size() >= 2 && name[1] == ':') || name.starts_with("\\\\");
+}
+
+struct Handle {
+    HANDLE h;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+
+// Writing more than this in one call fails on some systems.
+constexpr DWORD kChunk = 1 << 24;
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+std::wstring SystemPath(const std::string& name) {
+    using DosName = WCHAR*(CDECL*)(const char*);
+    static const auto toDos =
+        reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    if (toDos && !StartsWithDrive(name) && !name.empty()) {
+        if (WCHAR* dos = toDos(name.c_str())) {
+            std::wstring path(dos);
+            HeapFree(GetProcessHeap(), 0, dos);
+            return path;
+        }
+    }
+    return Utf16(name);
+}
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::string SystemErrorText(DWORD code) {
+    WCHAR buffer[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             512, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.')) {
+        --n;
+    }
+    if (n == 0) return "error " + std::to_string(code);
+    return Utf8(std::wstring_view(buffer, n));
+}
+
+std::string ReadWholeFile(const std::string& name, std::string& bytes) {
+    Handle file{CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError());
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.h, &size)) return SystemErrorText(GetLastError());
+    // Texts of the plug-in carry a 32-bit length, and a 32-bit process has room for less.
+    if (size.QuadPart > 0x40000000) return "larger than 1 GB";
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return SystemErrorText(GetLastError());
+        if (got == 0) break;  // it shrank while we read
+        done += got;
+    }
+    bytes.resize(done);
+    return {};
+}
+
+std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
+    const std::wstring target = SystemPath(name);
+    std::wstring temporary;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
+        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
+            return SystemErrorText(GetLastError());
+        }
+    }
+    std::string error;
+    {
+        Handle file{h};
+        for (std::size_t done = 0; done < bytes.size() && error.empty();) {
+            DWORD put = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+            if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
+                error = SystemErrorText(GetLastError());
+            } else if (put == 0) {
+                error = "nothing could be written";
+            }
+            done += put;
+        }
+    }
+    if (error.empty() && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = SystemErrorText(GetLastError());
+    }
+    if (!error.empty()) DeleteFileW(temporary.c_str());
+    return error;
+}
+
+}  // namespace w7p::cli

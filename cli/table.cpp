@@ -1,0 +1,97 @@
+#include "table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace w7p {
+namespace {
+
+// Wide (two-column) characters of East Asian scripts and emoji, roughly as terminals draw them.
+bool IsWide(std::uint32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool IsCombining(std::uint32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200D;
+}
+
+struct Number {
+    char digits[24];
+    std::size_t size;
+    std::string_view view() const { return {digits, size}; }
+};
+
+Number Decimal(std::int64_t n) {
+    Number number;
+    number.size = static_cast<std::size_t>(std::to_chars(number.digits, number.digits + sizeof number.digits, n).ptr -
+                                           number.digits);
+    return number;
+}
+
+Number DurationCell(const Entry& entry) { return entry.duration == -1 ? Number{{}, 0} : Decimal(entry.duration); }
+
+void AppendLine(std::string& out, const TableLayout& layout, std::string_view number, std::string_view duration,
+                std::string_view title, std::string_view path) {
+    out.append(layout.number - std::min(layout.number, number.size()), ' ').append(number).append(2, ' ');
+    out.append(layout.duration - std::min(layout.duration, duration.size()), ' ').append(duration).append(2, ' ');
+    const std::size_t width = AppendCell(&out, title);
+    out.append(layout.title - std::min(layout.title, width), ' ').append(2, ' ');
+    AppendCell(&out, path);
+    out.push_back('\n');
+}
+
+}  // namespace
+
+std::size_t AppendCell(std::string* out, std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII, most of any playlist, goes over in runs.
+        std::size_t run = i;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+        if (run > i) {
+            if (out) out->append(text.substr(i, run - i));
+            width += run - i;
+            i = run;
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = std::min(text.size() - i, std::size_t{b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : b >= 0xC0 ? 2u : 1u});
+        std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (text[i + k] & 0x3F);
+        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours.
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            if (out) out->push_back('?');
+            width += 1;
+        } else {
+            if (out) out->append(text.substr(i, n));
+            width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
+        }
+        i += n;
+    }
+    return width;
+}
+
+TableLayout LayOut(const std::vector<Entry>& entries) {
+    TableLayout layout{std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size())).size), 8, 5};
+    for (const Entry& e : entries) {
+        layout.duration = std::max(layout.duration, DurationCell(e).size);
+        layout.title = std::max(layout.title, AppendCell(nullptr, e.title));
+    }
+    return layout;
+}
+
+void AppendHeading(std::string& out, const TableLayout& layout) {
+    AppendLine(out, layout, "#", "Duration", "Title", "Path");
+}
+
+void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const Entry& entry) {
+    AppendLine(out, layout, Decimal(static_cast<std::int64_t>(number)).view(), DurationCell(entry).view(), entry.title,
+               entry.path);
+}
+
+}  // namespace w7p

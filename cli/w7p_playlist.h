@@ -1,0 +1,37 @@
+#pragma once
+// W7P playlists read and saved as a player does: through the plug-in's exports alone.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "playlist_formats.h"
+#include "plugin_host.h"
+
+namespace w7p::cli {
+
+// A failure of the plug-in that ends the work, such as its heap running out.
+struct PluginError {
+    std::string message;
+};
+
+struct W7pReadFlags {
+    bool useTags = true;
+    bool stripExt = false;
+};
+
+// Clears the plug-in, then hands it every line of text in file order, without its break
+// (CR LF, LF or a lone CR), with the file's extension. An entry is taken from every line
+// that the plug-in takes for a path, which BMK_PL_Out_1 shows by handing back the very
+// text that was passed in; its title and duration are what the plug-in then reports. A
+// line whose duration the plug-in refuses is warned about with the plug-in's message.
+ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+                   Progress& progress);
+
+// Saves the entries through the plug-in: each path text with CR LF after it, a tag title
+// only for a tagged entry, the duration set before every entry. An entry that would not
+// read back the same (W7pSaveProblem) is left out with a warning.
+WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, std::string_view extension,
+                     Progress& progress);
+
+}  // namespace w7p::cli

@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""w7p under Wine, run through the ./w7p launcher exactly as a user runs it.
+
+  run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Errors, About (default: all)
+
+W7P_EXE may name the w7p.exe to run, W7P_SETUP_FAILURE_PLUGIN the stand-in plug-in whose
+shared-heap set-up fails, W7P_TEST_TMP the folder for the tests' files; LC_ALL chooses the
+user's code page (en_US.UTF-8: 1252).
+"""
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+LAUNCHER = ROOT / "w7p"
+SAMPLE = ROOT / "examples" / "sample.w7p"
+ENV = dict(os.environ, LC_ALL=os.environ.get("LC_ALL", "en_US.UTF-8"))
+
+SAMPLE_ENTRIES = [
+    {"number": 1, "path": "C:\\Music\\first.mp3", "title": "First Song", "duration": 215, "tagged": True},
+    {"number": 2, "path": "C:\\Music\\second.mp3", "title": "second.mp3", "duration": None, "tagged": False},
+    {"number": 3, "path": "D:\\Audio\\third.wav", "title": "Live, Part Two", "duration": None, "tagged": True},
+    {"number": 4, "path": "E:\\Rock\\AC-DC\\tnt.flac", "title": "AC\\DC - T.N.T.", "duration": 245, "tagged": True},
+]
+
+# W7P in Windows-1251: a tagged Russian entry and an untagged one.
+RUSSIAN_W7P = "@TAG:200,Кино - Группа крови\r\nC:\\Музыка\\кино.mp3\r\nC:\\Музыка\\ДДТ.mp3\r\n".encode("cp1251")
+RUSSIAN_ENTRIES = [
+    {"number": 1, "path": "C:\\Музыка\\кино.mp3", "title": "Кино - Группа крови", "duration": 200, "tagged": True},
+    {"number": 2, "path": "C:\\Музыка\\ДДТ.mp3", "title": "ДДТ.mp3", "duration": None, "tagged": False},
+]
+
+
+def run(*args, env=None, cwd=None):
+    """(status, stdout, stderr) of ./w7p with these arguments; output as bytes."""
+    p = subprocess.run([str(LAUNCHER), *map(str, args)], capture_output=True, env=env or ENV, cwd=cwd,
+                       stdin=subprocess.DEVNULL, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+class W7pTest(unittest.TestCase):
+    def setUp(self):
+        work = os.environ.get("W7P_TEST_TMP")
+        if work:
+            os.makedirs(work, exist_ok=True)
+        self._dir = tempfile.TemporaryDirectory(prefix="w7p cli ", dir=work)
+        self.dir = pathlib.Path(self._dir.name)
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def file(self, name, data):
+        path = self.dir / name
+        path.write_bytes(data)
+        return path
+
+    def ok(self, *args, env=None):
+        status, out, err = run(*args, env=env)
+        self.assertEqual((status, err.decode(errors="replace")), (0, ""), args)
+        return out
+
+    def entries(self, path, *options, env=None):
+        out = self.ok("list", "--json", *options, path, env=env)
+        return [json.loads(line) for line in out.decode().splitlines()]
+
+    def assertFilesAre(self, names):
+        """Exactly these files in the test folder: nothing partial or temporary left."""
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), sorted(names))
+
+
+class List(W7pTest):
+    def test_table_aligns_columns_ends_lines_in_lf_and_shows_titles_without_the_tag_space(self):
+        self.assertEqual(self.ok("list", SAMPLE).decode(),
+                         "#  Duration  Title           Path\n"
+                         "1       215  First Song      C:\\Music\\first.mp3\n"
+                         "2            second.mp3      C:\\Music\\second.mp3\n"
+                         "3            Live, Part Two  D:\\Audio\\third.wav\n"
+                         "4       245  AC\\DC - T.N.T.  E:\\Rock\\AC-DC\\tnt.flac\n")
+
+    def test_json_is_one_object_a_line_and_says_which_entries_were_tagged(self):
+        out = self.ok("list", "--json", SAMPLE)
+        self.assertNotIn(b"\r", out)
+        self.assertEqual([json.loads(line) for line in out.decode().splitlines()], SAMPLE_ENTRIES)
+
+    def test_flags_reach_the_plugin(self):
+        # With tags ignored, the tag line with a backslash and a dot is a path line like any
+        # other, and the plug-in makes no title for a line that holds the marker: the entry
+        # shows the title still in place, as a player would.
+        untagged = self.entries(SAMPLE, "--no-tags")
+        self.assertEqual([(e["path"], e["title"], e["duration"], e["tagged"]) for e in untagged],
+                         [("C:\\Music\\first.mp3", "first.mp3", None, False),
+                          ("C:\\Music\\second.mp3", "second.mp3", None, False),
+                          ("D:\\Audio\\third.wav", "third.wav", None, False),
+                          ("@TAG:245,AC\\DC - T.N.T. ", "third.wav", None, False),
+                          ("E:\\Rock\\AC-DC\\tnt.flac", "tnt.flac", None, False)])
+        stripped = self.entries(SAMPLE, "--strip-ext")
+        self.assertEqual([e["title"] for e in stripped], ["First Song", "second", "Live, Part Two", "AC\\DC - T.N.T."])
+
+    def test_every_line_break_and_a_byte_order_mark_are_read(self):
+        cases = {
+            "breaks.w7p": b"@TAG:1,One\rC:\\a\\1.mp3\nC:\\a\\2.mp3\r\n@TAG:3,Three\nC:\\a\\3.mp3",
+            "breaks.m3u": b"\xef\xbb\xbf#EXTM3U\r#EXTINF:1,One\nC:\\a\\1.mp3\r\nC:\\a\\2.mp3\r#EXTINF:3,Three\nC:\\a\\3.mp3",
+            "breaks.m3u8": b"\xef\xbb\xbf#EXTINF:1,One\rC:\\a\\1.mp3\rC:\\a\\2.mp3\n#EXTINF:3,Three\r\nC:\\a\\3.mp3\r\n",
+            "breaks.pls": b"\xef\xbb\xbf[playlist]\rFile1=C:\\a\\1.mp3\nTitle1=One\r\nLength1=1\rFile2=C:\\a\\2.mp3\n"
+                          b"File3=C:\\a\\3.mp3\r\nTitle3=Three\rLength3=3\rNumberOfEntries=3\n",
+        }
+        for name, data in cases.items():
+            got = [(e["path"], e["title"] if e["tagged"] else None, e["duration"]) for e in self.entries(self.file(name, data))]
+            self.assertEqual(got, [("C:\\a\\1.mp3", "One", 1), ("C:\\a\\2.mp3", None, None),
+                                   ("C:\\a\\3.mp3", "Three", 3)], name)
+
+    def test_control_characters_cannot_reach_the_terminal(self):
+        path = self.file("esc.m3u8", b"#EXTINF:5,Red \x1b[31mAlert\x07\r\nC:\\a\\b.mp3\r\n")
+        self.assertIn(b"Red ?[31mAlert?  C:\\a\\b.mp3\n", self.ok("list", path))
+        self.assertEqual(self.entries(path)[0]["title"], "Red \x1b[31mAlert\x07")
+
+    def test_bad_durations_are_reported_with_their_line_and_skipped(self):
+        path = self.file("bad.w7p", b"@TAG:abc,Bad\r\nC:\\a\\one.mp3\r\n@TAG:5,Good\r\nC:\\a\\two.mp3\r\n@TAG:1.5,x\r\n")
+        status, out, err = run("list", "--json", path)
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode(), f"{path}:1: 'abc' is not a valid integer value\n"
+                                       f"{path}:5: '1.5' is not a valid integer value\n")
+        got = [(e["title"], e["duration"]) for e in map(json.loads, out.decode().splitlines())]
+        self.assertEqual(got, [("one.mp3", None), ("Good", 5)])
+        status, out, err = run("list", "--strict", path)
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.decode().endswith("w7p: stopped by --strict; nothing listed\n"), err)
+
+
+class Convert(W7pTest):
+    def test_each_format_and_back_gives_the_same_entries(self):
+        for ext in ["m3u", "m3u8", "pls"]:
+            there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
+            self.ok("convert", SAMPLE, there)
+            self.ok("convert", there, back)
+            self.assertEqual(self.entries(back), SAMPLE_ENTRIES, ext)
+            # The other format has the tagged entries as tagged and the others without a title.
+            expected = [dict(e, title="") if not e["tagged"] else e for e in SAMPLE_ENTRIES]
+            self.assertEqual(self.entries(there), expected, ext)
+
+    def test_texts_written(self):
+        m3u8 = self.dir / "sample.m3u8"
+        self.ok("convert", SAMPLE, m3u8)
+        self.assertEqual(m3u8.read_bytes(),
+                         b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+                         b"#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n"
+                         b"#EXTINF:245,AC\\DC - T.N.T.\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
+        w7p = self.dir / "back.w7p"
+        self.ok("convert", m3u8, w7p)
+        lines = w7p.read_bytes().split(b"\r\n")
+        self.assertEqual(lines[0], b"@Brightmarrow PlayList")
+        self.assertTrue(lines[1].startswith(b"@PlayList Info: Filter #1 W7P version 1.0.0.15; Date "))
+        self.assertEqual(lines[2:], [b"@TAG:215,First Song ", b"C:\\Music\\first.mp3", b"C:\\Music\\second.mp3",
+                                     b"@TAG:-1,Live, Part Two ", b"D:\\Audio\\third.wav",
+                                     b"@TAG:245,AC\\DC - T.N.T. ", b"E:\\Rock\\AC-DC\\tnt.flac", b""])
+
+    def test_a_plain_list_keeps_the_paths(self):
+        txt = self.dir / "sample.txt"
+        self.ok("convert", SAMPLE, txt)
+        self.assertEqual(txt.read_bytes(), b"C:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+                                           b"D:\\Audio\\third.wav\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
+        self.ok("convert", txt, self.dir / "paths.w7p")
+        self.assertEqual([(e["path"], e["tagged"]) for e in self.entries(self.dir / "paths.w7p")],
+                         [(e["path"], False) for e in SAMPLE_ENTRIES])
+
+    def test_what_w7p_cannot_read_back_is_left_out_with_a_warning(self):
+        src = self.file("in.m3u8", b"#EXTINF:1,No drive\r\nsong.mp3\r\nC:\\a\\@TAG:5,x.mp3\r\n"
+                                   b"#EXTINF:3,Fine\r\nC:\\a\\fine.mp3\r\n/home/me/b.mp3\r\n")
+        out = self.dir / "out.w7p"
+        status, _, err = run("convert", src, out)
+        self.assertEqual(status, 1)
+        self.assertEqual([line.split(": ", 2)[1] for line in err.decode().splitlines()],
+                         ["entry 1", "entry 2", "entry 4"])
+        self.assertIn('holds "@TAG:"', err.decode().splitlines()[1])
+        self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)], [("C:\\a\\fine.mp3", "Fine")])
+        status, _, err = run("convert", "--strict", src, self.dir / "strict.w7p")
+        self.assertEqual(status, 1)
+        self.assertFilesAre(["in.m3u8", "out.w7p"])
+
+    def test_a_refused_duration_is_skipped_and_strict_leaves_the_old_output(self):
+        src = self.file("bad.w7p", b"@TAG:abc,Bad\r\nC:\\a\\one.mp3\r\n@TAG:7,Seven\r\nC:\\a\\two.mp3\r\n")
+        out = self.dir / "out.m3u"
+        status, _, err = run("convert", src, out)
+        self.assertEqual((status, err.decode()), (1, f"{src}:1: 'abc' is not a valid integer value\n"))
+        self.assertEqual(out.read_bytes(), b"#EXTM3U\r\nC:\\a\\one.mp3\r\n#EXTINF:7,Seven\r\nC:\\a\\two.mp3\r\n")
+        out.write_bytes(b"old")
+        status, _, err = run("convert", "--strict", src, out)
+        self.assertEqual(status, 1)
+        self.assertIn(f"w7p: stopped by --strict; {out} not written", err.decode())
+        self.assertEqual(out.read_bytes(), b"old")
+        self.assertFilesAre(["bad.w7p", "out.m3u"])
+
+    def test_file_names_with_spaces_quotes_and_other_characters(self):
+        folder = self.dir / "a $(x) `y` 'z' ü Ж;&"
+        folder.mkdir()
+        src = folder / "my list ☃.w7p"
+        src.write_bytes(SAMPLE.read_bytes())
+        self.ok("convert", src, folder / "out €.pls")
+        self.assertEqual(self.entries(folder / "out €.pls")[0]["title"], "First Song")
+        # Relative to the working folder too.
+        status, out, err = run("list", "--json", "my list ☃.w7p", cwd=folder)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(len(out.splitlines()), 4)
+
+
+class Codepages(W7pTest):
+    def test_1251_to_m3u8_and_back(self):
+        src = self.file("ru.w7p", RUSSIAN_W7P)
+        self.assertEqual(self.entries(src, "--codepage", "1251"), RUSSIAN_ENTRIES)
+        m3u8 = self.dir / "ru.m3u8"
+        self.ok("convert", "--codepage", "1251", src, m3u8)
+        self.assertEqual(m3u8.read_bytes().decode("utf-8"),
+                         "#EXTM3U\r\n#EXTINF:200,Кино - Группа крови\r\nC:\\Музыка\\кино.mp3\r\nC:\\Музыка\\ДДТ.mp3\r\n")
+        back = self.dir / "back.w7p"
+        self.ok("convert", "--codepage", "1251", m3u8, back)
+        self.assertEqual(self.entries(back, "--codepage", "1251"), RUSSIAN_ENTRIES)
+        self.assertEqual(back.read_bytes().split(b"\r\n")[2:], RUSSIAN_W7P.replace(b"\r\n", b" \r\n", 1).split(b"\r\n"))
+
+    def test_the_default_code_page_is_the_users(self):
+        src = self.file("ru.w7p", RUSSIAN_W7P)
+        self.assertEqual(self.entries(src, env=dict(ENV, LC_ALL="ru_RU.UTF-8")), RUSSIAN_ENTRIES)
+        as1252 = self.entries(src)  # en_US: Windows-1252
+        self.assertEqual(as1252[0]["title"], RUSSIAN_W7P.split(b",")[1].split(b"\r")[0].decode("cp1252"))
+
+    def test_same_code_page_copies_bytes_unchanged(self):
+        # 0x81 and 0x8D are no characters in Windows-1252; between two of its files they stay.
+        m3u = b"#EXTM3U\r\n#EXTINF:5,Caf\xe9 \x81\x8d\xff\r\nC:\\M\xfcsik\\\x81.mp3\r\n"
+        src = self.file("in.m3u", m3u)
+        self.ok("convert", src, self.dir / "mid.w7p")
+        self.assertIn(b"@TAG:5,Caf\xe9 \x81\x8d\xff \r\nC:\\M\xfcsik\\\x81.mp3\r\n", (self.dir / "mid.w7p").read_bytes())
+        self.ok("convert", self.dir / "mid.w7p", self.dir / "back.m3u")
+        self.assertEqual((self.dir / "back.m3u").read_bytes(), m3u)
+
+    def test_what_the_target_cannot_hold_is_reported(self):
+        src = self.file("in.m3u8", "#EXTINF:1,Жук\r\nC:\\a\\1.mp3\r\n#EXTINF:2,ok\r\nC:\\Ж\\2.mp3\r\n"
+                                   "#EXTINF:3,ok\r\nC:\\a\\3.mp3\r\n".encode() + b"#EXTINF:4,bad \xff\r\nC:\\a\\4.mp3\r\n")
+        for ext in ["m3u", "w7p"]:
+            out = self.dir / f"out.{ext}"
+            status, _, err = run("convert", src, out)
+            self.assertEqual(status, 1, ext)
+            self.assertEqual(err.decode().splitlines(), [
+                f'{src}: entry 1: the title holds "Ж" (U+0416), which code page 1252 cannot hold; '
+                "written with a replacement character",
+                f'{src}: entry 2: the path holds "Ж" (U+0416), which code page 1252 cannot hold; entry left out',
+                f"{src}: entry 4: the title holds bytes that are no text in UTF-8; written with a replacement character",
+            ], ext)
+            self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)],
+                             [("C:\\a\\1.mp3", "???"),
+                              ("C:\\a\\3.mp3", "ok"), ("C:\\a\\4.mp3", "bad ?")], ext)
+            status, _, _ = run("convert", "--strict", src, self.dir / f"strict.{ext}")
+            self.assertEqual(status, 1)
+        self.assertFilesAre(["in.m3u8", "out.m3u", "out.w7p"])
+
+
+class Errors(W7pTest):
+    def test_failures_say_what_and_leave_no_file(self):
+        missing = self.dir / "missing.w7p"
+        folder = self.dir / "folder.w7p"
+        folder.mkdir()
+        cases = [
+            (["convert", missing, self.dir / "out.m3u8"], f"w7p: cannot read {missing}: File not found"),
+            (["list", folder], f"w7p: cannot read {folder}: Access denied"),
+            (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
+             f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
+            (["convert", SAMPLE, self.dir / "out.xspf"],
+             f"w7p: {self.dir / 'out.xspf'}: not a playlist extension that w7p knows "
+             "(.w7p, .m3u, .m3u8, .pls, .txt or .lst)"),
+            (["list", self.dir / "in.wpl"], f"w7p: {self.dir / 'in.wpl'}: not a playlist extension that w7p knows "
+                                            "(.w7p, .m3u, .m3u8, .pls, .txt or .lst)"),
+            (["--plugin", self.dir / "none.dll", "list", SAMPLE],
+             f"w7p: cannot load the plug-in {self.dir / 'none.dll'}: Module not found"),
+            (["list", "--codepage", "50220", SAMPLE],
+             "w7p: --codepage 50220: not a code page that w7p can convert without loss going unnoticed"),
+            (["list", "--codepage", "7", SAMPLE],
+             "w7p: --codepage 7: not a code page that w7p can convert without loss going unnoticed"),
+        ]
+        for args, message in cases:
+            status, out, err = run(*args)
+            self.assertEqual((status, out, err.decode()), (2, b"", message + "\n"), args)
+        self.assertFilesAre(["folder.w7p"])
+
+    def test_usage_errors(self):
+        for args in [[], ["play"], ["list"], ["convert", SAMPLE], ["list", "--frob", SAMPLE],
+                     ["list", "--codepage", "x", SAMPLE], ["about", "extra"]]:
+            status, out, err = run(*args)
+            self.assertEqual((status, out), (2, b""), args)
+            self.assertTrue(err.startswith(b"w7p: "), (args, err))
+            self.assertIn(b"Run 'w7p --help'", err, args)
+
+    def test_help_for_the_program_and_each_command(self):
+        for args, usage in [(["--help"], "Usage: w7p [OPTIONS] SUBCOMMAND"),
+                            (["list", "--help"], "Usage: w7p list [OPTIONS] FILE"),
+                            (["convert", "-h"], "Usage: w7p convert [OPTIONS] IN OUT"),
+                            (["about", "--help"], "Usage: w7p about")]:
+            status, out, err = run(*args)
+            self.assertEqual((status, err), (0, b""), args)
+            self.assertIn(usage, out.decode(), args)
+            self.assertNotIn(b".exe", out)
+            self.assertNotIn(b"\r", out)
+
+    def test_a_failed_shared_heap_set_up_is_printed_not_shown_in_a_box(self):
+        plugin = os.environ.get("W7P_SETUP_FAILURE_PLUGIN")
+        if not plugin:
+            self.skipTest("W7P_SETUP_FAILURE_PLUGIN is not set")
+        status, _, err = run("--plugin", plugin, "list", SAMPLE)
+        self.assertEqual(status, 2)
+        lines = err.decode().splitlines()
+        self.assertEqual(lines[0], "w7p: FastShareMem: Shared Memory Allocator setup failed: Address was relocated.")
+        self.assertTrue(lines[1].startswith(f"w7p: cannot load the plug-in {plugin}: "), lines)
+
+
+class About(W7pTest):
+    def test_identity_and_version_resource(self):
+        self.assertEqual(self.ok("about").decode(), """\
+BMK_PL_DllInfo     Brightmarrow PlayList {Wolf 7 Park ver. 1.0}
+BMK_PL_About       PlayList Plugin W7P
+                   Copyright ® 2026 W7P Plugin Authors
+                   Library Brightmarrow PlayList Plugin
+                   Version 1.0
+BMK_PL_Info        |||||***************W7P***************|||||
+                   Поддержка списков воспроизведения: W7P
+                   Сайт разработчика: https://www.example.org/w7p
+                   Электронная почта: w7p@example.org
+                   |||||***************W7P***************|||||
+BMK_PL_Count       1
+BMK_PL_Ext(1)      *.W7P
+BMK_PL_ExtInfo(1)  Brightmarrow PlayList
+
+Version resource:
+  File version     1.0.0.15
+  Product version  1.0.0.15
+  Translation      language 0x0409, code page 1252
+  Strings 040904E4:
+    CompanyName       W7P Plugin Authors
+    FileDescription   PlayList Plugin W7P
+    FileVersion       1.0.0.15
+    InternalName      BMK_PL_W7P
+    LegalCopyright    Copyright (C) 2026 W7P Plugin Authors
+    OriginalFilename  BMK_PL_W7P.dll
+    ProductName       W7P PlayList Plugin
+    ProductVersion    1.0.0.0
+    Comments          Brightmarrow PlayList Plugin
+    E-mail:           w7p@example.org
+    Web-sait:         https://www.example.org/w7p
+""")
+
+
+if __name__ == "__main__":
+    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Errors", "About"]
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
+    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

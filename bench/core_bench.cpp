@@ -2,6 +2,8 @@
 // ReadLine and WriteEntry against the same baselines, on the C library's heap. Prints
 // detail lines and "native NAME VALUE" lines.
 // Run: build/bench-native/bin/core_bench [repetitions]
+// or core_bench --playlist FILE [entries]: writes the generated playlist (1,000,000 entries
+// unless given) for the command-line figures.
 #include <malloc.h>
 
 #include <cctype>
@@ -100,7 +102,18 @@ void Native(const char* name, double value) { std::printf("native %s %.3g\n", na
 
 }  // namespace
 
+int WritePlaylist(const char* path, std::size_t count) {
+    const std::string text = PlaylistText(MakeEntries(count));
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) return 2;
+    if (!written) std::fprintf(stderr, "core_bench: cannot write %s\n", path);
+    return written ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string_view(argv[1]) == "--playlist")
+        return WritePlaylist(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // A fixed threshold: otherwise the C library starts keeping freed blocks of the smaller
     // playlist's size in its heap, and that playlist alone gets pages that are already there.

@@ -13,6 +13,7 @@
 #include "about.h"
 #include "code_page.h"
 #include "console.h"
+#include "fast_heap.h"
 #include "files.h"
 #include "playlist_formats.h"
 #include "plugin_host.h"
@@ -298,7 +299,7 @@ int main() {
     using namespace w7p;
     cli::UseBinaryOutput();
     // Before the plug-in loads, so that both sides share one heap from the first text on.
-    if (!host::PublishManager(host::ProcessHeapManager())) {
+    if (!host::PublishManager(host::FastHeapManager())) {
         std::fputs("w7p: cannot publish the shared heap: its address is taken\n", stderr);
         return cli::kFailed;
     }

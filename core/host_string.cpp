@@ -72,18 +72,29 @@ void Append(HostString& text, std::uint32_t& capacity, std::initializer_list<std
     if (needed > kMaxTextLength) throw OutOfMemoryError{};
 
     char* chars = text.chars();
-    if (!chars || text.refCount() != 1 || needed > capacity) {
+    const bool alone = chars && text.refCount() == 1;
+    if (!alone || needed > capacity) {
         // Half again as much room: linear total copying, and the peak while a block
         // is copied stays within two and a half times the text.
         std::uint64_t room = std::max<std::uint64_t>(needed, std::uint64_t{length} + length / 2);
         room = std::max<std::uint64_t>(room, 64);
         room = std::min<std::uint64_t>(room, kMaxTextLength);
-        char* fresh = AllocateText(room);
-        if (length) std::memcpy(fresh, text.chars(), length);
-        HeaderOf(fresh)->length = static_cast<std::int32_t>(length);
-        text = HostString::Adopt(fresh);
+        if (alone) {
+            // Nobody else sees the block, so the manager may grow it where it stands
+            // instead of copying; a failed realloc leaves it as it was.
+            void* grown = g_manager.realloc(HeaderOf(chars), static_cast<std::uint32_t>(kHeaderSize + room + 1));
+            if (!grown) throw OutOfMemoryError{};
+            text.Detach();
+            chars = reinterpret_cast<char*>(static_cast<StringHeader*>(grown) + 1);
+            text = HostString::Adopt(chars);
+        } else {
+            char* fresh = AllocateText(room);
+            if (length) std::memcpy(fresh, text.chars(), length);
+            HeaderOf(fresh)->length = static_cast<std::int32_t>(length);
+            text = HostString::Adopt(fresh);
+            chars = fresh;
+        }
         capacity = static_cast<std::uint32_t>(room);
-        chars = fresh;
     }
     char* out = chars + length;
     for (std::string_view p : pieces) {

@@ -1,5 +1,7 @@
 #include "integer.h"
 
+#include "text.h"
+
 namespace w7p {
 namespace {
 
@@ -13,7 +15,7 @@ int HexDigit(char c) {
 }  // namespace
 
 std::optional<std::int32_t> TextToInteger(std::string_view text) {
-    if (std::size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
+    if (std::size_t zero = FindByte(text, '\0'); zero != std::string_view::npos) text = text.substr(0, zero);
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;

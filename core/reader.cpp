@@ -38,7 +38,7 @@ std::string_view FileNamePart(std::string_view text, const LeadBytes& leadBytes)
 bool IsPathLine(std::string_view line) {
     const std::size_t p = Pos(":\\", line);
     if (p == 2) return true;
-    return p <= 1 && line.find('\\') != std::string_view::npos && line.find('.') != std::string_view::npos;
+    return p <= 1 && FindByte(line, '\\') != std::string_view::npos && FindByte(line, '.') != std::string_view::npos;
 }
 
 void ReadLine(PluginState& state, const HostString& line, std::string_view extension, bool stripExt,

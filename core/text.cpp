@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstring>
 #include <string>
 
 #include "playlist_format.h"
@@ -17,10 +18,33 @@ LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs) {
     return t;
 }
 
+std::size_t FindByte(std::string_view s, char c) {
+    const std::uint32_t pattern = 0x01010101u * static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, s.data() + i, 4);
+        w ^= pattern;  // a byte equal to c is now zero
+        if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] == c) return i;
+    return std::string_view::npos;
+}
+
 std::size_t Pos(std::string_view x, std::string_view s) {
-    if (x.empty() || s.empty()) return 0;
-    std::size_t at = s.find(x);
-    return at == std::string_view::npos ? 0 : at + 1;
+    if (x.empty() || x.size() > s.size()) return 0;
+    const std::size_t last = s.size() - x.size();  // the last index where x could begin
+    for (std::size_t from = 0; from <= last;) {
+        const std::size_t at = FindByte(s.substr(from, last - from + 1), x[0]);
+        if (at == std::string_view::npos) return 0;
+        const std::size_t i = from + at;
+        std::size_t k = 1;
+        while (k < x.size() && s[i + k] == x[k]) ++k;
+        if (k == x.size()) return i + 1;
+        from = i + 1;
+    }
+    return 0;
 }
 
 std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n) {

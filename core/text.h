@@ -10,6 +10,9 @@ namespace w7p {
 
 // Where the first occurrence of x in s begins; 0 when x does not occur or either is empty.
 std::size_t Pos(std::string_view x, std::string_view s);
+// The index of the first byte c in s, or npos. Reads a word at a time: every line passes
+// through here, and the C library's memchr may go a byte at a time.
+std::size_t FindByte(std::string_view s, char c);
 // The substring of s from position p with count n, cut at the end of s.
 std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n);
 bool EndsWithSpace(std::string_view t);

@@ -1,17 +1,7 @@
 #include "plugin_host.h"
 
-#include <mutex>
-
 namespace w7p::host {
 namespace {
-
-struct Guard {
-    void* jump[5];
-    void* sehChain;
-    Failure failure;
-    Guard* outer;
-};
-thread_local Guard* t_guard = nullptr;
 
 void* SehChain() {
     void* head;
@@ -20,16 +10,25 @@ void* SehChain() {
 }
 void SetSehChain(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
-LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
-    const EXCEPTION_RECORD* r = info->ExceptionRecord;
-    Guard* g = t_guard;
-    if (!g || r->ExceptionCode != W7P_EXCEPTION_CODE || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+// An exception frame of our own on the thread's chain: the dispatcher hands its address to
+// the handler, which finds everything there. No thread-local storage, nothing to set up
+// once; the cost of a guarded call is a few stores.
+struct GuardFrame {
+    EXCEPTION_REGISTRATION_RECORD record;  // first, so that the frame's address is the record's
+    void* jump[5];
+    Failure failure;
+};
+
+EXCEPTION_DISPOSITION NTAPI OnException(EXCEPTION_RECORD* r, void* establisher, CONTEXT*, void*) {
+    if (r->ExceptionCode != W7P_EXCEPTION_CODE || r->NumberParameters < 2 || IS_UNWINDING(r->ExceptionFlags))
+        return ExceptionContinueSearch;
+    auto* frame = static_cast<GuardFrame*>(establisher);
     auto text = [](ULONG_PTR p) { return p ? std::string(reinterpret_cast<const char*>(p)) : std::string(); };
-    g->failure.className = text(r->ExceptionInformation[0]);
-    g->failure.message = text(r->ExceptionInformation[1]);
+    frame->failure.className = text(r->ExceptionInformation[0]);
+    frame->failure.message = text(r->ExceptionInformation[1]);
     // The plug-in raised from its outermost frame with nothing left to release, so the
     // frames between here and the guard can simply be abandoned.
-    __builtin_longjmp(g->jump, 1);
+    __builtin_longjmp(frame->jump, 1);
 }
 
 W7pMemoryManager g_published{};
@@ -69,20 +68,20 @@ std::optional<Failure> IntoVariable(HostString& out, Call call) {
 }  // namespace
 
 __attribute__((noinline)) std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
-    static std::once_flag once;
-    std::call_once(once, [] { AddVectoredExceptionHandler(1, OnException); });
-    Guard guard{};
-    guard.outer = t_guard;
-    guard.sehChain = SehChain();
-    t_guard = &guard;
-    if (__builtin_setjmp(guard.jump) == 0) {
+    GuardFrame frame{};
+    frame.record.Next = static_cast<EXCEPTION_REGISTRATION_RECORD*>(SehChain());
+    frame.record.Handler = OnException;
+    // Off the chain again on every way out: a return, the jump back below, a C++ exception.
+    struct Unlink {
+        void* next;
+        ~Unlink() { SetSehChain(next); }
+    } unlink{frame.record.Next};
+    if (__builtin_setjmp(frame.jump) == 0) {
+        SetSehChain(&frame.record);
         fn(context);
-        t_guard = guard.outer;
         return std::nullopt;
     }
-    SetSehChain(guard.sehChain);
-    t_guard = guard.outer;
-    return std::move(guard.failure);
+    return std::move(frame.failure);
 }
 
 const W7pMemoryManager& ProcessHeapManager() {

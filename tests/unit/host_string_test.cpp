@@ -89,6 +89,23 @@ TEST_F(HostStringTest, FailedAppendLeavesTheTextAsItWas) {
     EXPECT_EQ(text.refCount(), 2);
 }
 
+TEST_F(HostStringTest, FailedGrowthOfAnUnsharedTextLeavesItAsItWas) {
+    HostString text;
+    std::uint32_t capacity = 0;
+    Append(text, capacity, {"a"});
+    const std::string before(text.view());
+    const char* chars = text.chars();
+    const std::uint32_t room = capacity;
+    test::FailAllocation(1);
+    EXPECT_THROW(Append(text, capacity, {std::string(room, 'b')}), OutOfMemoryError);
+    test::FailAllocation(0);
+    EXPECT_EQ(text.chars(), chars);
+    EXPECT_EQ(text.view(), before);
+    EXPECT_EQ(capacity, room);
+    Append(text, capacity, {std::string(room, 'b')});
+    EXPECT_EQ(text.view(), before + std::string(room, 'b'));
+}
+
 TEST_F(HostStringTest, LengthsPastWhatAThirtyTwoBitTextHoldsAreRefused) {
     HostString text;
     std::uint32_t capacity = 0;

@@ -1,0 +1,130 @@
+// The portable core on the same playlists as plugin_bench, natively and without the DLL:
+// ReadLine and WriteEntry against the same baselines, on the C library's heap. Prints
+// detail lines and "native NAME VALUE" lines.
+// Run: build/bench-native/bin/core_bench [repetitions]
+// or core_bench --playlist FILE [entries]: writes the generated playlist (1,000,000 entries
+// unless given) for the command-line figures.
+#include <malloc.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench_common.h"
+#include "playlist_formats.h"
+#include "reader.h"
+#include "writer.h"
+
+using namespace w7p;
+using namespace w7p::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void LowerAscii(char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
+}
+const LeadBytes kSingleByte{};
+const ReaderEnv kReaderEnv{LowerAscii, &kSingleByte};
+const WriterEnv kWriterEnv{LowerAscii, [] { return std::string("21.12.2024 10:30:05"); }};
+
+std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
+    std::uint64_t sum = 0;
+    Clear(state);
+    LineCursor cursor(text);
+    Line line;
+    while (cursor.Next(line)) {
+        const HostString copy = HostString::Copy(line.text);
+        try {
+            ReadLine(state, copy, ".W7P", true, true, kReaderEnv);
+        } catch (const ConvertError&) {
+        }
+        const HostString path = state.Path, title = state.Title;
+        sum += path.size() + title.size() + static_cast<std::uint32_t>(state.Duration);
+    }
+    return sum;
+}
+
+std::uint64_t CoreSave(PluginState& state, const std::vector<SaveInput>& inputs) {
+    Clear(state);
+    for (const SaveInput& e : inputs) {
+        state.Duration = e.duration;
+        WriteEntry(state, e.pathText.view(), e.title.view(), ".W7P", kWriterEnv);
+    }
+    const HostString text = state.SaveText;
+    Clear(state);
+    return text.size();
+}
+
+struct Workload {
+    std::size_t count;
+    std::string text;
+    std::vector<SaveInput> inputs;
+};
+
+Workload MakeWorkload(std::size_t count) {
+    const std::vector<BenchEntry> entries = MakeEntries(count);
+    return {count, PlaylistText(entries), MakeSaveInputs(entries)};
+}
+
+template <class F>
+double Timed(F&& f) {
+    ColdCaches();
+    const auto start = Clock::now();
+    f();
+    return Seconds(start);
+}
+
+struct Medians {
+    double load, loadBase, save, saveBase, lines;
+};
+
+Medians RunSize(PluginState& state, const Workload& work, int repetitions) {
+    std::uint64_t lines = 0;
+    LineCursor counter(work.text);
+    for (Line l; counter.Next(l);) ++lines;
+    std::vector<double> load, loadBase, save, saveBase;
+    volatile std::uint64_t sink = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        load.push_back(Timed([&] { sink = sink + CoreLoad(state, work.text); }));
+        loadBase.push_back(Timed([&] { sink = sink + BaselineLoad(work.text); }));
+        save.push_back(Timed([&] { sink = sink + CoreSave(state, work.inputs); }));
+        saveBase.push_back(Timed([&] { sink = sink + BaselineSave(work.inputs); }));
+    }
+    const Spread l = Summarize(load), lb = Summarize(loadBase), s = Summarize(save), sb = Summarize(saveBase);
+    std::printf("native core, %zu entries\n", work.count);
+    std::printf("  load: %s; baseline %s\n", Describe(l).c_str(), Describe(lb).c_str());
+    std::printf("  save: %s; baseline %s\n", Describe(s).c_str(), Describe(sb).c_str());
+    return {l.median, lb.median, s.median, sb.median, static_cast<double>(lines)};
+}
+
+void Native(const char* name, double value) { std::printf("native %s %.3g\n", name, value); }
+
+}  // namespace
+
+int WritePlaylist(const char* path, std::size_t count) {
+    const std::string text = PlaylistText(MakeEntries(count));
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) return 2;
+    if (!written) std::fprintf(stderr, "core_bench: cannot write %s\n", path);
+    return written ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string_view(argv[1]) == "--playlist")
+        return WritePlaylist(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // A fixed threshold: otherwise the C library starts keeping freed blocks of the smaller
+    // playlist's size in its heap, and that playlist alone gets pages that are already there.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    PluginState state;
+    const Workload smallWork = MakeWorkload(100000), largeWork = MakeWorkload(1000000);
+    RunSize(state, smallWork, repetitions);
+    const Medians large = RunSize(state, largeWork, repetitions);
+    Native("load_ns_per_line", large.load / large.lines * 1e9);
+    Native("load_ratio_vs_baseline", large.load / large.loadBase);
+    Native("save_ns_per_entry", large.save / 1e6 * 1e9);
+    Native("save_ratio_vs_baseline", large.save / large.saveBase);
+    return 0;
+}

@@ -51,7 +51,11 @@ void ReadSystemSettings() {
 void KeepConvertMessage(const std::string& text) noexcept {
     static const char suffix[] = "' is not a valid integer value";
     try {
-        g_message.assign("'").append(text).append(suffix);
+        g_message.clear();
+        g_message.reserve(1 + text.size() + sizeof suffix);
+        g_message += '\'';
+        g_message += text;
+        g_message += suffix;
         g_messageText = g_message.c_str();
     } catch (...) {
         // Too little memory even for the message: keep what fits.

@@ -18,7 +18,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             default:
                 break;
         }
-        ReadSystemSettings();
+        try {
+            ReadSystemSettings();
+        } catch (...) {
+            // Too little memory to start: fail the load rather than let the exception out.
+            LeaveSharedHeap();
+            return FALSE;
+        }
     } else if (reason == DLL_PROCESS_DETACH) {
         // At process exit the host's manager may be gone already; the memory goes with the process.
         if (reserved) return TRUE;

@@ -60,7 +60,8 @@ public:
 
     // A reference fit to keep past the call that lent this text: a constant may live in
     // memory its owner reuses or unloads, so it is copied; any other text is shared.
-    HostString Keep() const { return refCount() < 0 ? Copy(view()) : *this; }
+    // A text of length 0 is the empty text, whatever pointer it came with.
+    HostString Keep() const { return size() == 0 ? HostString() : refCount() < 0 ? Copy(view()) : *this; }
 
     // Gives the reference away: the caller now owns it and this value is empty.
     char* Detach() noexcept { char* c = chars_; chars_ = nullptr; return c; }

@@ -25,7 +25,10 @@ EXCEPTION_DISPOSITION NTAPI OnException(EXCEPTION_RECORD* r, void* establisher, 
     auto* frame = static_cast<GuardFrame*>(establisher);
     auto text = [](ULONG_PTR p) { return p ? std::string(reinterpret_cast<const char*>(p)) : std::string(); };
     frame->failure.className = text(r->ExceptionInformation[0]);
-    frame->failure.message = text(r->ExceptionInformation[1]);
+    frame->failure.message = r->NumberParameters >= 3 && r->ExceptionInformation[1]
+                                 ? std::string(reinterpret_cast<const char*>(r->ExceptionInformation[1]),
+                                               r->ExceptionInformation[2])
+                                 : text(r->ExceptionInformation[1]);
     // The plug-in raised from its outermost frame with nothing left to release, so the
     // frames between here and the guard can simply be abandoned.
     __builtin_longjmp(frame->jump, 1);

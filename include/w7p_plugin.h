@@ -53,9 +53,11 @@
  *             BMK_PL_ExtInfo leave the variable untouched for any other number.
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
- * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and two parameters: the address of the
- * zero-terminated class name ("EConvertError" or "EOutOfMemory") and that of the
- * zero-terminated message, both readable until the next call into the plug-in. It is
+ * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
+ * the zero-terminated class name ("EConvertError" or "EOutOfMemory"), that of the
+ * zero-terminated message, and the message's length in bytes (a refused duration text may
+ * hold a zero byte, which the length keeps), both texts readable until the next call into
+ * the plug-in. It is
  * raised from the export's outermost frame after the call has released every reference
  * it held and restored the plug-in's state, so a host may abandon the frame (__except,
  * or a vectored handler that longjmps out) and loses nothing.

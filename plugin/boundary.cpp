@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "date_settings.h"
@@ -31,6 +32,7 @@ void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<D
 std::string g_message;
 char g_fallbackMessage[256];
 const char* g_messageText = "";
+std::size_t g_messageLength = 0;
 
 }  // namespace
 
@@ -57,10 +59,12 @@ void KeepConvertMessage(const std::string& text) noexcept {
         g_message += text;
         g_message += suffix;
         g_messageText = g_message.c_str();
+        g_messageLength = g_message.size();
     } catch (...) {
         // Too little memory even for the message: keep what fits.
         std::snprintf(g_fallbackMessage, sizeof g_fallbackMessage, "'%.200s%s", text.c_str(), suffix);
         g_messageText = g_fallbackMessage;
+        g_messageLength = std::strlen(g_fallbackMessage);
     }
 }
 
@@ -70,9 +74,12 @@ void RaiseToHost(Failure failure) {
     if (failure == Failure::OutOfMemory) {
         className = "EOutOfMemory";
         g_messageText = "Out of memory";
+        g_messageLength = std::strlen(g_messageText);
     }
-    const ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(g_messageText)};
-    RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 2, args);
+    // The length too: a duration text may hold a zero byte, which would cut the message short.
+    const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(g_messageText),
+                               g_messageLength};
+    RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
 }
 
 }  // namespace w7p

@@ -185,6 +185,20 @@ TEST_F(ReadLineTest, KeepsTheLineItselfButCopiesAConstant) {
     EXPECT_EQ(state_.Path.refCount(), 1);
 }
 
+TEST_F(ReadLineTest, ATextOfLengthZeroIsKeptAsTheEmptyText) {
+    // A host that hands in a non-null text of length 0 still gets null back for it.
+    struct {
+        std::int32_t count = 1, length = 0;
+        char chars[1] = "";
+    } hollow;
+    ReadLine(state_, HostString::Copy("@TAG:1,a"), ".W7P", false, true, env_);
+    ReadLine(state_, HostString::Copy("x"), ".W7P", false, true, env_);  // the lag is two now
+    HostString line = HostString::Share(hollow.chars);
+    ReadLine(state_, line, ".W7P", false, true, env_);
+    EXPECT_EQ(state_.Title.chars(), nullptr);
+    line.Detach();  // the block is on the stack: never freed
+}
+
 TEST_F(ReadLineTest, ZeroBytesAndHugeLinesAreJustBytes) {
     Feed({std::string("@TAG:5\0,x", 9)});  // the duration text ends at its zero byte
     EXPECT_EQ(state_.Duration, 5);

@@ -90,6 +90,11 @@ TEST_F(Reader, RefusedDurationRaisesConvertErrorAndChangesNothing) {
         EXPECT_EQ(plugin_->Title().chars(), title.chars());
         EXPECT_EQ(plugin_->Duration(), 7);
     }
+    // A zero byte in the duration text stays in the message: its length comes along.
+    auto failure = In(std::string_view("@TAG:ab\0cd,t", 13));
+    ASSERT_TRUE(failure);
+    const char expected[] = "'ab\0cd' is not a valid integer value";
+    EXPECT_EQ(failure->message, std::string(expected, sizeof expected - 1));
     // The counters did not move either: the next path line is untagged and gets a derived title.
     ASSERT_FALSE(In("C:\\next.mp3"));
     EXPECT_EQ(Title(), "next.mp3");

@@ -57,10 +57,9 @@
  * the zero-terminated class name ("EConvertError" or "EOutOfMemory"), that of the
  * zero-terminated message, and the message's length in bytes (a refused duration text may
  * hold a zero byte, which the length keeps), both texts readable until the next call into
- * the plug-in. It is
- * raised from the export's outermost frame after the call has released every reference
- * it held and restored the plug-in's state, so a host may abandon the frame (__except,
- * or a vectored handler that longjmps out) and loses nothing.
+ * the plug-in. It is raised from the export's outermost frame after the call has released
+ * every reference it held and restored the plug-in's state, so a host may abandon the
+ * frame (__except, or a handler that longjmps out) and loses nothing.
  */
 #ifndef W7P_PLUGIN_H
 #define W7P_PLUGIN_H

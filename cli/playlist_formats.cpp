@@ -214,7 +214,7 @@ void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t
         entry.title.assign(value);
         break;
     case PlsKey::Length:
-        if (auto duration = ParseDuration(Trim(value))) {
+        if (auto duration = ParseDuration(value)) {
             entry.duration = *duration;
         } else {
             entry.duration = -1;
@@ -330,7 +330,8 @@ ReadResult ReadPls(std::string_view text) {
             continue;
         }
         const std::string_view key = Trim(line.text.substr(0, equals));
-        const std::string_view value = line.text.substr(equals + 1);
+        // Blanks around the value are no part of it, as for any INI reader.
+        const std::string_view value = Trim(line.text.substr(equals + 1));
         std::optional<PlsKey> entryKey;
         std::string_view number;
         for (auto [name, k] : {std::pair{std::string_view("file"), PlsKey::File},
@@ -448,12 +449,12 @@ WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineB
     return result;
 }
 
-Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration) {
+Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, bool fromTagLine) {
     Entry entry;
     entry.path = std::move(path);
-    entry.tagged = EndsWithSpace(title);
+    entry.tagged = fromTagLine;
     if (entry.tagged) {
-        title.pop_back();
+        if (EndsWithSpace(title)) title.pop_back();
         entry.duration = duration;
     }
     entry.title = std::move(title);

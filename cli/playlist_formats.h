@@ -93,7 +93,8 @@ struct ReadResult {
 // without a duration. Other lines that begin with "#" are comments; lines of nothing but
 // spaces and tabs are skipped; every other line is a path, byte for byte.
 ReadResult ReadM3u(std::string_view text);
-// PLS: FileN, TitleN and LengthN of [playlist], keys in any case, entries in order of N
+// PLS: FileN, TitleN and LengthN of [playlist], keys in any case, blanks around keys and
+// values dropped, entries in order of N
 // whatever order the file has them in; gaps are fine. A TitleN tags its entry; LengthN
 // missing or -1 means no duration. Keys of other sections are passed over.
 ReadResult ReadPls(std::string_view text);
@@ -116,15 +117,17 @@ struct WriteResult {
 // and is left out.
 WriteResult WriteM3u(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
 // [playlist], FileN, TitleN (tagged entries only) and LengthN for N from 1, then
-// NumberOfEntries and Version=2.
+// NumberOfEntries and Version=2. Blanks at either end of a path or title do not come back, as
+// PLS readers drop them.
 WriteResult WritePls(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
 // The paths alone.
 WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
 
-// The entry for what the plug-in read from a W7P file: a tag title (one that ends in a
-// space) came from a tag line, so it loses that space and the entry is tagged with the
-// duration; any other title was made from the file name and the duration is not the entry's.
-Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration);
+// The entry for what the plug-in read from a W7P file. A title from a tag line loses the
+// space that the plug-in gives every tag title, and the entry is tagged with the duration;
+// a title that the plug-in made from the path is kept whole, spaces and all, and the
+// duration is not the entry's.
+Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, bool fromTagLine);
 // The title to hand the plug-in for saving: a tagged entry's title with the space that
 // makes it a tag title; the empty title, so no tag line, for an untagged one.
 std::string W7pTitle(const Entry& entry);

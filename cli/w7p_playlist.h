@@ -23,8 +23,11 @@ struct W7pReadFlags {
 // Clears the plug-in, then hands it every line of text in file order, without its break
 // (CR LF, LF or a lone CR), with the file's extension. An entry is taken from every line
 // that the plug-in takes for a path, which BMK_PL_Out_1 shows by handing back the very
-// text that was passed in; its title and duration are what the plug-in then reports. A
-// line whose duration the plug-in refuses is warned about with the plug-in's message.
+// text that was passed in; its title and duration are what the plug-in then reports. The
+// entry is tagged when the plug-in still reports the very title (same address) that it
+// held before the path line, which only a tag line sets; a title it made from the path is
+// a new text. Warned about: a line whose duration the plug-in refuses (with the plug-in's
+// message), a tag line that no path line follows, and a byte-order mark at the start.
 ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress);
 

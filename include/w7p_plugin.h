@@ -36,13 +36,19 @@
  *             in (the same address), any other line leaves the earlier path in place.
  *             The plug-in holds that earlier path, so no later line can be given its
  *             address. Pass lines as counted texts (W7pNewText): a constant text (count
- *             -1) is copied by the plug-in and never compares equal. A title that ends
- *             in a space came from a tag line; any other title was made from the path.
+ *             -1) is copied by the plug-in and never compares equal. BMK_PL_Out_2 tells
+ *             a tag title the same way: keep a reference to the title before you pass a
+ *             path line; if the title after it is the very same text (same address), it
+ *             came from the tag line before (with UseTags 1); a new text was made from
+ *             the path during that line. A title that ends in a space came from a tag
+ *             line unless the plug-in made it during that very path line: a file name
+ *             may end in a space too.
  *   Saving:   for each entry BMK_PL_PlayLitsInfo (duration), then BMK_PL_InSave (path
  *             text, title, file extension); then BMK_PL_OutSave for the whole text and
  *             BMK_PL_Clear before the next playlist. The path text is written as given:
  *             end it with CR LF to have one entry a line. Only a title that ends in a
- *             space gets a tag line; pass the empty title for an entry without one.
+ *             space gets a tag line: pass one only for an entry that had a tag line, and
+ *             the empty title for any other.
  *   Identity: BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info, BMK_PL_Count, BMK_PL_Ext and
  *             BMK_PL_ExtInfo, at any time; they leave loading and saving alone.
  *             Each text query stores a new text with a count of 1, so two calls

@@ -118,6 +118,30 @@ class List(W7pTest):
         self.assertIn(b"Red ?[31mAlert?  C:\\a\\b.mp3\n", self.ok("list", path))
         self.assertEqual(self.entries(path)[0]["title"], "Red \x1b[31mAlert\x07")
 
+    def test_a_title_made_from_the_path_stays_untagged_even_when_it_ends_in_a_space(self):
+        path = self.file("spaces.w7p", b"@TAG:100,A \r\nC:\\a.mp3\r\nC:\\b.mp3 \r\nC:\\x\\Song .mp3\r\n")
+        self.assertEqual([(e["title"], e["duration"], e["tagged"]) for e in self.entries(path)],
+                         [("A", 100, True), ("b.mp3 ", None, False), ("Song .mp3", None, False)])
+        self.assertEqual([(e["title"], e["tagged"]) for e in self.entries(path, "--strip-ext")],
+                         [("A", True), ("b.", False), ("Song ", False)])
+
+    def test_tag_lines_without_a_path_line_and_a_byte_order_mark_are_warned_about(self):
+        path = self.file("tags.w7p", b"\xef\xbb\xbf@TAG:1,One\r\n@TAG:2,Two\r\nC:\\a\\two.mp3\r\n"
+                                     b"@TAG:x,Bad\r\nC:\\a\\three.mp3\r\n@TAG:4,End\r\n")
+        status, out, err = run("list", "--json", path)
+        self.assertEqual(status, 1)
+        self.assertEqual([line.split(": ", 1) for line in err.decode().splitlines()],
+                         [[f"{path}:1", "the file starts with a UTF-8 byte-order mark, which W7P files have none of; "
+                                        "it stays part of the first line, which is then no path line"],
+                          [f"{path}:1", "tag line without a path line after it"],
+                          [f"{path}:4", "'x' is not a valid integer value"],
+                          [f"{path}:6", "tag line without a path line after it"]])
+        self.assertEqual(len(out.splitlines()), 2)
+        status, out, _ = run("list", "--strict", path)
+        self.assertEqual((status, out), (1, b""))
+        # Tag lines that the plug-in is told to ignore wait for nothing.
+        self.assertEqual(run("list", "--no-tags", self.file("t.w7p", b"@TAG:1,One\r\n@TAG:2,Two\r\n"))[0], 0)
+
     def test_bad_durations_are_reported_with_their_line_and_skipped(self):
         path = self.file("bad.w7p", b"@TAG:abc,Bad\r\nC:\\a\\one.mp3\r\n@TAG:5,Good\r\nC:\\a\\two.mp3\r\n@TAG:1.5,x\r\n")
         status, out, err = run("list", "--json", path)

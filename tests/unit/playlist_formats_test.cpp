@@ -173,9 +173,9 @@ TEST(ReadPls, ReadsFixtures) {
          {Tagged("a", "A", -1), Untagged("c"), Tagged("e", "E", -1)}, {}},
         {"entry 0 and the largest number", "[playlist]\nFile4294967295=z\nFile0=a\nFile1=b\n",
          {Untagged("a"), Untagged("b"), Untagged("z")}, {}},
-        {"byte-order mark, comments, blanks, spaces around keys",
-         "\xEF\xBB\xBF[playlist]\n; made by hand\n\n  File1 =C:\\a.mp3\n\tTitle1\t= A = B \n",
-         {Tagged("C:\\a.mp3", " A = B ", -1)}, {}},
+        {"byte-order mark, comments, blanks, blanks around keys and values",
+         "\xEF\xBB\xBF[playlist]\n; made by hand\n\n  File1 =C:\\a.mp3\n\tTitle1\t= A = B \n  file2 = C:\\b.mp3\t\n",
+         {Tagged("C:\\a.mp3", "A = B", -1), Untagged("C:\\b.mp3")}, {}},
         {"length without title keeps its duration", "[playlist]\nFile1=a\nLength1= 42 \n", {Untagged("a", 42)}, {}},
         {"empty title still tags", "[playlist]\nFile1=a\nTitle1=\n", {Tagged("a", "", -1)}, {}},
         {"keys of other sections are passed over", "[other]\nFile1=x\nfoo\n[playlist]\nFile1=a\n", {Untagged("a")}, {}},
@@ -271,6 +271,13 @@ TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
 // What an entry becomes after a trip through a format.
 Entry Through(Format format, Entry e) {
     if (format == Format::Plain) return Untagged(e.path);
+    if (format == Format::Pls) {
+        // Its readers drop blanks around every value.
+        for (std::string* text : {&e.path, &e.title}) {
+            const std::size_t first = text->find_first_not_of(" \t");
+            *text = first == std::string::npos ? "" : text->substr(first, text->find_last_not_of(" \t") + 1 - first);
+        }
+    }
     if (!e.tagged) e.title.clear();
     if (!e.tagged && format != Format::Pls) e.duration = -1;
     return e;
@@ -373,22 +380,23 @@ TEST(Readers, KeepAHundredWarningsAndCountTheRest) {
     EXPECT_EQ(r.warnings.back().message, "400 more warnings not shown");
 }
 
-TEST(W7pEntries, TagTitlesAreTheTaggedEntries) {
-    const std::tuple<std::string, std::int32_t, Entry> cases[] = {
-        {"Artist - Song ", 245, Tagged("p", "Artist - Song", 245)},
-        {" ", 0, Tagged("p", "", 0)},
-        {"two spaces  ", -1, Tagged("p", "two spaces ", -1)},
-        {"derived", 245, Entry{"p", "derived", -1, false}},
-        {"", 7, Untagged("p")},
+TEST(W7pEntries, TitlesFromTagLinesMakeTaggedEntries) {
+    const std::tuple<std::string, std::int32_t, bool, Entry> cases[] = {
+        {"Artist - Song ", 245, true, Tagged("p", "Artist - Song", 245)},
+        {" ", 0, true, Tagged("p", "", 0)},
+        {"two spaces  ", -1, true, Tagged("p", "two spaces ", -1)},
+        {"derived", 245, false, Entry{"p", "derived", -1, false}},
+        {"derived ", 245, false, Entry{"p", "derived ", -1, false}},  // a file name may end in a space
+        {"", 7, false, Untagged("p")},
     };
-    for (const auto& [title, duration, entry] : cases) {
-        EXPECT_EQ(EntryFromW7p("p", title, duration), entry) << '"' << title << '"';
+    for (const auto& [title, duration, fromTagLine, entry] : cases) {
+        EXPECT_EQ(EntryFromW7p("p", title, duration, fromTagLine), entry) << '"' << title << '"';
     }
     EXPECT_EQ(W7pTitle(Tagged("p", "Song", 1)), "Song ");
     EXPECT_EQ(W7pTitle(Tagged("p", "", 1)), " ");
     EXPECT_EQ(W7pTitle(Entry{"p", "derived ", -1, false}), "");
-    for (const Entry& e : {Tagged("p", "x ", 3), Tagged("p", "", -1), Untagged("p")}) {
-        EXPECT_EQ(EntryFromW7p(e.path, W7pTitle(e), e.duration), e);
+    for (const Entry& e : {Tagged("p", "x ", 3), Tagged("p", "", -1)}) {
+        EXPECT_EQ(EntryFromW7p(e.path, W7pTitle(e), e.duration, true), e);
     }
 }
 

@@ -37,11 +37,15 @@ void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     last_ = now;
     const unsigned percent = total ? static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total) : 0;
     std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    std::fflush(stderr);  // on a pipe, as the launcher gives it, stderr is buffered
     shown_ = true;
 }
 
 void Progress::Done() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
+    if (shown_) {
+        std::fputs("\r\x1b[K", stderr);
+        std::fflush(stderr);
+    }
     shown_ = false;
 }
 

@@ -22,7 +22,30 @@ struct Handle {
 // Writing more than this in one call fails on some systems.
 constexpr DWORD kChunk = 1 << 24;
 
+// The temporary file being written, for the interrupt handler to remove. The lock keeps
+// the handler out while the file is created or moved into place, so that it finds either
+// no file or the one that it names.
+CRITICAL_SECTION temporaryLock;
+std::wstring temporaryName;
+
+BOOL WINAPI OnInterrupt(DWORD) {
+    EnterCriticalSection(&temporaryLock);
+    if (!temporaryName.empty()) DeleteFileW(temporaryName.c_str());
+    // 128 + SIGINT, as shells report a program that an interrupt ended.
+    ExitProcess(130);
+}
+
+struct TemporaryLock {
+    TemporaryLock() { EnterCriticalSection(&temporaryLock); }
+    ~TemporaryLock() { LeaveCriticalSection(&temporaryLock); }
+};
+
 }  // namespace
+
+void EndOnInterrupt() {
+    InitializeCriticalSection(&temporaryLock);
+    SetConsoleCtrlHandler(OnInterrupt, TRUE);
+}
 
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
@@ -98,10 +121,14 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
-        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        TemporaryLock lock;
+        // Shared for deleting, so that an interrupt can remove it while it is open.
+        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
             return SystemErrorText(GetLastError());
         }
+        if (h != INVALID_HANDLE_VALUE) temporaryName = temporary;
     }
     std::string error;
     {
@@ -117,10 +144,12 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             done += put;
         }
     }
+    TemporaryLock lock;
     if (error.empty() && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = SystemErrorText(GetLastError());
     }
     if (!error.empty()) DeleteFileW(temporary.c_str());
+    temporaryName.clear();
     return error;
 }
 

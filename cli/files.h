@@ -8,6 +8,10 @@
 
 namespace w7p::cli {
 
+// From now on an interrupt (Ctrl-C, Ctrl-Break, a closed console) removes the temporary
+// file that a write has open and ends the program with status 130.
+void EndOnInterrupt();
+
 // The program's arguments in UTF-8, whatever the ANSI code page.
 std::vector<std::string> CommandLineArguments();
 

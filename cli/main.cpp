@@ -102,9 +102,11 @@ std::string ExtensionOf(const std::string& name) {
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : name.substr(dot);
 }
 
-// Prints the warnings; true when they stop the work under --strict.
-bool Stops(const Options& options, std::string_view file, const std::vector<Warning>& warnings, bool& warned) {
+// Prints the warnings, on lines of their own; true when they stop the work under --strict.
+bool Stops(const Options& options, Session& session, std::string_view file, const std::vector<Warning>& warnings,
+           bool& warned) {
     if (warnings.empty()) return false;
+    session.progress().Done();
     PrintWarnings(file, warnings);
     warned = true;
     return options.strict;
@@ -137,7 +139,7 @@ std::optional<Playlist> Read(const std::string& name, const Options& options, Se
         list.codePage = CP_UTF8;
     }
     list.entries = std::move(read.entries);
-    if (Stops(options, name, read.warnings, warned)) return std::nullopt;
+    if (Stops(options, session, name, read.warnings, warned)) return std::nullopt;
     return list;
 }
 
@@ -182,7 +184,7 @@ int List(const Options& options) {
     if (!list) return Refused("nothing listed");
     WarningList recoding;
     Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding, session.progress());
-    if (Stops(options, options.file, recoding.Take(), warned)) return Refused("nothing listed");
+    if (Stops(options, session, options.file, recoding.Take(), warned)) return Refused("nothing listed");
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
     Output out;
@@ -209,7 +211,7 @@ int Convert(const Options& options) {
     if (list->codePage != outCodePage) {
         WarningList recoding;
         Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, session.progress(), &numbers);
-        if (Stops(options, options.in, recoding.Take(), warned)) return Refused(notWritten);
+        if (Stops(options, session, options.in, recoding.Take(), warned)) return Refused(notWritten);
     }
 
     WriteResult written;
@@ -231,7 +233,7 @@ int Convert(const Options& options) {
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }
-    if (Stops(options, options.in, written.warnings, warned)) return Refused(notWritten);
+    if (Stops(options, session, options.in, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
     if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
         throw Failure{"cannot write " + options.out + ": " + error};
@@ -298,6 +300,7 @@ int Run(int argc, char** argv) {
 int main() {
     using namespace w7p;
     cli::UseBinaryOutput();
+    cli::EndOnInterrupt();
     // Before the plug-in loads, so that both sides share one heap from the first text on.
     if (!host::PublishManager(host::FastHeapManager())) {
         std::fputs("w7p: cannot publish the shared heap: its address is taken\n", stderr);

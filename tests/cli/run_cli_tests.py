@@ -10,6 +10,7 @@ user's code page (en_US.UTF-8: 1252).
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -229,6 +230,34 @@ class Convert(W7pTest):
         status, out, err = run("list", "--json", "my list ☃.w7p", cwd=folder)
         self.assertEqual((status, err), (0, b""))
         self.assertEqual(len(out.splitlines()), 4)
+
+
+    def big_w7p(self, first_line=b""):
+        """A W7P file that takes w7p a few seconds: long enough for a progress line."""
+        lines = b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(3000000))
+        return self.file("big.w7p", first_line + lines)
+
+    def test_an_interrupt_ends_the_run_with_130_and_leaves_no_file(self):
+        src = self.big_w7p()
+        p = subprocess.Popen([str(LAUNCHER), "convert", src, self.dir / "out.m3u"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+        # The progress line shows that the program runs and is at work.
+        seen = b""
+        while b"w7p: " not in seen:
+            piece = p.stderr.read(1)
+            self.assertTrue(piece, "w7p ended before it showed a progress line")
+            seen += piece
+        p.send_signal(signal.SIGINT)
+        p.stderr.read()
+        self.assertEqual(p.wait(timeout=60), 130)
+        self.assertFilesAre(["big.w7p"])
+
+    def test_warnings_start_on_a_line_of_their_own_after_the_progress_line(self):
+        src = self.big_w7p(b"@TAG:x,Bad\r\n")
+        status, _, err = run("convert", src, self.dir / "out.m3u", env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+        self.assertEqual(status, 1)
+        self.assertIn(b"\rw7p: reading", err)
+        self.assertTrue(err.endswith(b"\r\x1b[K" + f"{src}:1: 'x' is not a valid integer value\n".encode()), err[-200:])
 
 
 class Codepages(W7pTest):

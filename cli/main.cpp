@@ -52,9 +52,8 @@ class Session {
 public:
     explicit Session(const Options& options) : options_(options) {
         codePage_ = options.codePage ? options.codePage : GetACP();
-        if (!IsCheckedCodePage(codePage_)) {
-            throw Failure{"--codepage " + std::to_string(codePage_) +
-                          ": not a code page that w7p can convert without loss going unnoticed"};
+        if (const char* problem = CodePageProblem(codePage_)) {
+            throw Failure{"--codepage " + std::to_string(codePage_) + ": " + problem};
         }
     }
     UINT codePage() const { return codePage_; }
@@ -90,9 +89,12 @@ private:
     std::unique_ptr<host::Plugin> plugin_;
 };
 
+// A file name as messages show it: the empty name would vanish.
+std::string Shown(const std::string& name) { return name.empty() ? "\"\"" : name; }
+
 Format FormatOf(const std::string& name) {
     if (auto format = FormatForPath(name)) return *format;
-    throw Failure{name + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
+    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
 }
 
 // The extension as the file name has it, dot and case included.
@@ -116,7 +118,7 @@ bool Stops(const Options& options, Session& session, std::string_view file, cons
 std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
     Playlist list{FormatOf(name), session.codePage(), {}};
     std::string bytes;
-    if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + name + ": " + error};
+    if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
     ReadResult read;
     switch (list.format) {
     case Format::W7p:
@@ -236,7 +238,7 @@ int Convert(const Options& options) {
     if (Stops(options, session, options.in, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
     if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
-        throw Failure{"cannot write " + options.out + ": " + error};
+        throw Failure{"cannot write " + Shown(options.out) + ": " + error};
     }
     return warned ? kWarned : kDone;
 }
@@ -252,7 +254,7 @@ void AddReadingOptions(CLI::App& command, Options& o) {
     command.add_flag("--no-tags", o.noTags, "ignore W7P tag lines: every title is made from its path (UseTags 0)");
     command.add_flag("--strip-ext", o.stripExt, "have the plug-in cut the last four characters off made-up titles (StripExt 1)");
     command.add_option("--codepage", o.codePage, "the ANSI code page of W7P, .m3u, .pls and plain files (default: the user's)");
-    command.add_flag("--strict", o.strict, "stop at the first warning, with status 1, and write nothing");
+    command.add_flag("--strict", o.strict, "refuse a file with warnings: print every warning, then list or write nothing, with status 1");
 }
 
 int Run(int argc, char** argv) {
@@ -266,8 +268,8 @@ int Run(int argc, char** argv) {
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
     });
-    app.footer("Exit status: 0 done, 1 done with warnings (which --strict refuses), 2 usage error or a file "
-               "that cannot be read or written.");
+    app.footer("Exit status: 0 done, 1 done with warnings, 2 usage error or a file that cannot be read or "
+               "written, 130 interrupted.");
 
     CLI::App* list = app.add_subcommand("list", "Print a playlist's entries as a table: number, duration, title, path");
     list->add_option("FILE", o.file, "the playlist (.w7p, .m3u, .m3u8, .pls, .txt, .lst)")->required();
@@ -284,6 +286,13 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // An unknown command is taken for an extra argument of the program itself.
+        const std::vector<std::string> extra = app.remaining();
+        if (!list->parsed() && !convert->parsed() && !about->parsed() && !extra.empty() && !extra[0].starts_with("-")) {
+            std::fprintf(stderr, "w7p: unknown command '%s' (the commands are list, convert and about)\n"
+                                 "Run 'w7p --help' for more information.\n", extra[0].c_str());
+            return kFailed;
+        }
         const int code = app.exit(e, std::cout, std::cerr);
         std::cout.flush();
         return code == 0 ? kDone : kFailed;

@@ -97,11 +97,16 @@ std::string Utf8FromCodePage(UINT cp, std::string_view bytes) {
 
 std::string CodePageName(UINT cp) { return cp == CP_UTF8 ? "UTF-8" : "code page " + std::to_string(cp); }
 
-bool IsCheckedCodePage(UINT cp) {
+const char* CodePageProblem(UINT cp) {
     // These take neither MB_ERR_INVALID_CHARS nor WC_NO_BEST_FIT_CHARS with a default-character report.
     const bool unchecked =
         cp == CP_UTF7 || cp == 42 || (cp >= 50220 && cp <= 50229) || cp == 52936 || (cp >= 57002 && cp <= 57011);
-    return !unchecked && IsValidCodePage(cp);
+    if (unchecked || !IsValidCodePage(cp)) return "not a code page that w7p can convert without loss going unnoticed";
+    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
+    if (!KeepsAscii(cp)) return "a code page that does not keep ASCII as it is, which W7P needs";
+    // Wine's US-ASCII takes any byte and drops its high bit, so no loss would show.
+    if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
+    return nullptr;
 }
 
 void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,

@@ -20,9 +20,11 @@ std::string Utf8FromCodePage(UINT cp, std::string_view bytes);
 
 // "code page 1251", or "UTF-8".
 std::string CodePageName(UINT cp);
-// Whether w7p can convert from and to cp while telling every byte that is no text in it
-// and every character that it cannot hold; a few code pages (UTF-7, ISO-2022) allow no such check.
-bool IsCheckedCodePage(UINT cp);
+// Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling
+// every byte that is no text in it and every character that it cannot hold, which a few
+// code pages (UTF-7, ISO-2022, US-ASCII) allow no check of, and it must keep ASCII as it
+// is, which EBCDIC code pages do not.
+const char* CodePageProblem(UINT cp);
 
 // What becomes of an entry whose path cannot be carried over unchanged.
 enum class BadPath { LeaveOut, Replace };

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace w7p::cli {
 namespace {
@@ -24,9 +26,15 @@ void UseBinaryOutput() {
 }
 
 void Output::Flush() {
-    if (!text_.empty()) std::fwrite(text_.data(), 1, text_.size(), stdout);
+    errno = 0;
+    const bool written = text_.empty() || std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
     text_.clear();
-    std::fflush(stdout);
+    if (written && std::fflush(stdout) == 0) return;
+    // Nothing more can reach the reader. A reader that went away (a closed pipe, which Wine
+    // reports as EINVAL) knows it.
+    if (errno != EPIPE && errno != EINVAL) std::fprintf(stderr, "w7p: cannot write the output: %s\n", std::strerror(errno));
+    std::fflush(stderr);
+    ExitProcess(2);
 }
 
 Progress::Progress() : enabled_(StderrIsTerminal()), start_(GetTickCount64()) {}
@@ -37,11 +45,15 @@ void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     last_ = now;
     const unsigned percent = total ? static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total) : 0;
     std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    std::fflush(stderr);  // on a pipe, as the launcher gives it, stderr is buffered
     shown_ = true;
 }
 
 void Progress::Done() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
+    if (shown_) {
+        std::fputs("\r\x1b[K", stderr);
+        std::fflush(stderr);
+    }
     shown_ = false;
 }
 

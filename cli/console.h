@@ -14,7 +14,8 @@ namespace w7p::cli {
 // stdout and stderr in binary mode, so that lines end in LF and nothing is recoded.
 void UseBinaryOutput();
 
-// Collects output and writes it in large pieces.
+// Collects output and writes it in large pieces. When stdout takes no more, w7p ends with
+// status 2, saying why unless the reader has closed the pipe.
 class Output {
 public:
     ~Output() { Flush(); }

@@ -22,7 +22,30 @@ struct Handle {
 // Writing more than this in one call fails on some systems.
 constexpr DWORD kChunk = 1 << 24;
 
+// The temporary file being written, for the interrupt handler to remove. The lock keeps
+// the handler out while the file is created or moved into place, so that it finds either
+// no file or the one that it names.
+CRITICAL_SECTION temporaryLock;
+std::wstring temporaryName;
+
+BOOL WINAPI OnInterrupt(DWORD) {
+    EnterCriticalSection(&temporaryLock);
+    if (!temporaryName.empty()) DeleteFileW(temporaryName.c_str());
+    // 128 + SIGINT, as shells report a program that an interrupt ended.
+    ExitProcess(130);
+}
+
+struct TemporaryLock {
+    TemporaryLock() { EnterCriticalSection(&temporaryLock); }
+    ~TemporaryLock() { LeaveCriticalSection(&temporaryLock); }
+};
+
 }  // namespace
+
+void EndOnInterrupt() {
+    InitializeCriticalSection(&temporaryLock);
+    SetConsoleCtrlHandler(OnInterrupt, TRUE);
+}
 
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
@@ -60,7 +83,7 @@ std::wstring ProgramFolder() {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-std::string SystemErrorText(DWORD code) {
+std::string SystemErrorText(DWORD code, std::string_view name) {
     WCHAR buffer[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
                              512, nullptr);
@@ -68,15 +91,25 @@ std::string SystemErrorText(DWORD code) {
         --n;
     }
     if (n == 0) return "error " + std::to_string(code);
-    return Utf8(std::wstring_view(buffer, n));
+    std::string text = Utf8(std::wstring_view(buffer, n));
+    for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size())) {
+        text.replace(at, 2, name);
+    }
+    return text;
 }
 
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {
-    Handle file{CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError());
+    const std::wstring path = SystemPath(name);
+    Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
+        return SystemErrorText(error, name);
+    }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size)) return SystemErrorText(GetLastError());
+    if (!GetFileSizeEx(file.h, &size)) return SystemErrorText(GetLastError(), name);
     // Texts of the plug-in carry a 32-bit length, and a 32-bit process has room for less.
     if (size.QuadPart > 0x40000000) return "larger than 1 GB";
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
@@ -84,7 +117,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
     while (done < bytes.size()) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return SystemErrorText(GetLastError());
+        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return SystemErrorText(GetLastError(), name);
         if (got == 0) break;  // it shrank while we read
         done += got;
     }
@@ -94,14 +127,29 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 
 std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
     const std::wstring target = SystemPath(name);
+    // Names that differ only in case are one file to Windows and to Wine: replacing it
+    // would lose a file that the user named differently.
+    WIN32_FIND_DATAW found;
+    if (HANDLE find = FindFirstFileW(target.c_str(), &found); find != INVALID_HANDLE_VALUE) {
+        FindClose(find);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+        if (target.substr(target.find_last_of(L"\\/") + 1) != found.cFileName) {
+            return "an existing file is named " + Utf8(found.cFileName) +
+                   ", which differs only in case; it is left alone";
+        }
+    }
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
-        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        TemporaryLock lock;
+        // Shared for deleting, so that an interrupt can remove it while it is open.
+        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
-            return SystemErrorText(GetLastError());
+            return SystemErrorText(GetLastError(), name);
         }
+        if (h != INVALID_HANDLE_VALUE) temporaryName = temporary;
     }
     std::string error;
     {
@@ -110,17 +158,19 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             DWORD put = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
             if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
-                error = SystemErrorText(GetLastError());
+                error = SystemErrorText(GetLastError(), name);
             } else if (put == 0) {
                 error = "nothing could be written";
             }
             done += put;
         }
     }
+    TemporaryLock lock;
     if (error.empty() && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = SystemErrorText(GetLastError());
+        error = SystemErrorText(GetLastError(), name);
     }
     if (!error.empty()) DeleteFileW(temporary.c_str());
+    temporaryName.clear();
     return error;
 }
 

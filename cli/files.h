@@ -8,6 +8,10 @@
 
 namespace w7p::cli {
 
+// From now on an interrupt (Ctrl-C, Ctrl-Break, a closed console) removes the temporary
+// file that a write has open and ends the program with status 130.
+void EndOnInterrupt();
+
 // The program's arguments in UTF-8, whatever the ANSI code page.
 std::vector<std::string> CommandLineArguments();
 
@@ -19,12 +23,14 @@ std::wstring SystemPath(const std::string& name);
 // The folder of the running program, with a trailing backslash.
 std::wstring ProgramFolder();
 
-// The system's text for an error code, in UTF-8 and without a closing full stop.
-std::string SystemErrorText(DWORD code);
+// The system's text for an error code, in UTF-8 and without a closing full stop; the
+// file name stands where the text has "%1".
+std::string SystemErrorText(DWORD code, std::string_view name);
 
 // Each returns the empty text on success, else the reason. A write goes to a new file
 // beside the target that then replaces it in one step, so that a failure leaves no
-// partial file behind and the target as it was.
+// partial file behind and the target as it was. A write refuses a target that exists
+// under a name that differs only in case, and a folder.
 std::string ReadWholeFile(const std::string& name, std::string& bytes);
 std::string WriteWholeFile(const std::string& name, std::string_view bytes);
 

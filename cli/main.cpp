@@ -52,9 +52,8 @@ class Session {
 public:
     explicit Session(const Options& options) : options_(options) {
         codePage_ = options.codePage ? options.codePage : GetACP();
-        if (!IsCheckedCodePage(codePage_)) {
-            throw Failure{"--codepage " + std::to_string(codePage_) +
-                          ": not a code page that w7p can convert without loss going unnoticed"};
+        if (const char* problem = CodePageProblem(codePage_)) {
+            throw Failure{"--codepage " + std::to_string(codePage_) + ": " + problem};
         }
     }
     UINT codePage() const { return codePage_; }
@@ -90,9 +89,12 @@ private:
     std::unique_ptr<host::Plugin> plugin_;
 };
 
+// A file name as messages show it: the empty name would vanish.
+std::string Shown(const std::string& name) { return name.empty() ? "\"\"" : name; }
+
 Format FormatOf(const std::string& name) {
     if (auto format = FormatForPath(name)) return *format;
-    throw Failure{name + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
+    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
 }
 
 // The extension as the file name has it, dot and case included.
@@ -102,9 +104,11 @@ std::string ExtensionOf(const std::string& name) {
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : name.substr(dot);
 }
 
-// Prints the warnings; true when they stop the work under --strict.
-bool Stops(const Options& options, std::string_view file, const std::vector<Warning>& warnings, bool& warned) {
+// Prints the warnings, on lines of their own; true when they stop the work under --strict.
+bool Stops(const Options& options, Session& session, std::string_view file, const std::vector<Warning>& warnings,
+           bool& warned) {
     if (warnings.empty()) return false;
+    session.progress().Done();
     PrintWarnings(file, warnings);
     warned = true;
     return options.strict;
@@ -114,7 +118,7 @@ bool Stops(const Options& options, std::string_view file, const std::vector<Warn
 std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
     Playlist list{FormatOf(name), session.codePage(), {}};
     std::string bytes;
-    if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + name + ": " + error};
+    if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
     ReadResult read;
     switch (list.format) {
     case Format::W7p:
@@ -137,7 +141,7 @@ std::optional<Playlist> Read(const std::string& name, const Options& options, Se
         list.codePage = CP_UTF8;
     }
     list.entries = std::move(read.entries);
-    if (Stops(options, name, read.warnings, warned)) return std::nullopt;
+    if (Stops(options, session, name, read.warnings, warned)) return std::nullopt;
     return list;
 }
 
@@ -182,7 +186,7 @@ int List(const Options& options) {
     if (!list) return Refused("nothing listed");
     WarningList recoding;
     Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding, session.progress());
-    if (Stops(options, options.file, recoding.Take(), warned)) return Refused("nothing listed");
+    if (Stops(options, session, options.file, recoding.Take(), warned)) return Refused("nothing listed");
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
     Output out;
@@ -209,7 +213,7 @@ int Convert(const Options& options) {
     if (list->codePage != outCodePage) {
         WarningList recoding;
         Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, session.progress(), &numbers);
-        if (Stops(options, options.in, recoding.Take(), warned)) return Refused(notWritten);
+        if (Stops(options, session, options.in, recoding.Take(), warned)) return Refused(notWritten);
     }
 
     WriteResult written;
@@ -231,10 +235,10 @@ int Convert(const Options& options) {
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }
-    if (Stops(options, options.in, written.warnings, warned)) return Refused(notWritten);
+    if (Stops(options, session, options.in, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
     if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
-        throw Failure{"cannot write " + options.out + ": " + error};
+        throw Failure{"cannot write " + Shown(options.out) + ": " + error};
     }
     return warned ? kWarned : kDone;
 }
@@ -250,7 +254,7 @@ void AddReadingOptions(CLI::App& command, Options& o) {
     command.add_flag("--no-tags", o.noTags, "ignore W7P tag lines: every title is made from its path (UseTags 0)");
     command.add_flag("--strip-ext", o.stripExt, "have the plug-in cut the last four characters off made-up titles (StripExt 1)");
     command.add_option("--codepage", o.codePage, "the ANSI code page of W7P, .m3u, .pls and plain files (default: the user's)");
-    command.add_flag("--strict", o.strict, "stop at the first warning, with status 1, and write nothing");
+    command.add_flag("--strict", o.strict, "refuse a file with warnings: print every warning, then list or write nothing, with status 1");
 }
 
 int Run(int argc, char** argv) {
@@ -264,8 +268,8 @@ int Run(int argc, char** argv) {
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
     });
-    app.footer("Exit status: 0 done, 1 done with warnings (which --strict refuses), 2 usage error or a file "
-               "that cannot be read or written.");
+    app.footer("Exit status: 0 done, 1 done with warnings, 2 usage error or a file that cannot be read or "
+               "written, 130 interrupted.");
 
     CLI::App* list = app.add_subcommand("list", "Print a playlist's entries as a table: number, duration, title, path");
     list->add_option("FILE", o.file, "the playlist (.w7p, .m3u, .m3u8, .pls, .txt, .lst)")->required();
@@ -282,6 +286,13 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // An unknown command is taken for an extra argument of the program itself.
+        const std::vector<std::string> extra = app.remaining();
+        if (!list->parsed() && !convert->parsed() && !about->parsed() && !extra.empty() && !extra[0].starts_with("-")) {
+            std::fprintf(stderr, "w7p: unknown command '%s' (the commands are list, convert and about)\n"
+                                 "Run 'w7p --help' for more information.\n", extra[0].c_str());
+            return kFailed;
+        }
         const int code = app.exit(e, std::cout, std::cerr);
         std::cout.flush();
         return code == 0 ? kDone : kFailed;
@@ -298,6 +309,7 @@ int Run(int argc, char** argv) {
 int main() {
     using namespace w7p;
     cli::UseBinaryOutput();
+    cli::EndOnInterrupt();
     // Before the plug-in loads, so that both sides share one heap from the first text on.
     if (!host::PublishManager(host::FastHeapManager())) {
         std::fputs("w7p: cannot publish the shared heap: its address is taken\n", stderr);

@@ -80,7 +80,7 @@ TableLayout LayOut(const std::vector<Entry>& entries) {
     TableLayout layout{std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size())).size), 8, 5};
     for (const Entry& e : entries) {
         layout.duration = std::max(layout.duration, DurationCell(e).size);
-        layout.title = std::max(layout.title, AppendCell(nullptr, e.title));
+        layout.title = std::max(layout.title, std::min(kMaxTitleWidth, AppendCell(nullptr, e.title)));
     }
     return layout;
 }

@@ -14,7 +14,10 @@ namespace w7p {
 // that the cell takes: East Asian wide characters take two, combining marks none.
 std::size_t AppendCell(std::string* out, std::string_view text);
 
-// The widths of the first three columns; the path, last, is not padded.
+// The widths of the first three columns; the path, last, is not padded. The title column
+// is at most kMaxTitleWidth wide: a longer title pushes the path of its own row along, so
+// that one long title cannot pad every row of a long list.
+inline constexpr std::size_t kMaxTitleWidth = 60;
 struct TableLayout {
     std::size_t number, duration, title;
 };

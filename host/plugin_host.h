@@ -59,7 +59,8 @@ class Plugin {
 public:
     // Loads the DLL at path; on failure returns null and says why in error.
     static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
-    // The same for a path that the ANSI code page may not hold; error gets the reason alone.
+    // The same for a path that the ANSI code page may not hold; error gets the reason alone,
+    // in UTF-8.
     static std::unique_ptr<Plugin> Load(const std::wstring& path, std::string* error);
     ~Plugin();
     Plugin(const Plugin&) = delete;

@@ -10,6 +10,7 @@ user's code page (en_US.UTF-8: 1252).
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -231,6 +232,34 @@ class Convert(W7pTest):
         self.assertEqual(len(out.splitlines()), 4)
 
 
+    def big_w7p(self, first_line=b""):
+        """A W7P file that takes w7p a few seconds: long enough for a progress line."""
+        lines = b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(3000000))
+        return self.file("big.w7p", first_line + lines)
+
+    def test_an_interrupt_ends_the_run_with_130_and_leaves_no_file(self):
+        src = self.big_w7p()
+        p = subprocess.Popen([str(LAUNCHER), "convert", src, self.dir / "out.m3u"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+        # The progress line shows that the program runs and is at work.
+        seen = b""
+        while b"w7p: " not in seen:
+            piece = p.stderr.read(1)
+            self.assertTrue(piece, "w7p ended before it showed a progress line")
+            seen += piece
+        p.send_signal(signal.SIGINT)
+        p.stderr.read()
+        self.assertEqual(p.wait(timeout=60), 130)
+        self.assertFilesAre(["big.w7p"])
+
+    def test_warnings_start_on_a_line_of_their_own_after_the_progress_line(self):
+        src = self.big_w7p(b"@TAG:x,Bad\r\n")
+        status, _, err = run("convert", src, self.dir / "out.m3u", env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+        self.assertEqual(status, 1)
+        self.assertIn(b"\rw7p: reading", err)
+        self.assertTrue(err.endswith(b"\r\x1b[K" + f"{src}:1: 'x' is not a valid integer value\n".encode()), err[-200:])
+
+
 class Codepages(W7pTest):
     def test_1251_to_m3u8_and_back(self):
         src = self.file("ru.w7p", RUSSIAN_W7P)
@@ -287,7 +316,12 @@ class Errors(W7pTest):
         folder.mkdir()
         cases = [
             (["convert", missing, self.dir / "out.m3u8"], f"w7p: cannot read {missing}: File not found"),
-            (["list", folder], f"w7p: cannot read {folder}: Access denied"),
+            (["list", folder], f"w7p: cannot read {folder}: it is a folder"),
+            (["convert", SAMPLE, folder], f"w7p: cannot write {folder}: it is a folder"),
+            (["convert", SAMPLE, self.dir / "OTHER.m3u"],
+             f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
+             "which differs only in case; it is left alone"),
+            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)'),
             (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
              f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
             (["convert", SAMPLE, self.dir / "out.xspf"],
@@ -301,11 +335,27 @@ class Errors(W7pTest):
              "w7p: --codepage 50220: not a code page that w7p can convert without loss going unnoticed"),
             (["list", "--codepage", "7", SAMPLE],
              "w7p: --codepage 7: not a code page that w7p can convert without loss going unnoticed"),
+            (["list", "--codepage", "37", SAMPLE],
+             "w7p: --codepage 37: a code page that does not keep ASCII as it is, which W7P needs"),
+            (["list", "--codepage", "20127", SAMPLE],
+             "w7p: --codepage 20127: US-ASCII, which drops the high bit of every other byte without a word"),
         ]
+        self.file("other.m3u", b"old")
         for args, message in cases:
             status, out, err = run(*args)
             self.assertEqual((status, out, err.decode()), (2, b"", message + "\n"), args)
-        self.assertFilesAre(["folder.w7p"])
+        self.assertFilesAre(["folder.w7p", "other.m3u"])
+        self.assertEqual((self.dir / "other.m3u").read_bytes(), b"old")
+        # The system's text names the file where it has a place for it.
+        junk = self.file("junk.dll", b"not a DLL")
+        status, _, err = run("--plugin", junk, "about")
+        self.assertEqual(status, 2)
+        self.assertRegex(err.decode(), rf"^w7p: cannot load the plug-in {junk}: .*junk\.dll\n$")
+
+    def test_output_that_cannot_be_written_is_a_failure(self):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([str(LAUNCHER), "list", SAMPLE], stdout=full, stderr=subprocess.PIPE, env=ENV, timeout=120)
+        self.assertEqual((p.returncode, p.stderr), (2, b"w7p: cannot write the output: No space left on device\n"))
 
     def test_usage_errors(self):
         for args in [[], ["play"], ["list"], ["convert", SAMPLE], ["list", "--frob", SAMPLE],
@@ -314,6 +364,7 @@ class Errors(W7pTest):
             self.assertEqual((status, out), (2, b""), args)
             self.assertTrue(err.startswith(b"w7p: "), (args, err))
             self.assertIn(b"Run 'w7p --help'", err, args)
+        self.assertTrue(run("bogus", SAMPLE)[2].startswith(b"w7p: unknown command 'bogus'"))
 
     def test_help_for_the_program_and_each_command(self):
         for args, usage in [(["--help"], "Usage: w7p [OPTIONS] SUBCOMMAND"),
@@ -325,6 +376,8 @@ class Errors(W7pTest):
             self.assertIn(usage, out.decode(), args)
             self.assertNotIn(b".exe", out)
             self.assertNotIn(b"\r", out)
+            self.assertEqual(b"--strict" in out, args[0] in ["list", "convert"], args)
+        self.assertIn("print every warning, then list or write nothing", " ".join(run("list", "--help")[1].decode().split()))
 
     def test_a_failed_shared_heap_set_up_is_printed_not_shown_in_a_box(self):
         plugin = os.environ.get("W7P_SETUP_FAILURE_PLUGIN")

@@ -49,6 +49,19 @@ TEST(Table, AlignsColumnsToTheWidestCell) {
               "3  -2147483648  \xE6\x9D\xB1\xE4\xBA\xAC Song  C:\\a\\3.mp3\n");
 }
 
+TEST(Table, ALongTitleOverflowsItsOwnRowOnly) {
+    const std::vector<Entry> entries = {{"C:\\long.mp3", std::string(5000, 'x'), -1, true},
+                                        {"C:\\a.mp3", "a", -1, true}};
+    const TableLayout layout = LayOut(entries);
+    EXPECT_EQ(layout.title, kMaxTitleWidth);
+    std::string out;
+    AppendRow(out, layout, 1, entries[0]);
+    EXPECT_EQ(out, "1            " + std::string(5000, 'x') + "  C:\\long.mp3\n");
+    out.clear();
+    AppendRow(out, layout, 2, entries[1]);
+    EXPECT_EQ(out, "2            a" + std::string(kMaxTitleWidth - 1, ' ') + "  C:\\a.mp3\n");
+}
+
 TEST(Table, NumberColumnGrowsWithTheCount) {
     std::vector<Entry> entries(10, Entry{"C:\\a.mp3", "", -1, false});
     const TableLayout layout = LayOut(entries);

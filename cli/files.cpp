@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "code_page.h"
+#include "plugin_host.h"
 
 namespace w7p::cli {
 namespace {
@@ -84,18 +85,10 @@ std::wstring ProgramFolder() {
 }
 
 std::string SystemErrorText(DWORD code, std::string_view name) {
-    WCHAR buffer[512];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             512, nullptr);
-    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.')) {
-        --n;
-    }
-    if (n == 0) return "error " + std::to_string(code);
-    std::string text = Utf8(std::wstring_view(buffer, n));
-    for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size())) {
-        text.replace(at, 2, name);
-    }
-    return text;
+    const int size = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
+    return host::SystemErrorText(code, wide, CP_UTF8);
 }
 
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {

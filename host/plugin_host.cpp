@@ -49,27 +49,6 @@ void* __stdcall HeapReallocFn(void* block, uint32_t size) {
     return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
 }
 
-// The system's text for code in codePage, with the file name in place of the "%1" that
-// some texts hold.
-std::string LastErrorText(DWORD code, std::wstring_view name, UINT codePage) {
-    WCHAR buffer[512];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             512, nullptr);
-    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.')) {
-        --n;
-    }
-    if (n == 0) return "error " + std::to_string(code);
-    std::wstring text(buffer, n);
-    for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + name.size())) {
-        text.replace(at, 2, name);
-    }
-    const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
-
 std::wstring Wide(const std::string& ansi) {
     const int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
@@ -88,6 +67,27 @@ std::optional<Failure> IntoVariable(HostString& out, Call call) {
 }
 
 }  // namespace
+
+// The system's text for code in codePage, with the file name in place of the "%1" that
+// some texts hold.
+std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage) {
+    WCHAR buffer[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             512, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.')) {
+        --n;
+    }
+    if (n == 0) return "error " + std::to_string(code);
+    std::wstring text(buffer, n);
+    for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + name.size())) {
+        text.replace(at, 2, name);
+    }
+    const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
 
 __attribute__((noinline)) std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
     GuardFrame frame{};
@@ -128,7 +128,7 @@ void WithdrawManager() {
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module) {
-        if (error) *error = "cannot load " + path + ": " + LastErrorText(GetLastError(), Wide(path), CP_ACP);
+        if (error) *error = "cannot load " + path + ": " + SystemErrorText(GetLastError(), Wide(path), CP_ACP);
         return nullptr;
     }
     return std::unique_ptr<Plugin>(new Plugin(module));
@@ -137,7 +137,7 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
 std::unique_ptr<Plugin> Plugin::Load(const std::wstring& path, std::string* error) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) {
-        if (error) *error = LastErrorText(GetLastError(), path, CP_UTF8);
+        if (error) *error = SystemErrorText(GetLastError(), path, CP_UTF8);
         return nullptr;
     }
     return std::unique_ptr<Plugin>(new Plugin(module));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host_string.h"
 #include "w7p_plugin.h"
@@ -97,6 +98,10 @@ private:
     HMODULE module_;
     Exports exports_{};
 };
+
+// The system's text for an error code, in codePage, with name in place of the "%1" that
+// some texts hold.
+std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage);
 
 // The folder of the running program, with a trailing backslash.
 std::string ProgramFolder();

@@ -41,12 +41,7 @@ ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
 WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 
 void ReadSystemSettings() {
-    CPINFO info;
-    if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1) {
-        std::size_t pairs = 0;
-        while (pairs < MAX_LEADBYTES / 2 && info.LeadByte[2 * pairs] != 0) ++pairs;
-        g_leadBytes = MakeLeadBytes(info.LeadByte, pairs);
-    }
+    g_leadBytes = CodePageLeadBytes(CP_ACP);
     g_dateSettings = ReadDateSettings();
 }
 

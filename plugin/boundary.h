@@ -44,16 +44,9 @@ void RaiseToHost(Failure failure);
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }
 
-// Stores one more reference to text in the host's variable, then releases the old value.
-inline void HandOut(char** variable, const HostString& text) noexcept {
-    char* old = *variable;
-    AddRef(text.chars());
-    *variable = text.chars();
-    ReleaseRef(old);
-}
-
-// Gives the host the reference that text holds: stored first, then the old value released.
-inline void HandOver(char** variable, HostString text) noexcept {
+// Gives the host the reference that text holds (a state field passed here gives one more
+// reference to it): stored first, then the variable's old value released.
+inline void HandOut(char** variable, HostString text) noexcept {
     char* old = *variable;
     *variable = text.Detach();
     ReleaseRef(old);

@@ -41,16 +41,20 @@ bool Flag(LCID locale, LCTYPE item) {
 LeadBytes LocaleLeadBytes(LCID locale) {
     std::optional<std::string> page = LocaleText(locale, LOCALE_IDEFAULTANSICODEPAGE);
     UINT codePage = page ? static_cast<UINT>(TextToInteger(*page).value_or(0)) : 0;
-    CPINFO info{};
-    if (codePage == 0 || !GetCPInfo(codePage, &info)) {
-        if (!GetCPInfo(CP_ACP, &info)) return {};
-    }
+    CPINFO info;
+    if (codePage == 0 || !GetCPInfo(codePage, &info)) codePage = CP_ACP;
+    return CodePageLeadBytes(codePage);
+}
+
+}  // namespace
+
+LeadBytes CodePageLeadBytes(UINT codePage) {
+    CPINFO info;
+    if (!GetCPInfo(codePage, &info) || info.MaxCharSize < 2) return {};
     std::size_t pairs = 0;
     while (pairs < MAX_LEADBYTES / 2 && info.LeadByte[2 * pairs] != 0) ++pairs;
     return MakeLeadBytes(info.LeadByte, pairs);
 }
-
-}  // namespace
 
 DateSettings ReadDateSettings() {
     const LCID locale = GetThreadLocale();

@@ -21,12 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void LowerAscii(char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
-}
 const LeadBytes kSingleByte{};
-const ReaderEnv kReaderEnv{LowerAscii, &kSingleByte};
-const WriterEnv kWriterEnv{LowerAscii, [] { return std::string("21.12.2024 10:30:05"); }};
+const ReaderEnv kReaderEnv{AsciiLowerCase, &kSingleByte};
+const WriterEnv kWriterEnv{AsciiLowerCase, [] { return std::string("21.12.2024 10:30:05"); }};
 
 std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
     std::uint64_t sum = 0;

@@ -19,11 +19,6 @@ using namespace w7p::fuzz;
 
 namespace {
 
-void AsciiLower(char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (b[i] >= 'A' && b[i] <= 'Z') b[i] = static_cast<char>(b[i] + 32);
-}
-
 // The reader's rules, one after another, on plain strings.
 struct Model {
     std::string path, title;
@@ -93,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table = MakeLeadBytes(range, 1);
         at = 3;
     }
-    const ReaderEnv env{AsciiLower, &table};
+    const ReaderEnv env{AsciiLowerCase, &table};
     static const char* const kExtensions[] = {".W7P", ".w7p", ".m3u"};
 
     {

@@ -36,11 +36,6 @@ namespace {
 
 constexpr std::string_view kDate = "21.12.2024 10:30:05";
 
-void AsciiLower(char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (b[i] >= 'A' && b[i] <= 'Z') b[i] = static_cast<char>(b[i] + 32);
-}
-
 struct Entry {
     std::string path, title;  // path: the path text with its CR LF
     std::int32_t duration;
@@ -112,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t cp932[] = {0x81, 0x9F, 0xE0, 0xFC};
         table = MakeLeadBytes(cp932, 2);
     }
-    const ReaderEnv readerEnv{AsciiLower, &table};
-    const WriterEnv writerEnv{AsciiLower, [] { return std::string(kDate); }};
+    const ReaderEnv readerEnv{AsciiLowerCase, &table};
+    const WriterEnv writerEnv{AsciiLowerCase, [] { return std::string(kDate); }};
 
     std::vector<Entry> entries;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <vector>
 
 #include "test_heap.h"
@@ -10,9 +9,6 @@
 namespace w7p {
 namespace {
 
-void AsciiLower(char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-}
 const LeadBytes kSingleByte{};
 const std::uint8_t kCp932Ranges[] = {0x81, 0x9F, 0xE0, 0xFC};
 const LeadBytes kCp932 = MakeLeadBytes(kCp932Ranges, 2);
@@ -88,7 +84,7 @@ protected:
         EXPECT_EQ(state_.TitleCount - state_.PathCount, e.lag) << where;
     }
     PluginState state_;
-    ReaderEnv env_{AsciiLower, &kSingleByte};
+    ReaderEnv env_{AsciiLowerCase, &kSingleByte};
 };
 
 TEST_F(ReadLineTest, Sequences) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 
 #include "test_heap.h"
@@ -10,9 +9,6 @@
 namespace w7p {
 namespace {
 
-void AsciiLower(char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-}
 std::string FixedDate() { return "21.12.2024 10:30:05"; }
 
 const std::string kHeader =
@@ -30,7 +26,7 @@ protected:
         WriteEntry(state_, path, title, ext, env_);
     }
     PluginState state_;
-    WriterEnv env_{AsciiLower, FixedDate};
+    WriterEnv env_{AsciiLowerCase, FixedDate};
 };
 
 TEST(DurationText, PlainDecimal) {

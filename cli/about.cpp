@@ -117,7 +117,7 @@ std::string VersionText(HMODULE module) {
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     std::vector<BYTE> block(size);
     if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
-        return "Version resource: none (" + SystemErrorText(GetLastError(), Utf8(path)) + ")\n";
+        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path, CP_UTF8) + ")\n";
     }
     std::vector<Row> rows;
     void* value = nullptr;

@@ -85,10 +85,7 @@ std::wstring ProgramFolder() {
 }
 
 std::string SystemErrorText(DWORD code, std::string_view name) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
-    return host::SystemErrorText(code, wide, CP_UTF8);
+    return host::SystemErrorText(code, Utf16(name), CP_UTF8);
 }
 
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {

@@ -461,7 +461,7 @@ Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, b
     return entry;
 }
 
-std::string W7pTitle(const Entry& entry) { return entry.tagged ? entry.title + " " : std::string(); }
+HostString W7pTitle(const Entry& entry) { return entry.tagged ? HostString::Join({entry.title, " "}) : HostString(); }
 
 const char* W7pSaveProblem(const Entry& entry) {
     if (std::any_of(entry.path.begin(), entry.path.end(), IsLineBreak)) {

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host_string.h"
+#include "playlist_format.h"
+
 namespace w7p {
 
 // One playlist entry as the whole host sees it.
@@ -70,7 +73,6 @@ class WarningList {
 public:
     void AtLine(std::size_t line, std::string_view message) { Add(line, 0, message); }
     void AtEntry(std::size_t entry, std::string_view message) { Add(0, entry, message); }
-    bool empty() const { return list_.empty(); }
     std::vector<Warning> Take();
 
 private:
@@ -101,7 +103,6 @@ ReadResult ReadPls(std::string_view text);
 // One path a line; blank lines are skipped.
 ReadResult ReadPlain(std::string_view text);
 
-inline constexpr std::string_view kCrLf = "\r\n";
 
 struct WriteResult {
     std::string text;
@@ -115,13 +116,13 @@ struct WriteResult {
 // "#EXTM3U", then an #EXTINF line before every tagged entry's path. An untagged entry has
 // no #EXTINF and so keeps no duration. A path that begins with "#" reads back as a comment
 // and is left out.
-WriteResult WriteM3u(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
+WriteResult WriteM3u(const std::vector<Entry>& entries, std::string_view lineBreak = kLineBreak);
 // [playlist], FileN, TitleN (tagged entries only) and LengthN for N from 1, then
 // NumberOfEntries and Version=2. Blanks at either end of a path or title do not come back, as
 // PLS readers drop them.
-WriteResult WritePls(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
+WriteResult WritePls(const std::vector<Entry>& entries, std::string_view lineBreak = kLineBreak);
 // The paths alone.
-WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineBreak = kCrLf);
+WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineBreak = kLineBreak);
 
 // The entry for what the plug-in read from a W7P file. A title from a tag line loses the
 // space that the plug-in gives every tag title, and the entry is tagged with the duration;
@@ -130,7 +131,7 @@ WriteResult WritePlain(const std::vector<Entry>& entries, std::string_view lineB
 Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, bool fromTagLine);
 // The title to hand the plug-in for saving: a tagged entry's title with the space that
 // makes it a tag title; the empty title, so no tag line, for an untagged one.
-std::string W7pTitle(const Entry& entry);
+HostString W7pTitle(const Entry& entry);
 
 // Why the plug-in would not read the entry back the same once saved, or null when it
 // would: its path text and tag line must each stay one line, the path must be a line the

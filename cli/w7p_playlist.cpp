@@ -22,12 +22,14 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
     LineCursor cursor(text, false);
     Line line;
     std::size_t pendingTag = 0;  // the line of a tag line that still waits for its path line
+    HostString title = plugin.Title();  // what the plug-in reports after each line: the next line's "before"
     while (cursor.Next(line)) {
         progress.Step("reading", static_cast<std::size_t>(line.text.data() - text.data()), text.size());
         const HostString lineText = HostString::Copy(line.text);
         // Held across the call, so that a title the plug-in makes during it cannot get its address.
-        const HostString titleBefore = plugin.Title();
+        const HostString titleBefore = std::move(title);
         if (auto failure = plugin.In(lineText, ext, flags.stripExt, flags.useTags)) {
+            title = titleBefore;  // a refused line changes nothing
             if (failure->className != "EConvertError") throw Fatal(*failure);
             warnings.AtLine(line.number, failure->message);
             continue;
@@ -35,7 +37,7 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
         // The plug-in keeps a reference to its path, so the text of an earlier path line
         // stays alive and no later line can be allocated at its address.
         const HostString path = plugin.Path();
-        const HostString title = plugin.Title();
+        title = plugin.Title();
         const bool newTitle = title.chars() != titleBefore.chars();
         const bool pathLine = !path.empty() && path.chars() == lineText.chars();
         // Any other line after a tag line puts the plug-in's counters out of step, and every
@@ -69,9 +71,8 @@ WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, st
             continue;
         }
         plugin.SetDuration(entry.duration);
-        const HostString pathText = HostString::Join({entry.path, kCrLf});
-        const HostString title = entry.tagged ? HostString::Join({entry.title, " "}) : HostString();
-        if (auto failure = plugin.InSave(pathText, title, ext)) throw Fatal(*failure);
+        const HostString pathText = HostString::Join({entry.path, kLineBreak});
+        if (auto failure = plugin.InSave(pathText, W7pTitle(entry), ext)) throw Fatal(*failure);
     }
     const HostString text = plugin.SaveText();
     result.text.assign(text.view());

@@ -392,11 +392,11 @@ TEST(W7pEntries, TitlesFromTagLinesMakeTaggedEntries) {
     for (const auto& [title, duration, fromTagLine, entry] : cases) {
         EXPECT_EQ(EntryFromW7p("p", title, duration, fromTagLine), entry) << '"' << title << '"';
     }
-    EXPECT_EQ(W7pTitle(Tagged("p", "Song", 1)), "Song ");
-    EXPECT_EQ(W7pTitle(Tagged("p", "", 1)), " ");
-    EXPECT_EQ(W7pTitle(Entry{"p", "derived ", -1, false}), "");
+    EXPECT_EQ(W7pTitle(Tagged("p", "Song", 1)).view(), "Song ");
+    EXPECT_EQ(W7pTitle(Tagged("p", "", 1)).view(), " ");
+    EXPECT_TRUE(W7pTitle(Entry{"p", "derived ", -1, false}).empty());
     for (const Entry& e : {Tagged("p", "x ", 3), Tagged("p", "", -1)}) {
-        EXPECT_EQ(EntryFromW7p(e.path, W7pTitle(e), e.duration, true), e);
+        EXPECT_EQ(EntryFromW7p(e.path, std::string(W7pTitle(e).view()), e.duration, true), e);
     }
 }
 

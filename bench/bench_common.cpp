@@ -170,4 +170,9 @@ std::string Describe(const Spread& s) {
     return text;
 }
 
+Workload MakeWorkload(std::size_t count) {
+    const std::vector<BenchEntry> entries = MakeEntries(count);
+    return {count, PlaylistText(entries), MakeSaveInputs(entries)};
+}
+
 }  // namespace w7p::bench

@@ -34,6 +34,14 @@ struct SaveInput {
 };
 std::vector<SaveInput> MakeSaveInputs(const std::vector<BenchEntry>& entries);
 
+// One size of the benchmark: the playlist text to load and the entries to save.
+struct Workload {
+    std::size_t count;
+    std::string text;
+    std::vector<SaveInput> inputs;
+};
+Workload MakeWorkload(std::size_t count);
+
 // Loading without the plug-in: the same line split, and for every line the same texts
 // copied from the same heap that the plug-in path allocates (the host's copy of the line,
 // and the title of a tag line), then released. Returns a checksum.

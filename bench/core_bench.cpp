@@ -53,17 +53,6 @@ std::uint64_t CoreSave(PluginState& state, const std::vector<SaveInput>& inputs)
     return text.size();
 }
 
-struct Workload {
-    std::size_t count;
-    std::string text;
-    std::vector<SaveInput> inputs;
-};
-
-Workload MakeWorkload(std::size_t count) {
-    const std::vector<BenchEntry> entries = MakeEntries(count);
-    return {count, PlaylistText(entries), MakeSaveInputs(entries)};
-}
-
 template <class F>
 double Timed(F&& f) {
     ColdCaches();

@@ -70,17 +70,6 @@ double Timed(F&& f, std::uint64_t* allocations = nullptr) {
     return seconds;
 }
 
-struct Workload {
-    std::size_t count;
-    std::string text;
-    std::vector<SaveInput> inputs;
-};
-
-Workload MakeWorkload(std::size_t count) {
-    const std::vector<BenchEntry> entries = MakeEntries(count);
-    return {count, PlaylistText(entries), MakeSaveInputs(entries)};
-}
-
 SizeResult RunSize(host::Plugin& plugin, const Workload& work, int repetitions) {
     const std::size_t count = work.count;
     const std::string& text = work.text;

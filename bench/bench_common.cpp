@@ -6,15 +6,14 @@
 #include <cstring>
 #include <random>
 
+#include "playlist_format.h"
 #include "playlist_formats.h"
 #include "text.h"
 
 namespace w7p::bench {
 namespace {
 
-constexpr std::string_view kTagMarker = "@TAG:";
-constexpr std::string_view kHeader = "@Brightmarrow PlayList\r\n";
-constexpr std::string_view kInfo = "@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21.12.2024 10:30:05\r\n";
+const std::string kInfo = std::string(kInfoPrefix).append("21.12.2024 10:30:05").append(kLineBreak);
 
 class Words {
 public:
@@ -99,7 +98,7 @@ std::vector<BenchEntry> MakeEntries(std::size_t count) {
 }
 
 std::string PlaylistText(const std::vector<BenchEntry>& entries) {
-    std::string text(kHeader);
+    std::string text(kHeaderLine);
     text += kInfo;
     for (const BenchEntry& e : entries) {
         text.append(kTagMarker).append(std::to_string(e.duration)).append(",").append(e.title).append("\r\n");
@@ -134,7 +133,7 @@ std::uint64_t BaselineLoad(std::string_view text) {
 
 std::uint64_t BaselineSave(const std::vector<SaveInput>& inputs) {
     GrowingBuffer buffer;
-    buffer.Add(kHeader);
+    buffer.Add(kHeaderLine);
     buffer.Add(kInfo);
     for (const SaveInput& e : inputs) {
         if (EndsWithSpace(e.title.view())) {

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const Medians large = RunSize(state, largeWork, repetitions);
     Native("load_ns_per_line", large.load / large.lines * 1e9);
     Native("load_ratio_vs_baseline", large.load / large.loadBase);
-    Native("save_ns_per_entry", large.save / 1e6 * 1e9);
+    Native("save_ns_per_entry", large.save / static_cast<double>(largeWork.count) * 1e9);
     Native("save_ratio_vs_baseline", large.save / large.saveBase);
     return 0;
 }

@@ -14,12 +14,11 @@
 #include <functional>
 #include <memory>
 
+#include "playlist_format.h"
 #include "test_support.h"
 
 namespace w7p::test {
 namespace {
-
-constexpr std::string_view kInfoPrefix = "@PlayList Info: Filter #1 W7P version 1.0.0.15; Date ";
 
 // One host call. Its texts are made beforehand: the host's own texts come from the same
 // heap, so none may be made while failures are armed.
@@ -164,7 +163,8 @@ void ExpectSameRun(const std::vector<std::string>& seen, const std::vector<std::
     ASSERT_EQ(seen.size(), reference.size()) << run;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         if (seen[i] != reference[i]) {
-            ADD_FAILURE() << run << ", after call " << i + 1 << " (the probe's are the last four):\n  seen      "
+            ADD_FAILURE() << run << ", after call " << i + 1 << " (the probe's are the last " << Probe().size()
+                          << "):\n  seen      "
                           << seen[i] << "\n  expected  " << reference[i];
             return;
         }

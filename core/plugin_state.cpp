@@ -8,6 +8,8 @@ void Clear(PluginState& state) noexcept {
     state.SaveText = HostString();
     state.SaveCapacity = 0;
     state.Duration = -1;
+    // Every playlist starts with the counters in step.
+    state.TitleCount = state.PathCount;
 }
 
 }  // namespace w7p

@@ -18,10 +18,10 @@ struct PluginState {
     std::uint32_t SaveCapacity = 0;
 };
 
-// Empties the three texts and sets Duration to -1; the counters stay.
+// Empties the three texts, sets Duration to -1 and puts TitleCount level with PathCount.
 void Clear(PluginState& state) noexcept;
 
-// The counters only grow and are compared for equality only, so they wrap rather than overflow.
+// The counters are compared for equality only, so they wrap rather than overflow.
 inline std::int32_t Next(std::int32_t counter) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
 }

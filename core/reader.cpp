@@ -63,12 +63,14 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
         if (!value) throw ConvertError{std::string(durationText)};
         duration = *value;
         title = EndsWithSpace(titleText) ? HostString::Copy(titleText) : HostString::Join({titleText, " "});
-        titleCount = Next(titleCount);
+        // The tag belongs to the next path line, whatever stray lines came before it.
+        titleCount = Next(pathCount);
         tagDone = true;
     }
     // A line whose tag was taken is that entry's tag line, never its path line as well:
     // otherwise a title like "AC\DC - T.N.T." would turn into a bogus entry of its own.
-    if (!tagDone && IsPathLine(text)) {
+    const bool pathLine = !tagDone && IsPathLine(text);
+    if (pathLine) {
         path = line.Keep();
         pathCount = Next(pathCount);
     }
@@ -77,7 +79,10 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
         if (stripExt) source = source.size() > 4 ? source.substr(0, source.size() - 4) : std::string_view();
         const std::string_view name = FileNamePart(source, *env.leadBytes);
         title = name.size() == text.size() ? line.Keep() : HostString::Copy(name);
-        titleCount = Next(titleCount);
+        // Back in step, so a stray line spoils at most its own entry; and an entry without
+        // its own tag line has no duration.
+        titleCount = pathCount;
+        if (pathLine) duration = -1;
     }
 
     if (title) state.Title = std::move(*title);

@@ -9,6 +9,7 @@
 //   bit 4 Clear before the line, bit 5 the call's first allocation fails,
 //   bit 6 every 0x01 byte of the line becomes LF (so that lines can hold one).
 #include <algorithm>
+#include <optional>
 
 #include "reader.h"
 #include "reference.h"
@@ -19,49 +20,7 @@ using namespace w7p::fuzz;
 
 namespace {
 
-// The reader's rules, one after another, on plain strings.
-struct Model {
-    std::string path, title;
-    std::int32_t duration = 0;
-    std::uint32_t pathCount = 0, titleCount = 0;
-};
-
-// Applies one line; returns the duration text that does not convert, leaving the model alone.
-std::optional<std::string> Read(Model& m, std::string_view line, std::string_view ext, bool strip, bool tags,
-                                const LeadBytes& table) {
-    std::string lower(ext);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    if (lower != ".w7p") return std::nullopt;
-    Model next = m;
-    const bool marker = line.find("@TAG:") != std::string_view::npos;
-    bool tagged = false;
-    if (marker && tags) {
-        const std::size_t comma = line.find(','), colon = line.find(':');
-        const std::string_view title = comma == std::string_view::npos ? line : line.substr(comma + 1);
-        const std::string_view duration = comma != std::string_view::npos && comma > colon + 1
-                                              ? line.substr(colon + 1, comma - colon - 1)
-                                              : std::string_view();
-        const std::optional<std::int32_t> value = ReferenceInteger(duration);
-        if (!value) return std::string(duration);
-        next.duration = *value;
-        next.title = std::string(title) + (!title.empty() && title.back() == ' ' ? "" : " ");
-        ++next.titleCount;
-        tagged = true;
-    }
-    if (!tagged && ReferencePathLine(line)) {
-        next.path = line;
-        ++next.pathCount;
-    }
-    if (next.pathCount != next.titleCount && !marker) {
-        const std::string_view source = !strip ? line : line.size() > 4 ? line.substr(0, line.size() - 4) : "";
-        next.title = ReferenceFileName(source, table);
-        ++next.titleCount;
-    }
-    m = next;
-    return std::nullopt;
-}
-
-void ExpectState(const PluginState& s, const Model& m, const std::string& where) {
+void ExpectState(const PluginState& s, const ReferenceState& m, const std::string& where) {
     if (s.Path.view() != m.path)
         Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
     if (s.Title.view() != m.title)
@@ -93,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     {
         PluginState state;
-        Model model;
+        ReferenceState model;
         const std::string_view input(reinterpret_cast<const char*>(data) + at, size - at);
         std::size_t start = 0, number = 0;
         while (start <= input.size()) {
@@ -114,15 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string where = "line " + std::to_string(++number) + " \"" + Shown(line) + "\"";
             if (clear) {
                 Clear(state);
-                model.path.clear();
-                model.title.clear();
-                model.duration = -1;
+                ReferenceClear(model);
             }
 
             const HostString text = HostString::Copy(line);
             const PluginState before = state;
-            const Model modelBefore = model;
-            const std::optional<std::string> refused = Read(model, line, ext, strip, tags, table);
+            const ReferenceState modelBefore = model;
+            const std::optional<std::string> refused = ReferenceReadLine(model, line, ext, strip, tags, table);
             test::FailAllocation(fail ? 1 : 0);
             bool outOfMemory = false;
             try {

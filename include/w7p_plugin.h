@@ -42,13 +42,20 @@
  *             came from the tag line before (with UseTags 1); a new text was made from
  *             the path during that line. A title that ends in a space came from a tag
  *             line unless the plug-in made it during that very path line: a file name
- *             may end in a space too.
+ *             may end in a space too. An entry without a tag line of its own reports
+ *             the duration -1. A stray line spoils at most its own entry: after two tag
+ *             lines in a row the path line gets the second one's title and duration; a
+ *             tag line followed by a line that is no path line (a blank one) is lost,
+ *             and that line's derived title is reported until the next line.
+ *             BMK_PL_Clear puts the reader back in step for the next playlist.
  *   Saving:   for each entry BMK_PL_PlayLitsInfo (duration), then BMK_PL_InSave (path
  *             text, title, file extension); then BMK_PL_OutSave for the whole text and
  *             BMK_PL_Clear before the next playlist. The path text is written as given:
  *             end it with CR LF to have one entry a line. Only a title that ends in a
  *             space gets a tag line: pass one only for an entry that had a tag line, and
- *             the empty title for any other.
+ *             the empty title for any other. The header and info lines come only with
+ *             the first save after the DLL is loaded; a playlist saved later while it
+ *             stays loaded is its entries alone.
  *   Identity: BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info, BMK_PL_Count, BMK_PL_Ext and
  *             BMK_PL_ExtInfo, at any time; they leave loading and saving alone.
  *             Each text query stores a new text with a count of 1, so two calls

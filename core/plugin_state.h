@@ -7,18 +7,18 @@
 namespace w7p {
 
 struct PluginState {
-    HostString Path;
-    HostString Title;
-    HostString SaveText;
-    std::int32_t PathCount = 0;
-    std::int32_t TitleCount = 0;
-    std::int32_t SaveCount = 0;
-    std::int32_t Duration = 0;
-    // Room for characters in SaveText's block; meaningful while the state holds its only reference.
-    std::uint32_t SaveCapacity = 0;
+    HostString path;
+    HostString title;
+    HostString saveText;
+    std::int32_t pathCount = 0;
+    std::int32_t titleCount = 0;
+    std::int32_t saveCount = 0;
+    std::int32_t duration = 0;
+    // Room for characters in saveText's block; meaningful while the state holds its only reference.
+    std::uint32_t saveCapacity = 0;
 };
 
-// Empties the three texts, sets Duration to -1 and puts TitleCount level with PathCount.
+// Empties the three texts, sets duration to -1 and puts titleCount level with pathCount.
 void Clear(PluginState& state) noexcept;
 
 // The counters are compared for equality only, so they wrap rather than overflow.

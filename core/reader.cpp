@@ -49,8 +49,8 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
 
     // Everything is worked out first and stored at the end, so that a failure leaves the state alone.
     std::optional<HostString> title, path;
-    std::int32_t duration = state.Duration;
-    std::int32_t pathCount = state.PathCount, titleCount = state.TitleCount;
+    std::int32_t duration = state.duration;
+    std::int32_t pathCount = state.pathCount, titleCount = state.titleCount;
     bool tagDone = false;
 
     if (hasMarker && useTags) {
@@ -85,11 +85,11 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
         if (pathLine) duration = -1;
     }
 
-    if (title) state.Title = std::move(*title);
-    if (path) state.Path = std::move(*path);
-    state.Duration = duration;
-    state.PathCount = pathCount;
-    state.TitleCount = titleCount;
+    if (title) state.title = std::move(*title);
+    if (path) state.path = std::move(*path);
+    state.duration = duration;
+    state.pathCount = pathCount;
+    state.titleCount = titleCount;
 }
 
 }  // namespace w7p

@@ -21,15 +21,15 @@ using namespace w7p::fuzz;
 namespace {
 
 void ExpectState(const PluginState& s, const ReferenceState& m, const std::string& where) {
-    if (s.Path.view() != m.path)
-        Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
-    if (s.Title.view() != m.title)
-        Mismatch(where + ": Title \"" + Shown(s.Title.view()) + "\", model \"" + Shown(m.title) + "\"");
-    if (s.Duration != m.duration) Mismatch(where + ": Duration " + std::to_string(s.Duration));
-    if (static_cast<std::uint32_t>(s.PathCount) != m.pathCount)
-        Mismatch(where + ": PathCount " + std::to_string(s.PathCount));
-    if (static_cast<std::uint32_t>(s.TitleCount) != m.titleCount)
-        Mismatch(where + ": TitleCount " + std::to_string(s.TitleCount));
+    if (s.path.view() != m.path)
+        Mismatch(where + ": path \"" + Shown(s.path.view()) + "\", model \"" + Shown(m.path) + "\"");
+    if (s.title.view() != m.title)
+        Mismatch(where + ": title \"" + Shown(s.title.view()) + "\", model \"" + Shown(m.title) + "\"");
+    if (s.duration != m.duration) Mismatch(where + ": duration " + std::to_string(s.duration));
+    if (static_cast<std::uint32_t>(s.pathCount) != m.pathCount)
+        Mismatch(where + ": pathCount " + std::to_string(s.pathCount));
+    if (static_cast<std::uint32_t>(s.titleCount) != m.titleCount)
+        Mismatch(where + ": titleCount " + std::to_string(s.titleCount));
 }
 
 }  // namespace
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (outOfMemory != failed) Mismatch(where + ": a failed allocation and the error disagree");
             if (outOfMemory || refused) {
                 model = modelBefore;
-                if (state.Path.chars() != before.Path.chars() || state.Title.chars() != before.Title.chars())
+                if (state.path.chars() != before.path.chars() || state.title.chars() != before.title.chars())
                     Mismatch(where + ": a failed line changed a text");
-            } else if (state.Path.chars() != before.Path.chars() && state.Path.chars() != text.chars()) {
-                Mismatch(where + ": Path is not the line itself");
+            } else if (state.path.chars() != before.path.chars() && state.path.chars() != text.chars()) {
+                Mismatch(where + ": path is not the line itself");
             }
             ExpectState(state, model, where);
         }

@@ -77,8 +77,8 @@ std::vector<Entry> ReadBack(PluginState& state, std::string_view text, bool stri
         } catch (const ConvertError&) {
             Mismatch("a saved line does not read: \"" + Shown(line.view()) + "\"");
         }
-        if (!state.Path.empty() && state.Path.chars() == line.chars())
-            entries.push_back({std::string(state.Path.view()), std::string(state.Title.view()), state.Duration});
+        if (!state.path.empty() && state.path.chars() == line.chars())
+            entries.push_back({std::string(state.path.view()), std::string(state.title.view()), state.duration});
     }
     return entries;
 }
@@ -144,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto save = [&] {
             Clear(state);
             for (const Entry& e : entries) {
-                state.Duration = e.duration;
+                state.duration = e.duration;
                 WriteEntry(state, e.path, e.title, ".W7P", writerEnv);
             }
-            return HostString(state.SaveText);  // as BMK_PL_OutSave hands it out
+            return HostString(state.saveText);  // as BMK_PL_OutSave hands it out
         };
         const HostString first = save();
         ExpectSameEntries(ReadBack(state, first.view(), strip, readerEnv), want, "first save");

@@ -65,7 +65,7 @@ struct Line {
 struct Expect {
     std::string path, title;
     std::int32_t duration;
-    std::int32_t lag;  // TitleCount - PathCount
+    std::int32_t lag;  // titleCount - pathCount
 };
 
 class ReadLineTest : public ::testing::Test {
@@ -79,10 +79,10 @@ protected:
         ReadLine(state_, HostString::Copy(l.text), l.ext, l.strip, l.tags, env_);
     }
     void Check(const Expect& e, const std::string& where) {
-        EXPECT_EQ(state_.Path.view(), e.path) << where;
-        EXPECT_EQ(state_.Title.view(), e.title) << where;
-        EXPECT_EQ(state_.Duration, e.duration) << where;
-        EXPECT_EQ(state_.TitleCount - state_.PathCount, e.lag) << where;
+        EXPECT_EQ(state_.path.view(), e.path) << where;
+        EXPECT_EQ(state_.title.view(), e.title) << where;
+        EXPECT_EQ(state_.duration, e.duration) << where;
+        EXPECT_EQ(state_.titleCount - state_.pathCount, e.lag) << where;
     }
     PluginState state_;
     ReaderEnv env_{AsciiLowerCase, &kSingleByte};
@@ -197,11 +197,11 @@ TEST_F(ReadLineTest, RefusedDurationLeavesEverythingAsItWas) {
     const PluginState before = state_;
     for (const char* line : {"@TAG:245", "@TAG:12x,Song", "C:\\Music\\@TAG:5,x.mp3", "@TAG:,x", "@TAG:2147483648,x"}) {
         EXPECT_THROW(Feed({line}), ConvertError) << line;
-        EXPECT_EQ(state_.Path.chars(), before.Path.chars());
-        EXPECT_EQ(state_.Title.chars(), before.Title.chars());
-        EXPECT_EQ(state_.Duration, before.Duration);
-        EXPECT_EQ(state_.PathCount, before.PathCount);
-        EXPECT_EQ(state_.TitleCount, before.TitleCount);
+        EXPECT_EQ(state_.path.chars(), before.path.chars());
+        EXPECT_EQ(state_.title.chars(), before.title.chars());
+        EXPECT_EQ(state_.duration, before.duration);
+        EXPECT_EQ(state_.pathCount, before.pathCount);
+        EXPECT_EQ(state_.titleCount, before.titleCount);
     }
     try {
         Feed({"@TAG: 1 ,x"});
@@ -210,7 +210,7 @@ TEST_F(ReadLineTest, RefusedDurationLeavesEverythingAsItWas) {
         EXPECT_EQ(e.text, " 1 ");
     }
     Feed({"C:\\next.mp3"});
-    EXPECT_EQ(state_.Title.view(), "next.mp3");
+    EXPECT_EQ(state_.title.view(), "next.mp3");
 }
 
 TEST_F(ReadLineTest, OutOfMemoryLeavesEverythingAsItWas) {
@@ -221,26 +221,26 @@ TEST_F(ReadLineTest, OutOfMemoryLeavesEverythingAsItWas) {
         test::FailAllocation(1);
         EXPECT_THROW(Feed({line}), OutOfMemoryError) << line;
         test::FailAllocation(0);
-        EXPECT_EQ(state_.Title.chars(), before.Title.chars());
-        EXPECT_EQ(state_.Path.chars(), before.Path.chars());
-        EXPECT_EQ(state_.Duration, before.Duration);
-        EXPECT_EQ(state_.TitleCount, before.TitleCount);
-        EXPECT_EQ(state_.PathCount, before.PathCount);
+        EXPECT_EQ(state_.title.chars(), before.title.chars());
+        EXPECT_EQ(state_.path.chars(), before.path.chars());
+        EXPECT_EQ(state_.duration, before.duration);
+        EXPECT_EQ(state_.titleCount, before.titleCount);
+        EXPECT_EQ(state_.pathCount, before.pathCount);
     }
 }
 
 TEST_F(ReadLineTest, KeepsTheLineItselfButCopiesAConstant) {
     const HostString line = HostString::Copy("C:\\a\\b.mp3");
     ReadLine(state_, line, ".W7P", false, true, env_);
-    EXPECT_EQ(state_.Path.chars(), line.chars());
+    EXPECT_EQ(state_.path.chars(), line.chars());
     struct {
         std::int32_t count = -1, length = 8;
         char chars[9] = "C:\\x.mp3";
     } constant;
     ReadLine(state_, HostString::Share(constant.chars), ".W7P", false, true, env_);
-    EXPECT_EQ(state_.Path.view(), "C:\\x.mp3");
-    EXPECT_NE(state_.Path.chars(), constant.chars);
-    EXPECT_EQ(state_.Path.refCount(), 1);
+    EXPECT_EQ(state_.path.view(), "C:\\x.mp3");
+    EXPECT_NE(state_.path.chars(), constant.chars);
+    EXPECT_EQ(state_.path.refCount(), 1);
 }
 
 TEST_F(ReadLineTest, ATextOfLengthZeroIsKeptAsTheEmptyText) {
@@ -252,18 +252,18 @@ TEST_F(ReadLineTest, ATextOfLengthZeroIsKeptAsTheEmptyText) {
     ReadLine(state_, HostString::Copy("@TAG:1,a"), ".W7P", false, true, env_);  // out of step now
     HostString line = HostString::Share(hollow.chars);
     ReadLine(state_, line, ".W7P", false, true, env_);
-    EXPECT_EQ(state_.Title.chars(), nullptr);
+    EXPECT_EQ(state_.title.chars(), nullptr);
     line.Detach();  // the block is on the stack: never freed
 }
 
 TEST_F(ReadLineTest, ZeroBytesAndHugeLinesAreJustBytes) {
     Feed({std::string("@TAG:5\0,x", 9)});  // the duration text ends at its zero byte
-    EXPECT_EQ(state_.Duration, 5);
+    EXPECT_EQ(state_.duration, 5);
     state_ = PluginState();
     const std::string big = "C:\\" + std::string(1 << 20, 'a') + ".mp3";
     Feed({big});
-    EXPECT_EQ(state_.Path.size(), big.size());
-    EXPECT_EQ(state_.Title.size(), big.size() - 3);
+    EXPECT_EQ(state_.path.size(), big.size());
+    EXPECT_EQ(state_.title.size(), big.size() - 3);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "playlist_format.h"
+#include "text.h"
 
 namespace w7p::cli {
 namespace {
@@ -21,7 +22,7 @@ bool HoldsMarkerInAnyCase(std::string_view line) {
         const std::string_view rest = line.substr(at, kTagMarker.size());
         if (rest.size() == kTagMarker.size() &&
             std::equal(rest.begin(), rest.end(), kTagMarker.begin(),
-                       [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; }))
+                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }))
             return true;
     }
     return false;

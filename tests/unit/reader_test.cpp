@@ -78,6 +78,15 @@ protected:
     void Feed(const Line& l) {
         ReadLine(state_, HostString::Copy(l.text), l.ext, l.strip, l.tags, env_);
     }
+    // The five fields the reader works on are as in before, after the line input.
+    void ExpectUnchanged(const PluginState& before, std::string_view input) {
+        SCOPED_TRACE(std::string(input));
+        EXPECT_EQ(state_.path.chars(), before.path.chars());
+        EXPECT_EQ(state_.title.chars(), before.title.chars());
+        EXPECT_EQ(state_.duration, before.duration);
+        EXPECT_EQ(state_.pathCount, before.pathCount);
+        EXPECT_EQ(state_.titleCount, before.titleCount);
+    }
     void Check(const Expect& e, const std::string& where) {
         EXPECT_EQ(state_.path.view(), e.path) << where;
         EXPECT_EQ(state_.title.view(), e.title) << where;
@@ -197,11 +206,7 @@ TEST_F(ReadLineTest, RefusedDurationLeavesEverythingAsItWas) {
     const PluginState before = state_;
     for (const char* line : {"@TAG:245", "@TAG:12x,Song", "C:\\Music\\@TAG:5,x.mp3", "@TAG:,x", "@TAG:2147483648,x"}) {
         EXPECT_THROW(Feed({line}), ConvertError) << line;
-        EXPECT_EQ(state_.path.chars(), before.path.chars());
-        EXPECT_EQ(state_.title.chars(), before.title.chars());
-        EXPECT_EQ(state_.duration, before.duration);
-        EXPECT_EQ(state_.pathCount, before.pathCount);
-        EXPECT_EQ(state_.titleCount, before.titleCount);
+        ExpectUnchanged(before, line);
     }
     try {
         Feed({"@TAG: 1 ,x"});
@@ -221,11 +226,7 @@ TEST_F(ReadLineTest, OutOfMemoryLeavesEverythingAsItWas) {
         test::FailAllocation(1);
         EXPECT_THROW(Feed({line}), OutOfMemoryError) << line;
         test::FailAllocation(0);
-        EXPECT_EQ(state_.title.chars(), before.title.chars());
-        EXPECT_EQ(state_.path.chars(), before.path.chars());
-        EXPECT_EQ(state_.duration, before.duration);
-        EXPECT_EQ(state_.titleCount, before.titleCount);
-        EXPECT_EQ(state_.pathCount, before.pathCount);
+        ExpectUnchanged(before, line);
     }
 }
 

@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(Heap, TextsComeFromTheHostsManager) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -89,7 +89,7 @@ TEST_F(Heap, TextsComeFromTheHostsManager) {
 }
 
 TEST_F(Heap, HostTextsOutliveTheModule) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     HostString path, title, saved;
     const HostString line = Text("C:\\Music\\song.mp3");
     {
@@ -133,7 +133,7 @@ TEST_F(Heap, WithoutAHostManagerThePluginPublishesItsOwn) {
     EXPECT_TRUE(g_messages.empty());
     // Withdrawn at unload: a host that publishes now is the one the plug-in adopts.
     ASSERT_TRUE(AddressIsFree());
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -146,7 +146,7 @@ TEST_F(Heap, WithoutAHostManagerThePluginPublishesItsOwn) {
 
 TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
     const W7pSharedMemory good{W7P_SHARED_MEMORY_MAGIC, W7P_SHARED_MEMORY_VERSION,
-                               static_cast<W7pSharedMemory*>(kAddress), CountingManager()};
+                               static_cast<W7pSharedMemory*>(kAddress), host::CheckingManager()};
     W7pSharedMemory moved = good, junk = good, otherVersion = good;
     moved.self = reinterpret_cast<W7pSharedMemory*>(0x12340000);
     junk.magic = 0x12345678;
@@ -172,7 +172,7 @@ TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
         EXPECT_EQ(host::CheckingHeapStats().attempts, 0) << o.name << ": the record's manager was used";
     }
     // Nothing stays behind: with a good record published, the plug-in loads and works.
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -183,7 +183,7 @@ TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
 }
 
 TEST_F(Heap, LoadUseAndUnloadManyTimes) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     const HostString ext = Text(".W7P"), tag = Text("@TAG:5,Song"), line = Text("C:\\a\\song.mp3");
     const HostString pathText = Text("C:\\a\\song.mp3\r\n"), title = Text("Song ");
     const std::vector<const void*> ours = host::LiveBlockList();
@@ -211,7 +211,7 @@ TEST_F(Heap, LoadUseAndUnloadManyTimes) {
 }
 
 TEST_F(Heap, ABlockLeftOverFailsTheCheck) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         const HostString leftOver = Text("left over");
         EXPECT_NONFATAL_FAILURE(ExpectOnlyHostBlocks(before_), "left on the heap");

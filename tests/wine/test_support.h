@@ -23,10 +23,6 @@ void FailOnHeapFault(const host::HeapError& error);
 // return null (a refused Realloc leaves its block as it was).
 inline void FailAllocations(bool fail) { host::FailAllocation(fail ? 1 : 0, true); }
 
-// The names the first tests used, for the counting manager that the checking heap replaced.
-inline const W7pMemoryManager& CountingManager() { return host::CheckingManager(); }
-inline void PublishCountingManager() { PublishCheckingManager(); }
-
 // Expects the heap to hold exactly the blocks of before plus those of the texts in held
 // (texts the host still holds), and no heap fault since the last ClearHeapErrors.
 void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializer_list<const HostString*> held = {});

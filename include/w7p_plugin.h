@@ -91,6 +91,10 @@ typedef struct W7pTextHeader {
     int32_t length;
 } W7pTextHeader;
 
+/* The longest text: its block, header and zero byte included, has a size that fits a
+   signed 32-bit number. Both sides take every length up to it. */
+#define W7P_TEXT_MAX_LENGTH (0x7FFFFFFFu - (uint32_t)sizeof(W7pTextHeader) - 1u)
+
 /* Alloc and Realloc return NULL when they cannot satisfy the request; a failed Realloc
    leaves the block as it was. Free accepts NULL. All three may be called on any thread. */
 typedef struct W7pMemoryManager {
@@ -148,7 +152,7 @@ static inline void W7pWithdrawMemoryManager(W7pSharedMemory* record) {
 
 /* A new text of n bytes with a count of 1, or NULL for n == 0 or when memory runs out. */
 static inline W7pText W7pNewText(const W7pMemoryManager* m, const char* bytes, uint32_t n) {
-    if (n == 0 || n > 0x7FFFFFF0u) return NULL;
+    if (n == 0 || n > W7P_TEXT_MAX_LENGTH) return NULL;
     W7pTextHeader* h = (W7pTextHeader*)m->Alloc((uint32_t)sizeof(W7pTextHeader) + n + 1);
     if (!h) return NULL;
     h->refCount = 1;

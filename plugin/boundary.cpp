@@ -11,6 +11,8 @@
 
 namespace w7p {
 
+static_assert(kMaxTextLength == W7P_TEXT_MAX_LENGTH, "the core and the hosts' header take texts of one length");
+
 namespace {
 
 // The runtime's destructors run after DllMain, when the shared heap has been left or, at

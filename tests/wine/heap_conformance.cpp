@@ -220,5 +220,39 @@ TEST_F(Heap, ABlockLeftOverFailsTheCheck) {
     host::WithdrawManager();
 }
 
+// A manager that records what it is asked for and has nothing to give.
+std::vector<std::uint32_t> g_asked;
+void* __stdcall RecordingAlloc(uint32_t size) {
+    g_asked.push_back(size);
+    return nullptr;
+}
+void __stdcall NoFree(void*) {}
+void* __stdcall NoRealloc(void*, uint32_t) { return nullptr; }
+
+TEST(HeaderTexts, W7pNewTextAsksForEveryLengthTheCoreTakes) {
+    const W7pMemoryManager manager{RecordingAlloc, NoFree, NoRealloc};
+    // The bytes are never read: the block is refused first, or the length is.
+    const char* const bytes = "";
+    struct Case {
+        std::uint32_t length;
+        std::vector<std::uint32_t> asked;  // block sizes requested
+    };
+    const Case cases[] = {
+        {1, {10}},
+        {0x7FFFFFF0u, {0x7FFFFFF9u}},
+        {0x7FFFFFF6u, {0x7FFFFFFFu}},  // the longest
+        {0x7FFFFFF7u, {}},
+        {0xFFFFFFFFu, {}},
+        {0, {}},
+    };
+    EXPECT_EQ(W7P_TEXT_MAX_LENGTH, kMaxTextLength);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        g_asked.clear();
+        EXPECT_EQ(W7pNewText(&manager, bytes, c.length), nullptr);
+        EXPECT_EQ(g_asked, c.asked);
+    }
+}
+
 }  // namespace
 }  // namespace w7p::test

@@ -60,7 +60,7 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
             c > k + 1 ? SubText(text, static_cast<std::ptrdiff_t>(k) + 1, static_cast<std::ptrdiff_t>(c - k - 1))
                       : std::string_view();
         const std::optional<std::int32_t> value = TextToInteger(durationText);
-        if (!value) throw ConvertError{std::string(durationText)};
+        if (!value) throw ConvertError(durationText);
         duration = *value;
         title = EndsWithSpace(titleText) ? HostString::Copy(titleText) : HostString::Join({titleText, " "});
         // The tag belongs to the next path line, whatever stray lines came before it.

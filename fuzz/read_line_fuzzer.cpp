@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ReadLine(state, text, ext, strip, tags, env);
                 if (refused) Mismatch(where + ": the model refuses \"" + Shown(*refused) + "\"");
             } catch (const ConvertError& e) {
-                if (!refused || e.text != *refused) Mismatch(where + ": refused \"" + Shown(e.text) + "\"");
+                if (!refused || e.text() != *refused) Mismatch(where + ": refused \"" + Shown(e.text()) + "\"");
             } catch (const OutOfMemoryError&) {
                 outOfMemory = true;
             }

@@ -67,10 +67,11 @@
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
- * the zero-terminated class name ("EConvertError" or "EOutOfMemory"), that of the
- * zero-terminated message, and the message's length in bytes (a refused duration text may
- * hold a zero byte, which the length keeps), both texts readable until the next call into
- * the plug-in. It is raised from the export's outermost frame after the call has released
+ * the zero-terminated class name ("EConvertError", "EOutOfMemory" only when memory ran
+ * out, or "Exception" for a fault of the plug-in's own, whose message says what it was),
+ * that of the zero-terminated message, and the message's length in bytes (a refused
+ * duration text may hold a zero byte, which the length keeps; the message always holds
+ * the whole text), both texts readable until the next call into the plug-in. It is raised from the export's outermost frame after the call has released
  * every reference it held and restored the plug-in's state, so a host may abandon the
  * frame (__except, or a handler that longjmps out) and loses nothing.
  */

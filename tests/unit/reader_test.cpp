@@ -212,7 +212,7 @@ TEST_F(ReadLineTest, RefusedDurationLeavesEverythingAsItWas) {
         Feed({"@TAG: 1 ,x"});
         FAIL();
     } catch (const ConvertError& e) {
-        EXPECT_EQ(e.text, " 1 ");
+        EXPECT_EQ(e.text(), " 1 ");
     }
     Feed({"C:\\next.mp3"});
     EXPECT_EQ(state_.title.view(), "next.mp3");

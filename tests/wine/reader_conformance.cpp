@@ -153,6 +153,40 @@ TEST_F(Reader, RefusedDurationRaisesConvertErrorAndChangesNothing) {
     EXPECT_EQ(Title(), "next.mp3");
 }
 
+TEST_F(Reader, ARefusedDurationsMessageIsWholeOrTheFailureIsOutOfMemory) {
+    // A duration text longer than any cut, with zero bytes in it; the plug-in's own memory
+    // runs out for blocks above one size after another, the message's size among them.
+    // (Small blocks stay: without them the C++ runtime cannot even throw.)
+    const std::string text = std::string(150, '1') + '\0' + std::string(150, '2') + '\0';
+    const std::string whole = "'" + text + "' is not a valid integer value";
+    ASSERT_FALSE(In("@TAG:7,Kept"));
+    ASSERT_FALSE(In("C:\\kept.mp3"));
+    const HostString path = plugin_->Path(), title = plugin_->Title();
+    const HostString line = Text("@TAG:" + text + ",t"), ext = Text(".W7P");
+    for (std::size_t limit : {200u, 302u, 303u, 310u, 320u, 334u, whole.size(), whole.size() + 1, 100000u}) {
+        SCOPED_TRACE(limit);
+        std::optional<host::Failure> failure;
+        {
+            PluginMallocLimit mallocLimit(limit);
+            failure = plugin_->In(line, ext, false, true);
+        }
+        ASSERT_TRUE(failure);
+        if (failure->className == "EConvertError") {
+            EXPECT_EQ(failure->message, whole);
+        } else {
+            EXPECT_EQ(failure->className, "EOutOfMemory");
+            EXPECT_EQ(failure->message, "Out of memory");
+        }
+        EXPECT_EQ(plugin_->Path().chars(), path.chars());
+        EXPECT_EQ(plugin_->Title().chars(), title.chars());
+        EXPECT_EQ(plugin_->Duration(), 7);
+    }
+    auto failure = In("@TAG:" + text + ",t");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->className, "EConvertError");
+    EXPECT_EQ(failure->message, whole);
+}
+
 TEST_F(Reader, OnlyTheFormatsExtensionIsRead) {
     for (const char* ext : {".m3u", "W7P", "", ".W7PX", "w7p."}) {
         SCOPED_TRACE(ext);

@@ -30,7 +30,7 @@ bool HoldsMarkerInAnyCase(std::string_view line) {
 
 std::string IgnoredLineMessage(std::string_view line) {
     if (HoldsMarkerInAnyCase(line))
-        return "line ignored: a tag line starts with \"" + std::string(kTagMarker) + "\", in capitals";
+        return "line ignored: the tag marker is \"" + std::string(kTagMarker) + "\", in capitals";
     return "line ignored: neither a tag line nor a path line (a path line has a drive, as in C:\\..., "
            "or a backslash and a dot)";
 }

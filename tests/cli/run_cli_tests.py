@@ -178,7 +178,7 @@ class List(W7pTest):
                                         "and is taken for an entry"],
                           [f"{path}:3", ignored],
                           [f"{path}:4", ignored],
-                          [f"{path}:5", 'line ignored: a tag line starts with "@TAG:", in capitals'],
+                          [f"{path}:5", 'line ignored: the tag marker is "@TAG:", in capitals'],
                           [f"{path}:7", "'' is not a valid integer value; the tag line has no comma after its duration"],
                           [f"{path}:9", "tag line without a path line after it"]])
         got = [(e["path"], e["title"], e["duration"], e["tagged"]) for e in map(json.loads, out.decode().splitlines())]

@@ -36,8 +36,8 @@ std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
             ReadLine(state, copy, ".W7P", true, true, kReaderEnv);
         } catch (const ConvertError&) {
         }
-        const HostString path = state.Path, title = state.Title;
-        sum += path.size() + title.size() + static_cast<std::uint32_t>(state.Duration);
+        const HostString path = state.path, title = state.title;
+        sum += path.size() + title.size() + static_cast<std::uint32_t>(state.duration);
     }
     return sum;
 }
@@ -45,10 +45,10 @@ std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
 std::uint64_t CoreSave(PluginState& state, const std::vector<SaveInput>& inputs) {
     Clear(state);
     for (const SaveInput& e : inputs) {
-        state.Duration = e.duration;
+        state.duration = e.duration;
         WriteEntry(state, e.pathText.view(), e.title.view(), ".W7P", kWriterEnv);
     }
-    const HostString text = state.SaveText;
+    const HostString text = state.saveText;
     Clear(state);
     return text.size();
 }

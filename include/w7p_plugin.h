@@ -42,13 +42,20 @@
  *             came from the tag line before (with UseTags 1); a new text was made from
  *             the path during that line. A title that ends in a space came from a tag
  *             line unless the plug-in made it during that very path line: a file name
- *             may end in a space too.
+ *             may end in a space too. An entry without a tag line of its own reports
+ *             the duration -1. A stray line spoils at most its own entry: after two tag
+ *             lines in a row the path line gets the second one's title and duration; a
+ *             tag line followed by a line that is no path line (a blank one) is lost,
+ *             and that line's derived title is reported until the next line.
+ *             BMK_PL_Clear puts the reader back in step for the next playlist.
  *   Saving:   for each entry BMK_PL_PlayLitsInfo (duration), then BMK_PL_InSave (path
  *             text, title, file extension); then BMK_PL_OutSave for the whole text and
  *             BMK_PL_Clear before the next playlist. The path text is written as given:
  *             end it with CR LF to have one entry a line. Only a title that ends in a
  *             space gets a tag line: pass one only for an entry that had a tag line, and
- *             the empty title for any other.
+ *             the empty title for any other. The header and info lines come only with
+ *             the first save after the DLL is loaded; a playlist saved later while it
+ *             stays loaded is its entries alone.
  *   Identity: BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info, BMK_PL_Count, BMK_PL_Ext and
  *             BMK_PL_ExtInfo, at any time; they leave loading and saving alone.
  *             Each text query stores a new text with a count of 1, so two calls
@@ -60,10 +67,11 @@
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
- * the zero-terminated class name ("EConvertError" or "EOutOfMemory"), that of the
- * zero-terminated message, and the message's length in bytes (a refused duration text may
- * hold a zero byte, which the length keeps), both texts readable until the next call into
- * the plug-in. It is raised from the export's outermost frame after the call has released
+ * the zero-terminated class name ("EConvertError", "EOutOfMemory" only when memory ran
+ * out, or "Exception" for a fault of the plug-in's own, whose message says what it was),
+ * that of the zero-terminated message, and the message's length in bytes (a refused
+ * duration text may hold a zero byte, which the length keeps; the message always holds
+ * the whole text), both texts readable until the next call into the plug-in. It is raised from the export's outermost frame after the call has released
  * every reference it held and restored the plug-in's state, so a host may abandon the
  * frame (__except, or a handler that longjmps out) and loses nothing.
  */
@@ -83,6 +91,10 @@ typedef struct W7pTextHeader {
     int32_t refCount;
     int32_t length;
 } W7pTextHeader;
+
+/* The longest text: its block, header and zero byte included, has a size that fits a
+   signed 32-bit number. Both sides take every length up to it. */
+#define W7P_TEXT_MAX_LENGTH (0x7FFFFFFFu - (uint32_t)sizeof(W7pTextHeader) - 1u)
 
 /* Alloc and Realloc return NULL when they cannot satisfy the request; a failed Realloc
    leaves the block as it was. Free accepts NULL. All three may be called on any thread. */
@@ -141,7 +153,7 @@ static inline void W7pWithdrawMemoryManager(W7pSharedMemory* record) {
 
 /* A new text of n bytes with a count of 1, or NULL for n == 0 or when memory runs out. */
 static inline W7pText W7pNewText(const W7pMemoryManager* m, const char* bytes, uint32_t n) {
-    if (n == 0 || n > 0x7FFFFFF0u) return NULL;
+    if (n == 0 || n > W7P_TEXT_MAX_LENGTH) return NULL;
     W7pTextHeader* h = (W7pTextHeader*)m->Alloc((uint32_t)sizeof(W7pTextHeader) + n + 1);
     if (!h) return NULL;
     h->refCount = 1;

@@ -2,8 +2,9 @@
 // What every export shares: the module's state, the system services the core is
 // handed, and the way a failure leaves the module.
 #include <cstdint>
-#include <string>
+#include <optional>
 
+#include "failure.h"
 #include "plugin_state.h"
 #include "reader.h"
 #include "writer.h"
@@ -18,28 +19,20 @@ extern WriterEnv g_writerEnv;
 // Reads the locale-dependent settings; called once while the module loads.
 void ReadSystemSettings();
 
-enum class Failure { None, Convert, OutOfMemory };
-
-// Keeps "'text' is not a valid integer value" in module memory for the host to read.
-void KeepConvertMessage(const std::string& text) noexcept;
-
-// Runs body, turning every C++ exception into a Failure whose message is kept for the host.
+// Runs body, turning every C++ exception into the failure the host is to get.
 // Whatever body held is released by the time this returns.
 template <class Body>
-Failure Run(Body&& body) noexcept {
+std::optional<Failure> Run(Body&& body) noexcept {
     try {
         body();
-        return Failure::None;
-    } catch (const ConvertError& e) {
-        KeepConvertMessage(e.text);
-        return Failure::Convert;
+        return std::nullopt;
     } catch (...) {
-        return Failure::OutOfMemory;
+        return CurrentFailure();
     }
 }
 
-// Raises the failure to the host as the documented Windows exception; returns only for None.
-void RaiseToHost(Failure failure);
+// Raises the failure to the host as the documented Windows exception; returns for none.
+void RaiseToHost(const std::optional<Failure>& failure);
 
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }

@@ -8,17 +8,17 @@ using namespace w7p;
 
 extern "C" {
 
-__stdcall std::int32_t BMK_PL_Time() { return g_state.Duration; }
+__stdcall std::int32_t BMK_PL_Time() { return g_state.duration; }
 
 __stdcall void BMK_PL_PlayLitsInfo(std::int32_t, std::int32_t duration, std::int32_t, std::int32_t, char*) {
-    g_state.Duration = duration;
+    g_state.duration = duration;
 }
 
 __stdcall void BMK_PL_Clear(std::int32_t) { Clear(g_state); }
 
-__stdcall void BMK_PL_Out_1(char** out) { HandOut(out, g_state.Path); }
-__stdcall void BMK_PL_Out_2(char** out) { HandOut(out, g_state.Title); }
-__stdcall void BMK_PL_OutSave(char** out) { HandOut(out, g_state.SaveText); }
+__stdcall void BMK_PL_Out_1(char** out) { HandOut(out, g_state.path); }
+__stdcall void BMK_PL_Out_2(char** out) { HandOut(out, g_state.title); }
+__stdcall void BMK_PL_OutSave(char** out) { HandOut(out, g_state.saveText); }
 
 __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_t stripExt, std::uint32_t useTags) {
     RaiseToHost(Run([&] {

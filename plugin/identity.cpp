@@ -11,7 +11,7 @@ namespace {
 
 // The copy is made before the variable is touched, so when the heap is full the variable
 // keeps its value. Every call gives the host a string of its own, with a count of 1.
-Failure HandOutCopy(char** variable, std::string_view text) noexcept {
+std::optional<Failure> HandOutCopy(char** variable, std::string_view text) noexcept {
     return Run([&] { HandOut(variable, HostString::Copy(text)); });
 }
 

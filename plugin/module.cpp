@@ -28,9 +28,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     } else if (reason == DLL_PROCESS_DETACH) {
         // At process exit the host's manager may be gone already; the memory goes with the process.
         if (reserved) return TRUE;
-        g_state.Path = HostString();
-        g_state.Title = HostString();
-        g_state.SaveText = HostString();
+        g_state.path = HostString();
+        g_state.title = HostString();
+        g_state.saveText = HostString();
         LeaveSharedHeap();
     }
     return TRUE;

@@ -13,6 +13,22 @@ protected:
     void TearDown() override { EXPECT_EQ(test::LiveBlocks(), 0); }
 };
 
+TEST_F(HostStringTest, TheTestHeapCountsEachAttemptOnce) {
+    // Realloc of no block is one allocation, as a manager's Realloc(NULL) is.
+    const MemoryManager& m = CurrentMemoryManager();
+    test::FailAllocation(2);
+    void* first = m.realloc(nullptr, 16);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(test::Allocations(), 1);
+    EXPECT_EQ(m.realloc(nullptr, 16), nullptr);  // the second attempt
+    void* third = m.alloc(16);
+    EXPECT_NE(third, nullptr) << "only the second attempt fails";
+    EXPECT_EQ(test::Allocations(), 3);
+    test::FailAllocation(0);
+    m.free(first);
+    m.free(third);
+}
+
 TEST_F(HostStringTest, LayoutCountAndLength) {
     HostString s = HostString::Copy("abc");
     const auto* h = reinterpret_cast<const std::int32_t*>(s.chars()) - 2;

@@ -1,7 +1,6 @@
 // What the plug-in says about itself, asked through the real DLL as a player asks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -41,29 +40,26 @@ struct TextQuery {
     void (*raw)(const host::Exports&, W7pText* variable);
     std::optional<host::Failure> (*call)(const host::Plugin&, HostString& out);
     std::string expected;
-    int breaks;  // line breaks of two CRs each
 };
 
 std::vector<TextQuery> TextQueries() {
     return {
         {"DllInfo", [](const host::Exports& e, W7pText* v) { e.DllInfo(v); },
          [](const host::Plugin& p, HostString& out) { return p.DllInfo(out); },
-         "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}", 0},
+         "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}"},
         {"Ext", [](const host::Exports& e, W7pText* v) { e.Ext(v, 1); },
-         [](const host::Plugin& p, HostString& out) { return p.Ext(out, 1); }, "*.W7P", 0},
+         [](const host::Plugin& p, HostString& out) { return p.Ext(out, 1); }, "*.W7P"},
         {"ExtInfo", [](const host::Exports& e, W7pText* v) { e.ExtInfo(v, 1); },
-         [](const host::Plugin& p, HostString& out) { return p.ExtInfo(out, 1); }, "Brightmarrow PlayList", 0},
+         [](const host::Plugin& p, HostString& out) { return p.ExtInfo(out, 1); }, "Brightmarrow PlayList"},
         {"About", [](const host::Exports& e, W7pText* v) { e.About(v); },
          [](const host::Plugin& p, HostString& out) { return p.About(out); },
          Lines({"PlayList Plugin W7P", "Copyright \xAE 2026 W7P Plugin Authors", "Library Brightmarrow PlayList Plugin",
-                "Version 1.0"}),
-         3},
+                "Version 1.0"})},
         {"Info", [](const host::Exports& e, W7pText* v) { e.Info(v); },
          [](const host::Plugin& p, HostString& out) { return p.Info(out); },
          Lines({kBar, Cp1251(u8"Поддержка списков воспроизведения: W7P"),
                 Cp1251(u8"Сайт разработчика: ") + "https://www.example.org/w7p",
-                Cp1251(u8"Электронная почта: ") + "w7p@example.org", kBar}),
-         4},
+                Cp1251(u8"Электронная почта: ") + "w7p@example.org", kBar})},
     };
 }
 
@@ -95,12 +91,6 @@ TEST_F(Identity, EveryTextByteForByteWithItsZeroAfterIt) {
         EXPECT_EQ(variable[text.size()], '\0') << q.name;
         EXPECT_EQ(text.refCount(), 1) << q.name;
         EXPECT_EQ(Added(), 1) << q.name;
-
-        const std::string_view bytes = text.view();
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 2 * q.breaks) << q.name;
-        EXPECT_EQ(bytes.find('\n'), std::string_view::npos) << q.name;
-        EXPECT_NE(bytes.front(), '\r') << q.name;
-        EXPECT_NE(bytes.back(), '\r') << q.name;
     }
 }
 

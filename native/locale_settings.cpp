@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "code_page.h"
+#include "iconv_code_page.h"
 
 namespace w7p::native {
 namespace {

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "code_page.h"
+#include "iconv_code_page.h"
 #include "identity_texts.h"
 #include "locale_settings.h"
 #include "reader.h"

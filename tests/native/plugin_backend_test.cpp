@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -161,6 +162,43 @@ TEST_F(InProcessPluginTest, PutsTheHeaderWithTheLocalesDateBeforeTheFirstEntryOn
     ASSERT_FALSE(plugin.InSave(HostString::Copy("C:\\c.mp3\r\n"), HostString::Copy("C "), HostString::Copy(".m3u")));
     ASSERT_FALSE(plugin.InSave(HostString::Copy("C:\\c.mp3\r\n"), HostString::Copy("C "), kExtension));
     EXPECT_EQ(plugin.SaveText().view(), "@TAG:-1,C \r\nC:\\c.mp3\r\n");
+}
+
+TEST_F(InProcessPluginTest, ReadsBackTheEntriesItSaved) {
+    struct Entry {
+        std::string path, title;
+        std::int32_t duration;
+    };
+    const Entry entries[] = {{"C:\\Music\\one.mp3", "Artist - One ", 215},
+                             {"\\\\server\\share\\two.ogg", "", 0},
+                             {"D:\\x\\three.flac", "Smith, John ", -1}};
+    InProcessPlugin saver(1252, GermanSettings(), MorningOfTheFifth);
+    saver.Clear();
+    for (const Entry& e : entries) {
+        saver.SetDuration(e.duration);
+        ASSERT_FALSE(saver.InSave(HostString::Copy(e.path + "\r\n"), HostString::Copy(e.title), kExtension));
+    }
+    const std::string text(saver.SaveText().view());
+
+    InProcessPlugin reader(1252, DateSettings{}, MorningOfTheFifth);
+    reader.Clear();
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", at), text.size());
+        const HostString line = HostString::Copy(text.substr(at, end - at));
+        at = end + 2;
+        ASSERT_FALSE(reader.In(line, kExtension, false, true));
+        if (reader.Path().chars() != line.chars()) continue;
+        ASSERT_LT(next, std::size(entries));
+        const Entry& e = entries[next++];
+        EXPECT_EQ(reader.Path().view(), e.path);
+        // An untagged entry reads back with the title made from its file name.
+        EXPECT_EQ(reader.Title().view(), e.title.empty() ? "two.ogg" : e.title);
+        if (!e.title.empty()) {
+            EXPECT_EQ(reader.Duration(), e.duration);
+        }
+    }
+    EXPECT_EQ(next, std::size(entries));
 }
 
 TEST_F(InProcessPluginTest, WritesTheDateAloneAtMidnight) {

@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "iconv_code_page.h"
 
 #include <iconv.h>
 
@@ -280,6 +280,14 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
+// How many bytes from i on are ASCII: they stand for themselves in UTF-8 and in every code
+// page that keeps ASCII, so they are copied as a run. Most of a playlist is ASCII.
+std::size_t AsciiRun(std::string_view s, std::size_t i) {
+    std::size_t end = i;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    return end - i;
+}
+
 // The character of UTF-8 text at i, and how many bytes it takes. Invalid bytes give
 // kNoChar, for as many bytes as Windows replaces with one character: the longest start of
 // a valid sequence, and also a second byte that continues the first but makes an overlong
@@ -323,6 +331,10 @@ bool DecodeUtf8(std::string_view bytes, std::string& utf8) {
     utf8.clear();
     bool valid = true;
     for (std::size_t i = 0, length; i < bytes.size(); i += length) {
+        if ((length = AsciiRun(bytes, i)) != 0) {
+            utf8.append(bytes.substr(i, length));
+            continue;
+        }
         const std::uint32_t code = NextUtf8(bytes, i, length);
         if (code == kNoChar) {
             valid = false;
@@ -361,6 +373,11 @@ bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
     utf8.reserve(bytes.size());
     bool valid = true;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (const std::size_t run = t.keepsAscii ? AsciiRun(bytes, i) : 0) {
+            utf8.append(bytes.substr(i, run));
+            i += run;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(bytes[i]);
         std::uint32_t code;
         if (!t.lead.lead[b]) {
@@ -387,6 +404,10 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     bytes.reserve(utf8.size());
     bool held = true;
     for (std::size_t i = 0, length; i < utf8.size(); i += length) {
+        if ((length = t.keepsAscii ? AsciiRun(utf8, i) : 0) != 0) {
+            bytes.append(utf8.substr(i, length));
+            continue;
+        }
         const std::uint32_t code = NextUtf8(utf8, i, length);
         const std::uint16_t index = code < 0x10000 ? t.encode[code] : kUnheld;
         if (index == kUnheld) {
@@ -414,7 +435,9 @@ std::string FirstUnheld(unsigned cp, std::string_view utf8) {
         if (!EncodeCodePage(cp, c, bytes)) {
             char u[16];
             std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(code == kNoChar ? kReplacement : code));
-            return "\"" + Utf8Of(c) + "\" (" + u + ")";
+            std::string shown = "\"";
+            shown.append(Utf8Of(c)).append("\" (").append(u).append(")");
+            return shown;
         }
     }
     return "a character";

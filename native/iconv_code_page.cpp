@@ -368,8 +368,10 @@ const char* CodePageProblem(unsigned cp) {
 
 bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
     if (cp == kUtf8CodePage) return DecodeUtf8(bytes, utf8);
-    const Table& t = *TableFor(cp);
     utf8.clear();
+    const Table* table = TableFor(cp);
+    if (!table) return false;  // a code page that CodePageProblem refuses: nothing is text
+    const Table& t = *table;
     utf8.reserve(bytes.size());
     bool valid = true;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -400,7 +402,9 @@ bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     bytes.clear();
     if (cp == kUtf8CodePage) return DecodeUtf8(utf8, bytes);
-    const Table& t = *TableFor(cp);
+    const Table* table = TableFor(cp);
+    if (!table) return false;
+    const Table& t = *table;
     bytes.reserve(utf8.size());
     bool held = true;
     for (std::size_t i = 0, length; i < utf8.size(); i += length) {

@@ -22,11 +22,12 @@ const char* CodePageProblem(unsigned cp);
 // Bytes of code page cp into utf8. False when some bytes are no text in cp; utf8 then
 // holds what Windows makes of them without the check (a replacement character, or the
 // private-use character that Windows gives a byte the code page leaves undefined).
-// cp must be one that CodePageProblem accepts.
+// For a code page that CodePageProblem refuses, utf8 is empty and the result false.
 bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8);
 
 // UTF-8 text into code page cp. False when cp cannot hold some character (or utf8 is no
-// valid UTF-8); bytes then holds the code page's default character in its place.
+// valid UTF-8); bytes then holds the code page's default character in its place. For a
+// code page that CodePageProblem refuses, bytes is empty and the result false.
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes);
 
 // Bytes of cp as UTF-8, with replacements for bytes that are no text.

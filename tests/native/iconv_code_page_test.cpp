@@ -237,7 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Lead{950, 0xFF, false},
                     Lead{1252, 0x81, false}, Lead{1251, 0xC0, false}, Lead{65001, 0xC3, false}));
 
-TEST(CodePage, KnowsNoLeadBytesOfACodePageItRefuses) {
+TEST(CodePage, ConvertsNothingInACodePageItRefuses) {
+    std::string out = "old";
+    EXPECT_FALSE(DecodeCodePage(12345, "abc", out));
+    EXPECT_EQ(out, "");
+    out = "old";
+    EXPECT_FALSE(EncodeCodePage(28597, "abc", out));
+    EXPECT_EQ(out, "");
     EXPECT_FALSE(CodePageLeadBytes(12345).any);
 }
 

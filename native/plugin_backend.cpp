@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "failure.h"
 #include "iconv_code_page.h"
 #include "identity_texts.h"
 #include "locale_settings.h"
@@ -19,16 +20,15 @@ thread_local const DateSettings* t_dateSettings = nullptr;
 
 std::string SavingDateText() { return SaveDateText(*t_dateSettings, (*t_clock)()); }
 
-// The texts and class names of the runtime errors that the DLL raises.
+// The texts and class names of the runtime errors that the DLL raises, from the same core.
 template <class Body>
 std::optional<Failure> Run(Body&& body) {
     try {
         body();
         return std::nullopt;
-    } catch (const ConvertError& e) {
-        return Failure{"EConvertError", "'" + e.text + "' is not a valid integer value"};
     } catch (...) {
-        return Failure{"EOutOfMemory", "Out of memory"};
+        const w7p::Failure failure = CurrentFailure();
+        return Failure{failure.className, std::string(failure.message, failure.length)};
     }
 }
 

@@ -31,14 +31,14 @@ public:
     static InProcessPlugin FromEnvironment();
 
     std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
-    HostString Path() const { return state_.Path; }
-    HostString Title() const { return state_.Title; }
-    std::int32_t Duration() const { return state_.Duration; }
+    HostString Path() const { return state_.path; }
+    HostString Title() const { return state_.title; }
+    std::int32_t Duration() const { return state_.duration; }
     void Clear() { w7p::Clear(state_); }
 
-    void SetDuration(std::int32_t duration) { state_.Duration = duration; }
+    void SetDuration(std::int32_t duration) { state_.duration = duration; }
     std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
-    HostString SaveText() const { return state_.SaveText; }
+    HostString SaveText() const { return state_.saveText; }
 
     // The identity queries: each stores a new copy of the plug-in's text in out, releasing
     // what out held; for a format other than 1, out keeps its value.

@@ -60,7 +60,7 @@ TEST_F(InProcessPluginTest, ReadsTheWorkedExampleAsTheExportsDo) {
     const Step steps[] = {
         {"@TAG:245,Artist - Song", "", "Artist - Song ", 245},
         {"C:\\Music\\Artist - Song.mp3", "C:\\Music\\Artist - Song.mp3", "Artist - Song ", 245},
-        {"D:\\Other\\track07.ogg", "D:\\Other\\track07.ogg", "track07", 245},
+        {"D:\\Other\\track07.ogg", "D:\\Other\\track07.ogg", "track07", -1},  // an untagged entry has no duration
     };
     for (const Step& step : steps) {
         const HostString line = HostString::Copy(step.line);

@@ -43,7 +43,7 @@ struct Options {
 };
 
 struct Playlist {
-    Format format;
+    const FormatInfo* format;
     UINT codePage;
     std::vector<Entry> entries;
 };
@@ -92,9 +92,9 @@ private:
 // A file name as messages show it: the empty name would vanish.
 std::string Shown(const std::string& name) { return name.empty() ? "\"\"" : name; }
 
-Format FormatOf(const std::string& name) {
-    if (auto format = FormatForPath(name)) return *format;
-    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
+const FormatInfo* FormatOf(const std::string& name) {
+    if (const FormatInfo* format = FormatForPath(name)) return format;
+    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
 }
 
 // The extension as the file name has it, dot and case included.
@@ -119,25 +119,13 @@ std::optional<Playlist> Read(const std::string& name, const Options& options, Se
     Playlist list{FormatOf(name), session.codePage(), {}};
     std::string bytes;
     if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
-    ReadResult read;
-    switch (list.format) {
-    case Format::W7p:
-        read = ReadW7p(session.Plugin(), bytes, ExtensionOf(name), {!options.noTags, options.stripExt},
-                       session.progress());
-        break;
-    case Format::M3u:
-    case Format::M3u8:
-        read = ReadM3u(bytes);
-        break;
-    case Format::Pls:
-        read = ReadPls(bytes);
-        break;
-    case Format::Plain:
-        read = ReadPlain(bytes);
-        break;
-    }
+    const FormatInfo& format = *list.format;
+    ReadResult read = format.read ? format.read(bytes)
+                                  : ReadW7p(session.Plugin(), bytes, ExtensionOf(name), {!options.noTags, options.stripExt},
+                                            session.progress());
     // A text that starts with a UTF-8 byte-order mark says what it is, whatever its extension.
-    if (list.format == Format::M3u8 || (list.format != Format::W7p && std::string_view(bytes).starts_with(kByteOrderMark))) {
+    if (format.encoding == Encoding::Utf8 ||
+        (format.encoding != Encoding::Ansi && std::string_view(bytes).starts_with(kByteOrderMark))) {
         list.codePage = CP_UTF8;
     }
     list.entries = std::move(read.entries);
@@ -200,7 +188,7 @@ int List(const Options& options) {
 
 int Convert(const Options& options) {
     Session session(options);
-    const Format outFormat = FormatOf(options.out);
+    const FormatInfo& outFormat = *FormatOf(options.out);
     bool warned = false;
     std::optional<Playlist> list = Read(options.in, options, session, warned);
     const std::string notWritten = options.out + " not written";
@@ -209,29 +197,16 @@ int Convert(const Options& options) {
     // Entries keep their numbers from the input in every later warning.
     std::vector<std::uint32_t> numbers(list->entries.size());
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::uint32_t>(i + 1);
-    const UINT outCodePage = outFormat == Format::M3u8 ? CP_UTF8 : session.codePage();
+    const UINT outCodePage = outFormat.encoding == Encoding::Utf8 ? CP_UTF8 : session.codePage();
     if (list->codePage != outCodePage) {
         WarningList recoding;
         Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, session.progress(), &numbers);
         if (Stops(options, session, options.in, recoding.Take(), warned)) return Refused(notWritten);
     }
 
-    WriteResult written;
-    switch (outFormat) {
-    case Format::W7p:
-        written = WriteW7p(session.Plugin(), list->entries, ExtensionOf(options.out), session.progress());
-        break;
-    case Format::M3u:
-    case Format::M3u8:
-        written = WriteM3u(list->entries);
-        break;
-    case Format::Pls:
-        written = WritePls(list->entries);
-        break;
-    case Format::Plain:
-        written = WritePlain(list->entries);
-        break;
-    }
+    WriteResult written = outFormat.write ? outFormat.write(list->entries, {})
+                                          : WriteW7p(session.Plugin(), list->entries, ExtensionOf(options.out),
+                                                     session.progress());
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }

@@ -26,6 +26,10 @@ std::string CodePageName(UINT cp);
 // is, which EBCDIC code pages do not.
 const char* CodePageProblem(UINT cp);
 
+// One text from code page `from` to code page `to`; false when some of it did not carry
+// over, which then has a replacement character in its place.
+bool RecodeText(std::string& text, UINT from, UINT to);
+
 // What becomes of an entry whose path cannot be carried over unchanged.
 enum class BadPath { LeaveOut, Replace };
 

@@ -28,6 +28,21 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
+TextCoding DetectCoding(std::string_view text, Encoding encoding) {
+    switch (ByteOrderMarkOf(text)) {
+    case ByteOrderMark::Utf16Le: return TextCoding::Utf16Le;
+    case ByteOrderMark::Utf16Be: return TextCoding::Utf16Be;
+    case ByteOrderMark::Utf8:
+        if (encoding != Encoding::Ansi) return TextCoding::Utf8;
+        break;
+    case ByteOrderMark::None: break;
+    }
+    if (encoding == Encoding::Utf8 || (encoding == Encoding::AnsiOrUtf8 && IsUtf8BeyondAscii(text))) {
+        return TextCoding::Utf8;
+    }
+    return TextCoding::CodePage;
+}
+
 ByteOrderMark ByteOrderMarkOf(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) return ByteOrderMark::Utf8;
     if (text.starts_with("\xFF\xFE")) return ByteOrderMark::Utf16Le;

@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "encodings.h"
 #include "playlist.h"
 
 namespace w7p {
 
 enum class Format { W7p, M3u, M3u8, Pls, Plain };
-
-// Ansi: the ANSI code page (or the one named), always; W7P text has no other.
-// AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
-// its byte-order mark says so, else the ANSI code page (or the one named).
-// Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
-enum class Encoding { Ansi, AnsiOrUtf8, Utf8 };
 
 struct FormatInfo {
     Format format;

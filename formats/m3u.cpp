@@ -75,7 +75,7 @@ ReadResult ReadM3u(std::string_view text) {
                 pending.directivesBeforeTag = static_cast<std::uint32_t>(pending.directives.size());
                 ParseExtinf(t.substr(8), line.number, pending, report);
                 tagLine = line.number;
-            } else if (StartsWithNoCase(t, "#ext")) {
+            } else if (StartsWithNoCase(t, "#ext") || StartsWithNoCase(t, "#kodiprop:")) {
                 if (pending.directives.empty()) directiveLine = line.number;
                 pending.directives.emplace_back(t);
             }
@@ -133,6 +133,7 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
         }
         for (std::size_t d = before; d < entry.directives.size(); ++d) out.append(entry.directives[d]).append(lineBreak);
         out.append(entry.path).append(lineBreak);
+        ++result.written;
     }
     result.warnings = report.Take();
     return result;

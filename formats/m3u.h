@@ -12,9 +12,9 @@ namespace w7p {
 // rounded) ends at the first blank or comma, the attributes (key="value" pairs, whose values
 // may hold commas) at the first comma outside quotes, and the title is the rest. A duration
 // that is no number in the 32-bit range is warned about; the entry keeps its title without
-// one. The #EXTM3U line's attributes go to listAttributes. Every other line that begins with
-// "#EXT" is a directive of the entry that follows (#EXTVLCOPT, #EXTGRP, #KODIPROP, ...),
-// kept whole in its place; other lines that begin with "#" are comments. Every other line
+// one. The #EXTM3U line's attributes go to listAttributes. #KODIPROP: and every other line
+// that begins with "#EXT" are directives of the entry that follows (#EXTVLCOPT, #EXTGRP, ...),
+// kept whole in their places; other lines that begin with "#" are comments. Every other line
 // is a path. A text with #EXT-X- lines is a stream manifest (HLS), not a list of tracks: it
 // is refused.
 ReadResult ReadM3u(std::string_view text);

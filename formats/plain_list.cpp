@@ -29,6 +29,7 @@ WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& op
         // The reader skips a mark at the very start; one of our own keeps such a path whole.
         if (out.empty() && path.starts_with(kByteOrderMark)) out.append(kByteOrderMark);
         out.append(path).append(options.lineBreak);
+        ++result.written;
     }
     result.warnings = report.Take();
     return result;

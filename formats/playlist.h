@@ -81,6 +81,8 @@ struct WriteOptions {
 struct WriteResult {
     std::string text;
     std::vector<Warning> warnings;
+    // How many entries the text holds; the others were left out, each with a warning.
+    std::size_t written = 0;
 };
 
 }  // namespace w7p

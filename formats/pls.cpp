@@ -220,6 +220,7 @@ WriteResult WritePls(const std::vector<Entry>& entries, const WriteOptions& opti
         }
         out.append("Length").append(n).append("=").append(std::to_string(entry.duration)).append(lineBreak);
     }
+    result.written = written;
     out.append("NumberOfEntries=").append(std::to_string(written)).append(lineBreak);
     out.append("Version=2").append(lineBreak);
     result.warnings = report.Take();

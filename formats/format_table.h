@@ -10,7 +10,7 @@
 
 namespace w7p {
 
-enum class Format { W7p, M3u, M3u8, Pls, Plain };
+enum class Format { W7p, M3u, M3u8, Pls, Xspf, Plain };
 
 struct FormatInfo {
     Format format;

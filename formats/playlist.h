@@ -61,6 +61,13 @@ private:
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct ReadResult {
+    ReadResult(std::vector<Entry> entries = {}, std::vector<Warning> warnings = {}, std::string listAttributes = {},
+               std::string refused = {})
+        : entries(std::move(entries)),
+          warnings(std::move(warnings)),
+          listAttributes(std::move(listAttributes)),
+          refused(std::move(refused)) {}
+
     std::vector<Entry> entries;
     std::vector<Warning> warnings;
     // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
@@ -79,6 +86,9 @@ struct WriteOptions {
 };
 
 struct WriteResult {
+    WriteResult(std::string text = {}, std::vector<Warning> warnings = {}, std::size_t written = 0)
+        : text(std::move(text)), warnings(std::move(warnings)), written(written) {}
+
     std::string text;
     std::vector<Warning> warnings;
     // How many entries the text holds; the others were left out, each with a warning.

@@ -110,13 +110,6 @@ std::string FirstUnheld(UINT cp, std::wstring_view wide) {
     return "a character";
 }
 
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so:
 // then an ASCII text is the same bytes in either code page, and needs no conversion.
 bool KeepsAscii(UINT cp) {
@@ -149,6 +142,13 @@ std::string Utf8FromCodePage(UINT cp, std::string_view bytes) {
     std::wstring wide;
     Decode(cp, bytes, wide);
     return Utf8(wide);
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
 }
 
 std::string CodePageName(UINT cp) { return cp == CP_UTF8 ? "UTF-8" : "code page " + std::to_string(cp); }

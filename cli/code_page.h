@@ -18,6 +18,8 @@ std::string Utf8(std::wstring_view text);
 // Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
 std::string Utf8FromCodePage(UINT cp, std::string_view bytes);
 
+bool IsAscii(std::string_view text);
+
 // "code page 1251", or "UTF-8".
 std::string CodePageName(UINT cp);
 // Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling

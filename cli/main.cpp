@@ -45,7 +45,8 @@ struct Options {
     std::string file, in, out;
     std::string from, to;  // format names that stand in for the extensions
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
-    bool lf = false;
+    bool lf = false, slashes = false;
+    std::vector<std::string> maps;  // FROM=TO
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
 };
 
@@ -253,10 +254,66 @@ bool IsExistingFile(const std::string& name) {
 
 std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
+std::vector<PathMapping> Mappings(const Options& options) {
+    std::vector<PathMapping> mappings;
+    for (const std::string& option : options.maps) {
+        std::string error;
+        std::optional<PathMapping> mapping = ParsePathMapping(option, error);
+        if (!mapping) throw Failure{"--map " + option + ": " + error};
+        mappings.push_back(std::move(*mapping));
+    }
+    return mappings;
+}
+
+// Rewrites the paths, which stand in code page cp, as the target wants them (RewritePath,
+// which works on UTF-8), leaving out with a warning what cannot be one of its paths.
+void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewrite, WarningList& warnings,
+                  Progress& progress, std::vector<std::uint32_t>& numbers) {
+    std::string decoded;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.Step("rewriting paths", i, entries.size());
+        Entry& entry = entries[i];
+        // An ASCII path is the same bytes in UTF-8, and most paths need no copy at all. Bytes
+        // that are no text in cp stay as they are: the separators that matter are ASCII.
+        decoded = entry.path;
+        const bool direct = cp == CP_UTF8 || IsAscii(entry.path) || !RecodeText(decoded, cp, CP_UTF8);
+        std::string& path = direct ? entry.path : decoded;
+        const PathChange change = RewritePath(path, rewrite);
+        bool keep = true;
+        if (change == PathChange::Unfit) {
+            warnings.AtEntry(numbers[i], "\"" + path + "\" cannot be a W7P path line (a URL or a POSIX path); entry left "
+                                         "out (--map FROM=TO rewrites the beginnings of paths)");
+            keep = false;
+        } else if (change == PathChange::Rewritten && cp != CP_UTF8 && !IsAscii(path)) {
+            std::string bytes = path;
+            if (RecodeText(bytes, CP_UTF8, cp)) {
+                entry.path = std::move(bytes);
+            } else {
+                warnings.AtEntry(numbers[i], "the path, rewritten as \"" + path + "\", holds characters that " +
+                                                 CodePageName(cp) + " cannot hold; entry left out");
+                keep = false;
+            }
+        } else if (change == PathChange::Rewritten && !direct) {
+            entry.path = std::move(decoded);
+        }
+        if (!keep) continue;
+        if (kept != i) {
+            entries[kept] = std::move(entry);
+            numbers[kept] = numbers[i];
+        }
+        ++kept;
+    }
+    entries.resize(kept);
+    numbers.resize(kept);
+}
+
 int Convert(const Options& options) {
     Session session(options);
     const FormatInfo& outFormat = FormatOf(options.out, options.to, true);
     if (options.lf && !outFormat.write) throw Failure{"--lf: W7P text ends every line in CR LF, as the plug-in writes it"};
+    if (options.slashes && !outFormat.write) throw Failure{"--slashes: W7P path lines take backslashes"};
+    const PathRewrite rewrite{Mappings(options), !outFormat.write, options.slashes};
     bool warned = false;
     std::optional<Playlist> list = Read(options.in, options, session, warned);
     const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
@@ -280,6 +337,7 @@ int Convert(const Options& options) {
                                 " cannot hold; written with replacement characters");
         }
     }
+    if (!rewrite.Idle()) RewritePaths(list->entries, outCodePage, rewrite, notes, session.progress(), numbers);
     if (Stops(options, session, shownIn, notes.Take(), warned)) return Refused(notWritten);
 
     const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes);
@@ -362,6 +420,11 @@ int Run(int argc, char** argv) {
     convert->add_option("--to", o.to, "the output's format, whatever its extension: " + FormatNames());
     AddReadingOptions(*convert, o);
     convert->add_option("--out-codepage", o.outCodePage, "the ANSI code page of the output alone (default: --codepage)");
+    convert->add_option("--map", o.maps,
+                        "FROM=TO: rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
+                        "paths alike; repeatable, the longest FROM wins)")
+        ->allow_extra_args(false);
+    convert->add_flag("--slashes", o.slashes, "write relative paths with slashes instead of backslashes (not for W7P)");
     convert->add_flag("--lf", o.lf, "end the lines of the output in LF instead of CR LF (not for W7P)");
 
     CLI::App* about = app.add_subcommand("about", "Print what the plug-in says about itself and its version resource");

@@ -5,6 +5,7 @@
 #include "format_table.h"
 #include "line_cursor.h"
 #include "m3u.h"
+#include "path_rewrite.h"
 #include "plain_list.h"
 #include "playlist.h"
 #include "pls.h"

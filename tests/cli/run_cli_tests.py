@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """w7p under Wine, run through the ./w7p launcher exactly as a user runs it.
 
-  run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Dialects, Pipes, Errors, About (default: all)
+  run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Dialects, Paths, Pipes,
+                                   Errors, About (default: all)
 
 W7P_EXE may name the w7p.exe to run, W7P_SETUP_FAILURE_PLUGIN the stand-in plug-in whose
 shared-heap set-up fails, W7P_TEST_TMP the folder for the tests' files; LC_ALL chooses the
@@ -198,14 +199,20 @@ class Convert(W7pTest):
 
     def test_what_w7p_cannot_read_back_is_left_out_with_a_warning(self):
         src = self.file("in.m3u8", b"#EXTINF:1,No drive\r\nsong.mp3\r\nC:\\a\\@TAG:5,x.mp3\r\n"
-                                   b"#EXTINF:3,Fine\r\nC:\\a\\fine.mp3\r\n/home/me/b.mp3\r\n")
+                                   b"#EXTINF:3,Fine\r\nC:\\a\\fine.mp3\r\n/home/me/b.mp3\r\nhttp://radio.example.org/live\r\n")
         out = self.dir / "out.w7p"
         status, _, err = run("convert", src, out)
         self.assertEqual(status, 1)
-        self.assertEqual([line.split(": ", 2)[1] for line in err.decode().splitlines()],
-                         ["entry 1", "entry 2", "entry 4", "1 of 4 entries written"])
-        self.assertIn('holds "@TAG:"', err.decode().splitlines()[1])
-        self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)], [("C:\\a\\fine.mp3", "Fine")])
+        self.assertEqual(err.decode().splitlines(), [
+            f'{src}: entry 4: "/home/me/b.mp3" cannot be a W7P path line (a URL or a POSIX path); entry left out '
+            "(--map FROM=TO rewrites the beginnings of paths)",
+            f'{src}: entry 5: "http://radio.example.org/live" cannot be a W7P path line (a URL or a POSIX path); '
+            "entry left out (--map FROM=TO rewrites the beginnings of paths)",
+            f'{src}: entry 2: the path holds "@TAG:", which the plug-in reads as a tag line; entry left out',
+            "w7p: 2 of 5 entries written"])
+        # A bare name is made a relative path line.
+        self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)],
+                         [(".\\song.mp3", "No drive"), ("C:\\a\\fine.mp3", "Fine")])
         status, _, err = run("convert", "--strict", src, self.dir / "strict.w7p")
         self.assertEqual(status, 1)
         self.assertFilesAre(["in.m3u8", "out.w7p"])
@@ -452,6 +459,81 @@ class Dialects(W7pTest):
                          b"#EXTINF:245,AC\\DC - T.N.T.\nE:\\Rock\\AC-DC\\tnt.flac\n")
 
 
+VLC_FILE_URLS_M3U = ("#EXTM3U\n#EXTINF:201,Intro\nfile:///C:/My%20Music/Caf%C3%A9/01%20Intro.mp3\n"
+                     "#EXTINF:-1,Share\nfile://NAS/share/Music/02%20Song.flac\n"
+                     "file:///D:/Music/No%20Title.ogg\n").encode()
+PLAYER_XSPF = """<?xml version="1.0" encoding="UTF-8"?>
+<playlist version="1" xmlns="http://xspf.org/ns/0/" xmlns:vlc="http://www.videolan.org/vlc/playlist/ns/0/">
+\t<title>Playlist</title>
+\t<trackList>
+\t\t<track>
+\t\t\t<location>file:///C:/My%20Music/Caf%C3%A9/01%20Intro.mp3</location>
+\t\t\t<title>Intro</title>
+\t\t\t<creator>Somebody</creator>
+\t\t\t<duration>201493</duration>
+\t\t\t<extension application="http://www.videolan.org/vlc/playlist/0">
+\t\t\t\t<vlc:id>0</vlc:id>
+\t\t\t</extension>
+\t\t</track>
+\t\t<track>
+\t\t\t<location>Album/02%20Song.ogg</location>
+\t\t\t<meta rel="http://example.org/rating">5</meta>
+\t\t</track>
+\t</trackList>
+</playlist>
+""".encode()
+
+
+class Paths(W7pTest):
+    def test_linux_paths_mapped_into_w7p_and_back(self):
+        src = self.file("linux.m3u8", LINUX_PLAYER_M3U + b"/home/me/Music/Live/2019/set.flac\n")
+        w7p = self.dir / "player.w7p"
+        self.ok("convert", "--map", "/home/me/Music=C:\\Music", "--map", "/home/me/Music/Live=D:\\Concerts", src, w7p)
+        self.assertEqual(self.tagged(w7p), [("C:\\Music\\Björk\\Homogenic\\03 Jóga.flac", "Björk - Jóga", 296),
+                                            ("D:\\Concerts\\2019\\set.flac", None, None)])
+        back = self.dir / "back.m3u8"
+        self.ok("convert", "--lf", "--map", "c:\\music=/home/me/Music", "--map", "D:/Concerts=/home/me/Music/Live", w7p, back)
+        self.assertEqual(back.read_bytes(), src.read_bytes())
+
+    def test_file_urls_and_slashed_paths_become_path_lines(self):
+        for name, data in [("vlc.m3u", VLC_FILE_URLS_M3U), ("vlc.xspf", PLAYER_XSPF)]:
+            src = self.file(name, data)
+            w7p = self.dir / f"{name}.w7p"
+            self.ok("convert", src, w7p)
+            expected = {
+                "vlc.m3u": [("C:\\My Music\\Café\\01 Intro.mp3", "Intro", 201),
+                            ("\\\\NAS\\share\\Music\\02 Song.flac", "Share", None),
+                            ("D:\\Music\\No Title.ogg", None, None)],
+                "vlc.xspf": [("C:\\My Music\\Café\\01 Intro.mp3", "Intro", 201),
+                             ("Album\\02 Song.ogg", None, None)],
+            }[name]
+            self.assertEqual(self.tagged(w7p), expected, name)
+            # The W7P file is in the user's code page.
+            self.assertIn("C:\\My Music\\Café\\01 Intro.mp3\r\n".encode("cp1252"), w7p.read_bytes())
+
+    def test_out_of_w7p_paths_stay_unless_asked(self):
+        src = self.file("rel.w7p", b"@TAG:5,Five \r\nMusic\\Disc 1\\five.mp3\r\nC:\\Music\\six.mp3\r\n")
+        self.ok("convert", src, self.dir / "as-is.m3u")
+        self.assertEqual((self.dir / "as-is.m3u").read_bytes(),
+                         b"#EXTM3U\r\n#EXTINF:5,Five\r\nMusic\\Disc 1\\five.mp3\r\nC:\\Music\\six.mp3\r\n")
+        self.ok("convert", "--slashes", "--lf", src, self.dir / "slashed.m3u")
+        self.assertEqual((self.dir / "slashed.m3u").read_bytes(),
+                         b"#EXTM3U\n#EXTINF:5,Five\nMusic/Disc 1/five.mp3\nC:\\Music\\six.mp3\n")
+        self.ok("convert", src, self.dir / "out.xspf")
+        xspf = (self.dir / "out.xspf").read_text()
+        self.assertIn("<location>Music/Disc%201/five.mp3</location>", xspf)
+        self.assertIn("<location>file:///C:/Music/six.mp3</location>", xspf)
+
+    def test_map_options_that_are_not_from_equals_to(self):
+        for value, reason in [("C:\\Music", 'it is not FROM=TO: there is no "="'),
+                              ("=/home/me", 'FROM, before the "=", is empty')]:
+            status, out, err = run("convert", "--map", value, SAMPLE, self.dir / "out.m3u")
+            self.assertEqual((status, out, err.decode()), (2, b"", f"w7p: --map {value}: {reason}\n"))
+        status, _, err = run("convert", "--slashes", SAMPLE, self.dir / "out.w7p")
+        self.assertEqual((status, err.decode()), (2, "w7p: --slashes: W7P path lines take backslashes\n"))
+        self.assertFilesAre([])
+
+
 class Pipes(W7pTest):
     def test_standard_input_and_output_with_formats_named(self):
         status, out, err = run("convert", "--from", "w7p", "--to", "m3u8", "-", "-", input=SAMPLE.read_bytes())
@@ -625,6 +707,6 @@ Version resource:
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Dialects", "Pipes", "Errors", "About"]
+    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Dialects", "Paths", "Pipes", "Errors", "About"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

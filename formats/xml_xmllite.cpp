@@ -21,7 +21,7 @@ struct XmlLite {
     CreateInputFn createInput = nullptr;
 };
 
-// xmllite.dll comes with every Windows since XP and with Wine, but mingw-w64 has no import
+// xmllite.dll comes with every Windows since Vista and with Wine, but mingw-w64 has no import
 // library for it. It is loaded from the system folder only, never from beside the program.
 const XmlLite& Library() {
     static const XmlLite library = [] {

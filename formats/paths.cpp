@@ -26,10 +26,13 @@ std::size_t SchemeLength(std::string_view s) {
     return i >= 2 && i < s.size() && s[i] == ':' ? i : 0;
 }
 
-bool IsFileUrl(std::string_view s) {
-    if (SchemeLength(s) != 4) return false;
-    return std::equal(s.begin(), s.begin() + 4, "file", [](char a, char b) { return AsciiLower(a) == b; });
+// lowerWord is lower case.
+bool EqualsNoCase(std::string_view text, std::string_view lowerWord) {
+    return std::equal(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                      [](char a, char b) { return AsciiLower(a) == b; });
 }
+
+bool IsFileUrl(std::string_view s) { return SchemeLength(s) == 4 && EqualsNoCase(s.substr(0, 4), "file"); }
 
 void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
 
@@ -155,13 +158,22 @@ std::optional<std::string> PathFromFileUrl(std::string_view url) {
         const std::size_t slash = std::min(rest.find('/'), rest.size());
         host = rest.substr(0, slash);
         rest.remove_prefix(slash);
-        if (host.size() == 9 &&
-            std::equal(host.begin(), host.end(), "localhost", [](char a, char b) { return AsciiLower(a) == b; })) {
-            host = {};
-        }
+        if (EqualsNoCase(host, "localhost")) host = {};
     }
+    // The forms are told apart before decoding, so that an encoded character (file:///%2F...,
+    // file:///c%3A...) stays a character of the path.
+    // file:////NAS/share, the other form of a share.
+    if (host.empty() && rest.size() > 2 && rest.starts_with("//") && rest[2] != '/') {
+        rest.remove_prefix(2);
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        host = rest.substr(0, slash);
+        rest.remove_prefix(slash);
+    }
+    // file:///C:/a, file:/C:/a, file:C:/a, and the old file:///C|/a.
+    std::string_view drive = rest.starts_with('/') ? rest.substr(1) : rest;
+    const bool hasDrive = host.empty() && drive.size() >= 2 && IsLetter(drive[0]) && (drive[1] == ':' || drive[1] == '|');
     const std::optional<std::string> decodedHost = PercentDecoded(host);
-    std::optional<std::string> path = PercentDecoded(rest);
+    std::optional<std::string> path = PercentDecoded(hasDrive ? drive : rest);
     if (!decodedHost || !path) return std::nullopt;
     std::string& p = *path;
 
@@ -172,20 +184,11 @@ std::optional<std::string> PathFromFileUrl(std::string_view url) {
         ReplaceAll(unc, '/', '\\');
         return unc;
     }
-    // file:////NAS/share, as some programs write a share.
-    if (p.size() > 2 && p.starts_with("//") && p[2] != '/') {
+    if (hasDrive) {
+        p[1] = ':';
+        if (p.size() == 2) p += '\\';
         ReplaceAll(p, '/', '\\');
         return p;
-    }
-    // file:///C:/a, file:/C:/a, file:C:/a, and the old file:///C|/a.
-    std::string_view drive = p;
-    if (drive.starts_with('/')) drive.remove_prefix(1);
-    if (drive.size() >= 2 && IsLetter(drive[0]) && (drive[1] == ':' || drive[1] == '|')) {
-        std::string out(drive);
-        out[1] = ':';
-        if (out.size() == 2) out += '\\';
-        ReplaceAll(out, '/', '\\');
-        return out;
     }
     if (p.starts_with('/')) return p;
     return std::nullopt;
@@ -223,11 +226,24 @@ std::string UriFromPath(std::string_view path) {
         uri += path.substr(0, 2);
         AppendPercentEncoded(uri, WithSlashes(path.substr(2)), true);
     } else if (IsUnc(path)) {
-        uri = "file://";
+        // file://localhost/ is this machine's root, so a share of "localhost" takes the other
+        // form of a share, file:////localhost/share.
+        const std::string_view host = path.substr(2, path.find_first_of("\\/", 2) - 2);
+        uri = EqualsNoCase(host, "localhost") ? "file:////" : "file://";
         AppendPercentEncoded(uri, WithSlashes(path.substr(2)), true);
     } else if (path.starts_with('/')) {
-        // A backslash is an ordinary character of a POSIX name.
+        // A backslash is an ordinary character of a POSIX name. A path that begins with just
+        // two slashes encodes the second, which would make it a share, and one that begins
+        // like a drive (/c:/) the colon.
         uri = "file://";
+        if (path.size() > 2 && path[1] == '/' && path[2] != '/') {
+            uri += "/%2F";
+            path.remove_prefix(2);
+        } else if (path.size() > 2 && IsLetter(path[1]) && path[2] == ':') {
+            uri += path.substr(0, 2);
+            uri += "%3A";
+            path.remove_prefix(3);
+        }
         AppendPercentEncoded(uri, path, true);
     } else {
         AppendPercentEncoded(uri, WithSlashes(path), false);

@@ -21,12 +21,16 @@ struct XmlLite {
     CreateInputFn createInput = nullptr;
 };
 
-// xmllite.dll comes with every Windows since XP and with Wine, but mingw-w64 has no import
+// xmllite.dll comes with every Windows since Vista and with Wine, but mingw-w64 has no import
 // library for it. It is loaded from the system folder only, never from beside the program.
 const XmlLite& Library() {
     static const XmlLite library = [] {
         XmlLite lite;
-        if (HMODULE dll = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        WCHAR path[MAX_PATH + 16];
+        const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return lite;
+        lstrcpyW(path + length, L"\\xmllite.dll");
+        if (HMODULE dll = LoadLibraryW(path)) {
             lite.createReader =
                 reinterpret_cast<CreateReaderFn>(reinterpret_cast<void*>(GetProcAddress(dll, "CreateXmlReader")));
             lite.createInput = reinterpret_cast<CreateInputFn>(

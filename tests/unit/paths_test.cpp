@@ -26,6 +26,9 @@ TEST(PathFromFileUrl, ReadsTheFormsThatPlayersWrite) {
         {"file:/home/me/a.mp3", "/home/me/a.mp3"},
         {"file://NAS/share/a.mp3", "\\\\NAS\\share\\a.mp3"},
         {"file:////NAS/share/a.mp3", "\\\\NAS\\share\\a.mp3"},
+        {"file:////localhost/share/a.mp3", "\\\\localhost\\share\\a.mp3"},
+        {"file:///%2Fodd/a.mp3", "//odd/a.mp3"},
+        {"file:///c%3A/a.mp3", "/c:/a.mp3"},
         {"file://NAS%2Dold/share/a.mp3", "\\\\NAS-old\\share\\a.mp3"},
         {"file:///home/me/Caf%C3%A9/%E6%97%A5%E6%9C%AC.ogg", "/home/me/Caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.ogg"},
         {"file:///home/me/Caf\xC3\xA9.ogg", "/home/me/Caf\xC3\xA9.ogg"},
@@ -100,8 +103,12 @@ TEST(UriFromPath, WritesFileUrisAndRelativeUris) {
         {"C:\\My Music\\a.mp3", "file:///C:/My%20Music/a.mp3"},
         {"c:/Music/a.mp3", "file:///c:/Music/a.mp3"},
         {"\\\\NAS\\share\\a.mp3", "file://NAS/share/a.mp3"},
+        {"\\\\LocalHost\\c$\\a.mp3", "file:////LocalHost/c$/a.mp3"},
         {"/home/me/Music/a.mp3", "file:///home/me/Music/a.mp3"},
         {"/home/me/back\\slash.mp3", "file:///home/me/back%5Cslash.mp3"},
+        {"//odd/a.mp3", "file:///%2Fodd/a.mp3"},
+        {"/c:/odd.mp3", "file:///c%3A/odd.mp3"},
+        {"///root.mp3", "file://///root.mp3"},
         {"Album\\track 1.ogg", "Album/track%201.ogg"},
         {"./song.mp3", "./song.mp3"},
         {"odd:name.mp3", "odd:name.mp3"},
@@ -132,7 +139,8 @@ TEST(PathFromUri, ReadsLocationsBack) {
 
 TEST(PathFromUri, UndoesUriFromPath) {
     const std::string paths[] = {
-        "C:\\My Music\\a.mp3", "\\\\NAS\\share\\Caf\xC3\xA9.mp3", "/home/me/Music/a b.mp3", "/home/me/x\\y.mp3",
+        "C:\\My Music\\a.mp3", "\\\\NAS\\share\\Caf\xC3\xA9.mp3", "\\\\localhost\\share\\a.mp3",
+        "/home/me/Music/a b.mp3", "/home/me/x\\y.mp3", "//odd/a.mp3", "///root.mp3", "/", "/c:/odd.mp3",
         "Album/track 1.ogg", "./song.mp3", "../up/%41.mp3", "a b:c.mp3", "C:\\Rock & Roll\\#1?%.mp3",
         "/home/me/\xF0\x9F\x8E\xB5 music/a.mp3", "http://example.com/live?x=1&y=%20",
     };

@@ -276,8 +276,11 @@ void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewri
         Entry& entry = entries[i];
         // An ASCII path is the same bytes in UTF-8, and most paths need no copy at all. Bytes
         // that are no text in cp stay as they are: the separators that matter are ASCII.
-        decoded = entry.path;
-        const bool direct = cp == CP_UTF8 || IsAscii(entry.path) || !RecodeText(decoded, cp, CP_UTF8);
+        bool direct = cp == CP_UTF8 || IsAscii(entry.path);
+        if (!direct) {
+            decoded = entry.path;
+            direct = !RecodeText(decoded, cp, CP_UTF8);
+        }
         std::string& path = direct ? entry.path : decoded;
         const PathChange change = RewritePath(path, rewrite);
         bool keep = true;
@@ -413,7 +416,8 @@ int Run(int argc, char** argv) {
     list->add_flag("--json", o.json, "one JSON object a line: number, path, title, duration, tagged");
     AddReadingOptions(*list, o);
 
-    CLI::App* convert = app.add_subcommand("convert", "Convert a playlist into another format, chosen by the files' extensions");
+    CLI::App* convert = app.add_subcommand(
+        "convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to");
     convert->add_option("IN", o.in, "the playlist to read (- for standard input)")->required();
     convert->add_option("OUT", o.out, "the playlist to write (- for standard output); replaced whole, or left alone on failure")
         ->required();

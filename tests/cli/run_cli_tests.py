@@ -511,6 +511,18 @@ class Paths(W7pTest):
             # The W7P file is in the user's code page.
             self.assertIn("C:\\My Music\\Café\\01 Intro.mp3\r\n".encode("cp1252"), w7p.read_bytes())
 
+    def test_a_rewritten_path_that_the_code_page_cannot_hold_is_left_out(self):
+        src = self.file("ru.m3u8", b"file:///C:/%D0%96%D1%83%D0%BA.mp3\nfile:///C:/ok.mp3\n")
+        status, _, err = run("convert", src, self.dir / "out.w7p")
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode().splitlines(), [
+            f'{src}: entry 1: the path, rewritten as "C:\\Жук.mp3", holds characters that code page 1252 cannot '
+            "hold; entry left out",
+            "w7p: 1 of 2 entries written"])
+        self.ok("convert", "--codepage", "1251", src, self.dir / "ru.w7p")
+        self.assertEqual([e[0] for e in self.tagged(self.dir / "ru.w7p", "--codepage", "1251")],
+                         ["C:\\Жук.mp3", "C:\\ok.mp3"])
+
     def test_out_of_w7p_paths_stay_unless_asked(self):
         src = self.file("rel.w7p", b"@TAG:5,Five \r\nMusic\\Disc 1\\five.mp3\r\nC:\\Music\\six.mp3\r\n")
         self.ok("convert", src, self.dir / "as-is.m3u")

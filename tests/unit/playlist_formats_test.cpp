@@ -275,6 +275,17 @@ TEST(Writers, LeaveOutWhatCannotBeReadBackAndSayWhich) {
     EXPECT_EQ(WarningEntries(plain.warnings), (std::vector<std::size_t>{2, 3, 4}));
 }
 
+TEST(Writers, PlsReportsBlanksThatItsReadersDrop) {
+    const std::vector<Entry> entries = {Tagged("C:\\a.mp3", " Lead", 1), Tagged("C:\\b.mp3", "Trail\t", 2),
+                                        Tagged("C:\\c.mp3", "In between", 3), Untagged(" C:\\d.mp3"),
+                                        Untagged("C:\\e.mp3 ")};
+    WriteResult pls = WritePls(entries, {"\n"});
+    EXPECT_EQ(pls.text, "[playlist]\nFile1=C:\\a.mp3\nTitle1=Lead\nLength1=1\nFile2=C:\\b.mp3\nTitle2=Trail\n"
+                        "Length2=2\nFile3=C:\\c.mp3\nTitle3=In between\nLength3=3\nNumberOfEntries=3\nVersion=2\n");
+    EXPECT_EQ(WarningEntries(pls.warnings), (std::vector<std::size_t>{1, 2, 4, 5}));
+    EXPECT_EQ(pls.written, 3u);
+}
+
 TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
     const std::vector<Entry> entries = {Untagged("\xEF\xBB\xBF" "a.mp3"), Untagged("\xEF\xBB\xBF" "b.mp3")};
     EXPECT_EQ(ReadPlain(WritePlain(entries).text).entries, entries);

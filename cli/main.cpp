@@ -387,11 +387,16 @@ int Version(const Options& options) {
 }
 
 void AddReadingOptions(CLI::App& command, Options& o) {
-    command.add_option("--from", o.from, "the input's format, whatever its extension: " + FormatNames());
+    command.add_option("--from", o.from, "the input's format, whatever its extension: " + FormatNames())
+        ->type_name("FORMAT");
     command.add_flag("--no-tags", o.noTags, "ignore W7P tag lines: every title is made from its path (UseTags 0)");
     command.add_flag("--strip-ext", o.stripExt, "have the plug-in cut the last four characters off made-up titles (StripExt 1)");
-    command.add_option("--codepage", o.codePage, "the ANSI code page of W7P, .m3u, .pls and plain lists (default: the user's)");
-    command.add_option("--in-codepage", o.inCodePage, "the ANSI code page of the input alone (default: --codepage)");
+    command.add_option("--codepage", o.codePage,
+                       "the ANSI code page of W7P, and of .m3u, .pls and plain lists that are not UTF-8 or UTF-16 "
+                       "(default: the user's)")
+        ->type_name("N");
+    command.add_option("--in-codepage", o.inCodePage, "the ANSI code page of the input alone (default: --codepage)")
+        ->type_name("N");
     command.add_flag("--strict", o.strict, "refuse a file with warnings: print every warning, then list or write nothing, with status 1");
 }
 
@@ -421,13 +426,16 @@ int Run(int argc, char** argv) {
     convert->add_option("IN", o.in, "the playlist to read (- for standard input)")->required();
     convert->add_option("OUT", o.out, "the playlist to write (- for standard output); replaced whole, or left alone on failure")
         ->required();
-    convert->add_option("--to", o.to, "the output's format, whatever its extension: " + FormatNames());
+    convert->add_option("--to", o.to, "the output's format, whatever its extension: " + FormatNames())
+        ->type_name("FORMAT");
     AddReadingOptions(*convert, o);
-    convert->add_option("--out-codepage", o.outCodePage, "the ANSI code page of the output alone (default: --codepage)");
+    convert->add_option("--out-codepage", o.outCodePage, "the ANSI code page of the output alone (default: --codepage)")
+        ->type_name("N");
     convert->add_option("--map", o.maps,
-                        "FROM=TO: rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
+                        "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
                         "paths alike; repeatable, the longest FROM wins)")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->type_name("FROM=TO");
     convert->add_flag("--slashes", o.slashes, "write relative paths with slashes instead of backslashes (not for W7P)");
     convert->add_flag("--lf", o.lf, "end the lines of the output in LF instead of CR LF (not for W7P)");
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace w7p {
@@ -223,6 +224,20 @@ TEST(MapPath, TakesTheSeparatorsOfTo) {
     for (const auto& [mapping, mapped] : cases) {
         EXPECT_EQ(MapPath("/home/me/Music/Album/a b.mp3", {mapping}), mapped) << mapping.from << "=" << mapping.to;
     }
+}
+
+TEST(MapPath, MatchesWholeComponentsOnly) {
+    const std::tuple<std::string, PathMapping, Maybe> cases[] = {
+        {"C:\\Musical\\a.mp3", {"C:\\Music", "/m"}, std::nullopt},
+        {"/home/me/Music2/a.mp3", {"/home/me/Music", "D:\\M"}, std::nullopt},
+        {"C:\\Music\\a.mp3", {"C:\\Music\\", "/m"}, "/m/a.mp3"},
+        {"C:\\Music", {"C:\\Music\\", "/m/"}, "/m"},
+        {"C:\\", {"C:\\", "/c"}, "/c"},
+        {"C:\\a.mp3", {"C:", "/c"}, "/c/a.mp3"},
+        {"C:a.mp3", {"C:", "/c"}, std::nullopt},
+        {"\\\\NAS\\share2\\a.mp3", {"\\\\NAS\\share", "/n"}, std::nullopt},
+    };
+    for (const auto& [path, mapping, mapped] : cases) EXPECT_EQ(MapPath(path, {mapping}), mapped) << path;
 }
 
 TEST(MapPath, FirstOfEqualLengthWins) {

@@ -245,6 +245,11 @@ std::string UriFromPath(std::string_view path) {
             path.remove_prefix(3);
         }
         AppendPercentEncoded(uri, path, true);
+    } else if (path.starts_with('\\')) {
+        // A Windows path from the root of the current drive: its first backslash stays one,
+        // since a slash would make it a POSIX path.
+        uri = "%5C";
+        AppendPercentEncoded(uri, WithSlashes(path.substr(1)), false);
     } else {
         AppendPercentEncoded(uri, WithSlashes(path), false);
     }
@@ -259,7 +264,7 @@ std::string PathFromUri(std::string_view uri) {
     if (SchemeLength(uri) > 0) return std::string(uri);
     // A "%" that starts no escape is a sign of a path written as it stands, not a URI.
     std::string path = PercentDecoded(uri).value_or(std::string(uri));
-    if (HasDrive(path) || IsUnc(path)) ReplaceAll(path, '/', '\\');
+    if (HasDrive(path) || path.starts_with('\\')) ReplaceAll(path, '/', '\\');
     return path;
 }
 

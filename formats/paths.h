@@ -40,7 +40,8 @@ std::string RelativeWithSlashes(std::string_view path);
 std::string UriFromPath(std::string_view path);
 
 // The inverse: a file: URI or relative URI back to the path (backslashes for a Windows drive or
-// UNC path); another URL stays as it is.
+// UNC path, or one from the root of the current drive, which UriFromPath writes as %5C...);
+// another URL stays as it is.
 std::string PathFromUri(std::string_view uri);
 
 }  // namespace w7p

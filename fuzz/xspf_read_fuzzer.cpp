@@ -2,9 +2,9 @@
 // empty nor holds a zero byte, texts in UTF-8 (the XML parser hands out nothing else), a
 // duration of -1 or more, warnings kept to kMaxWarnings and the one that counts the rest. And
 // what it reads settles within two passes of writing and reading: a path that has two
-// readings (a Windows path rooted without a drive, "\Music\a.mp3", writes as "/Music/a.mp3",
-// which reads as a POSIX path) takes its second on the first pass, and then keeps it; our own
-// text reads without a warning.
+// readings (four backslashes and a name write as file:////name, which reads as the share
+// \\name) takes its second on the first pass, and then keeps it; our own text reads without
+// a warning.
 //
 // Input: the text, as the caller hands it over in UTF-8 (or not).
 #include <string>

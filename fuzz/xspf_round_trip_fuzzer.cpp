@@ -1,9 +1,10 @@
 // Entries in the forms that XSPF keeps, written with WriteXspf and read back with ReadXspf,
 // come back the same, with no warning either way. Those forms: a path is a drive path with
-// backslashes, a share (\\host\share...), a POSIX absolute path, a relative path with
-// slashes that does not begin like a drive, or an http: URL without blanks at either end; its
-// texts are UTF-8 of characters that XML can hold, and a path holds no zero byte. A tagged
-// entry keeps its title and its duration of -1 or more; an untagged one has no title and -1.
+// backslashes, a share (\\host\share...), a Windows path from the root of the drive
+// (\Music\a.mp3), a POSIX absolute path, a relative path with slashes that does not begin
+// like a drive, or an http: URL without blanks at either end; its texts are UTF-8 of
+// characters that XML can hold, and a path holds no zero byte. A tagged entry keeps its title
+// and its duration of -1 or more; an untagged one has no title and -1.
 //
 // Input: entries one after another, each a byte that picks the form of its path (and, for a
 // drive, the letter), a byte of flags (bit 0: tagged), 4 bytes of duration, then the path
@@ -44,10 +45,10 @@ void Replace(std::string& s, char from, char to) {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string PathOfForm(std::uint8_t form, std::string text) {
-    switch (form % 5) {
+    switch (form % 6) {
     case 0:
         Replace(text, '/', '\\');
-        return std::string(1, static_cast<char>('A' + form / 5 % 26)) + ":\\" + text;
+        return std::string(1, static_cast<char>('A' + form / 6 % 26)) + ":\\" + text;
     case 1: {
         Replace(text, '/', '\\');
         std::size_t end = text.find('\\');
@@ -64,9 +65,12 @@ std::string PathOfForm(std::uint8_t form, std::string text) {
         }
         return text;
     }
-    default:
+    case 4:
         if (!text.empty() && IsBlank(text.back())) text += 'x';
         return "http://" + text;
+    default:
+        Replace(text, '/', '\\');
+        return (text.starts_with('\\') ? "\\x" : "\\") + text;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace w7p {
@@ -110,6 +111,7 @@ TEST(UriFromPath, WritesFileUrisAndRelativeUris) {
         {"/c:/odd.mp3", "file:///c%3A/odd.mp3"},
         {"///root.mp3", "file://///root.mp3"},
         {"Album\\track 1.ogg", "Album/track%201.ogg"},
+        {"\\Music\\a b.mp3", "%5CMusic/a%20b.mp3"},
         {"./song.mp3", "./song.mp3"},
         {"odd:name.mp3", "odd:name.mp3"},
         {"a b:c.mp3", "a%20b%3Ac.mp3"},
@@ -131,6 +133,8 @@ TEST(PathFromUri, ReadsLocationsBack) {
         {"../a.mp3", "../a.mp3"},
         {"http://radio.example.com/a%20b", "http://radio.example.com/a%20b"},
         {"C:/Music/a.mp3", "C:\\Music\\a.mp3"},
+        {"%5CMusic/a%20b.mp3", "\\Music\\a b.mp3"},
+        {"/Music/a.mp3", "/Music/a.mp3"},
         {"C:\\100% Hits\\a.mp3", "C:\\100% Hits\\a.mp3"},
         {"file:///C:/100%", "file:///C:/100%"},
     };
@@ -140,11 +144,24 @@ TEST(PathFromUri, ReadsLocationsBack) {
 TEST(PathFromUri, UndoesUriFromPath) {
     const std::string paths[] = {
         "C:\\My Music\\a.mp3", "\\\\NAS\\share\\Caf\xC3\xA9.mp3", "\\\\localhost\\share\\a.mp3",
-        "/home/me/Music/a b.mp3", "/home/me/x\\y.mp3", "//odd/a.mp3", "///root.mp3", "/", "/c:/odd.mp3",
+        "/home/me/Music/a b.mp3", "/home/me/x\\y.mp3", "//odd/a.mp3", "///root.mp3", "/", "/c:/odd.mp3", "\\Music\\a.mp3",
         "Album/track 1.ogg", "./song.mp3", "../up/%41.mp3", "a b:c.mp3", "C:\\Rock & Roll\\#1?%.mp3",
         "/home/me/\xF0\x9F\x8E\xB5 music/a.mp3", "http://example.com/live?x=1&y=%20",
     };
     for (const std::string& path : paths) EXPECT_EQ(PathFromUri(UriFromPath(path)), path) << UriFromPath(path);
+}
+
+// W7P to XSPF and back: every path line that the plug-in saves comes back as it was.
+TEST(W7pPathFrom, TakesBackTheXspfLocationsOfW7pPaths) {
+    const std::string paths[] = {
+        "C:\\My Music\\a.mp3", "d:\\Caf\xC3\xA9\\100% #1 [live].flac", "\\\\NAS\\share\\a.mp3",
+        "Music\\song.mp3",      ".\\song.mp3",                          "..\\up\\a.mp3",
+        "\\Music\\a.mp3",
+    };
+    for (const std::string& path : paths) {
+        const std::string uri = UriFromPath(path);
+        EXPECT_EQ(W7pPathFrom(PathFromUri(uri)), path) << uri;
+    }
 }
 
 TEST(ParsePathMapping, TakesFromEqualsTo) {
@@ -223,6 +240,20 @@ TEST(MapPath, TakesTheSeparatorsOfTo) {
     for (const auto& [mapping, mapped] : cases) {
         EXPECT_EQ(MapPath("/home/me/Music/Album/a b.mp3", {mapping}), mapped) << mapping.from << "=" << mapping.to;
     }
+}
+
+TEST(MapPath, MatchesWholeComponentsOnly) {
+    const std::tuple<std::string, PathMapping, Maybe> cases[] = {
+        {"C:\\Musical\\a.mp3", {"C:\\Music", "/m"}, std::nullopt},
+        {"/home/me/Music2/a.mp3", {"/home/me/Music", "D:\\M"}, std::nullopt},
+        {"C:\\Music\\a.mp3", {"C:\\Music\\", "/m"}, "/m/a.mp3"},
+        {"C:\\Music", {"C:\\Music\\", "/m/"}, "/m"},
+        {"C:\\", {"C:\\", "/c"}, "/c"},
+        {"C:\\a.mp3", {"C:", "/c"}, "/c/a.mp3"},
+        {"C:a.mp3", {"C:", "/c"}, std::nullopt},
+        {"\\\\NAS\\share2\\a.mp3", {"\\\\NAS\\share", "/n"}, std::nullopt},
+    };
+    for (const auto& [path, mapping, mapped] : cases) EXPECT_EQ(MapPath(path, {mapping}), mapped) << path;
 }
 
 TEST(MapPath, FirstOfEqualLengthWins) {

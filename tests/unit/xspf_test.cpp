@@ -10,6 +10,8 @@
 namespace w7p {
 namespace {
 
+using namespace std::string_literals;
+
 Entry Tagged(std::string path, std::string title, std::int32_t duration) {
     return Entry{std::move(path), std::move(title), duration, true};
 }
@@ -228,6 +230,9 @@ TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {
         {"bytes that are no UTF-8",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a</location><title>Caf\xE9</title>"
          "</track></trackList></playlist>"},
+        {"a zero byte",
+         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a\0b</location></track>"
+         "</trackList></playlist>"s},
         {"two roots", "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist><playlist/>"},
         {"entities from a document type",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE playlist [\n<!ENTITY a \"aaaaaaaaaaaaaaaa\">\n"

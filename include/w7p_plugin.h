@@ -58,10 +58,17 @@
  *             left as it was); formats are numbered from 1 to it, and BMK_PL_Ext and
  *             BMK_PL_ExtInfo leave the variable untouched for any other number.
  *
+ * Threads. Call the exports from one thread at a time: the plug-in serves one call at a
+ * time and takes no lock. A call that overlaps a running one, from another thread, is
+ * refused before it touches anything: it raises the failure "EConcurrentCall" (see
+ * Failures) and leaves the plug-in's state, the texts and the variable it was given as
+ * they were, while the running call goes on undisturbed. BMK_PL_Count, a constant,
+ * always answers. Texts handed out may be released on any thread at any time.
+ *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
- * the zero-terminated class name ("EConvertError" or "EOutOfMemory"), that of the
- * zero-terminated message, and the message's length in bytes (a refused duration text may
+ * the zero-terminated class name ("EConvertError", "EOutOfMemory" or "EConcurrentCall"),
+ * that of the zero-terminated message, and the message's length in bytes (a refused duration text may
  * hold a zero byte, which the length keeps), both texts readable until the next call into
  * the plug-in. It is raised from the export's outermost frame after the call has released
  * every reference it held and restored the plug-in's state, so a host may abandon the

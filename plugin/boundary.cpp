@@ -37,6 +37,7 @@ std::size_t g_messageLength = 0;
 }  // namespace
 
 PluginState& g_state = g_storage.state;
+std::atomic<bool> g_inCall{false};
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
 WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 
@@ -63,8 +64,21 @@ void KeepConvertMessage(const std::string& text) noexcept {
     }
 }
 
-void RaiseToHost(Failure failure) {
-    if (failure == Failure::None) return;
+void RefuseOverlappingCall() {
+    static const char className[] = "EConcurrentCall", message[] =
+        "Another thread is in a call into the plug-in: it serves one call at a time";
+    // Nothing of the running call's is touched: its message may be on its way out.
+    const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(message),
+                               sizeof message - 1};
+    RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
+    __builtin_unreachable();
+}
+
+void EndCall(Failure failure) {
+    if (failure == Failure::None) {
+        LeaveCall();
+        return;
+    }
     const char* className = "EConvertError";
     if (failure == Failure::OutOfMemory) {
         className = "EOutOfMemory";
@@ -74,6 +88,7 @@ void RaiseToHost(Failure failure) {
     // The length too: a duration text may hold a zero byte, which would cut the message short.
     const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(g_messageText),
                                g_messageLength};
+    LeaveCall();
     RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What every export shares: the module's state, the system services the core is
 // handed, and the way a failure leaves the module.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,18 @@ void ReadSystemSettings();
 
 enum class Failure { None, Convert, OutOfMemory };
 
+// One call at a time. Every export but BMK_PL_Count takes the plug-in for its call with one
+// atomic exchange; a call that overlaps it, from another thread, is refused before it
+// touches anything. No lock and no thread storage: a lock could hang a host that calls
+// back in, and thread storage is what the runtime could not give back at unload.
+extern std::atomic<bool> g_inCall;
+// Raises the refusal of an overlapping call to the host (EConcurrentCall).
+[[noreturn]] void RefuseOverlappingCall();
+inline void EnterCall() {
+    if (g_inCall.exchange(true, std::memory_order_acquire)) RefuseOverlappingCall();
+}
+inline void LeaveCall() noexcept { g_inCall.store(false, std::memory_order_release); }
+
 // Keeps "'text' is not a valid integer value" in module memory for the host to read.
 void KeepConvertMessage(const std::string& text) noexcept;
 
@@ -38,8 +51,10 @@ Failure Run(Body&& body) noexcept {
     }
 }
 
-// Raises the failure to the host as the documented Windows exception; returns only for None.
-void RaiseToHost(Failure failure);
+// Ends the call that EnterCall began and raises its failure to the host as the documented
+// Windows exception; returns only for None. The next call is let in only once the
+// failure's texts have been taken.
+void EndCall(Failure failure = Failure::None);
 
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }

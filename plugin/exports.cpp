@@ -1,5 +1,6 @@
-// The exported functions. Each export body runs inside Run, which releases whatever the
-// call held before the failure, if any, is raised from the export's own frame.
+// The exported functions. Each takes the plug-in for its call (EnterCall) and ends it
+// (EndCall); a body that can fail runs inside Run, which releases whatever the call held
+// before the failure, if any, is raised from the export's own frame.
 #include <windows.h>
 
 #include "boundary.h"
@@ -8,20 +9,44 @@ using namespace w7p;
 
 extern "C" {
 
-__stdcall std::int32_t BMK_PL_Time() { return g_state.Duration; }
-
-__stdcall void BMK_PL_PlayLitsInfo(std::int32_t, std::int32_t duration, std::int32_t, std::int32_t, char*) {
-    g_state.Duration = duration;
+__stdcall std::int32_t BMK_PL_Time() {
+    EnterCall();
+    const std::int32_t duration = g_state.Duration;
+    EndCall();
+    return duration;
 }
 
-__stdcall void BMK_PL_Clear(std::int32_t) { Clear(g_state); }
+__stdcall void BMK_PL_PlayLitsInfo(std::int32_t, std::int32_t duration, std::int32_t, std::int32_t, char*) {
+    EnterCall();
+    g_state.Duration = duration;
+    EndCall();
+}
 
-__stdcall void BMK_PL_Out_1(char** out) { HandOut(out, g_state.Path); }
-__stdcall void BMK_PL_Out_2(char** out) { HandOut(out, g_state.Title); }
-__stdcall void BMK_PL_OutSave(char** out) { HandOut(out, g_state.SaveText); }
+__stdcall void BMK_PL_Clear(std::int32_t) {
+    EnterCall();
+    Clear(g_state);
+    EndCall();
+}
+
+__stdcall void BMK_PL_Out_1(char** out) {
+    EnterCall();
+    HandOut(out, g_state.Path);
+    EndCall();
+}
+__stdcall void BMK_PL_Out_2(char** out) {
+    EnterCall();
+    HandOut(out, g_state.Title);
+    EndCall();
+}
+__stdcall void BMK_PL_OutSave(char** out) {
+    EnterCall();
+    HandOut(out, g_state.SaveText);
+    EndCall();
+}
 
 __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_t stripExt, std::uint32_t useTags) {
-    RaiseToHost(Run([&] {
+    EnterCall();
+    EndCall(Run([&] {
         const HostString lineRef = HostString::Share(line);
         const HostString extensionRef = HostString::Share(extension);
         ReadLine(g_state, lineRef, extensionRef.view(), IsOne(stripExt), IsOne(useTags), g_readerEnv);
@@ -29,7 +54,8 @@ __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_
 }
 
 __stdcall void BMK_PL_InSave(std::int32_t, char* pathText, char* title, char* extension) {
-    RaiseToHost(Run([&] {
+    EnterCall();
+    EndCall(Run([&] {
         const HostString pathRef = HostString::Share(pathText);
         const HostString titleRef = HostString::Share(title);
         const HostString extensionRef = HostString::Share(extension);

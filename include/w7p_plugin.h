@@ -62,8 +62,8 @@
  * time and takes no lock. A call that overlaps a running one, from another thread, is
  * refused before it touches anything: it raises the failure "EConcurrentCall" (see
  * Failures) and leaves the plug-in's state, the texts and the variable it was given as
- * they were, while the running call goes on undisturbed. BMK_PL_Count, a constant,
- * always answers. Texts handed out may be released on any thread at any time.
+ * they were, while the running call goes on undisturbed. BMK_PL_Count and BMK_PL_Time,
+ * which only read a number, always answer. Texts handed out may be released on any thread at any time.
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of

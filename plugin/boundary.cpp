@@ -74,11 +74,7 @@ void RefuseOverlappingCall() {
     __builtin_unreachable();
 }
 
-void EndCall(Failure failure) {
-    if (failure == Failure::None) {
-        LeaveCall();
-        return;
-    }
+void RaiseToHost(Failure failure) {
     const char* className = "EConvertError";
     if (failure == Failure::OutOfMemory) {
         className = "EOutOfMemory";
@@ -90,6 +86,7 @@ void EndCall(Failure failure) {
                                g_messageLength};
     LeaveCall();
     RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
+    __builtin_unreachable();
 }
 
 }  // namespace w7p

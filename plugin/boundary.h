@@ -21,8 +21,8 @@ void ReadSystemSettings();
 
 enum class Failure { None, Convert, OutOfMemory };
 
-// One call at a time. Every export but BMK_PL_Count takes the plug-in for its call with one
-// atomic exchange; a call that overlaps it, from another thread, is refused before it
+// One call at a time. Every export but BMK_PL_Count and BMK_PL_Time (which only read a
+// number) takes the plug-in for its call with one atomic exchange; a call that overlaps it, from another thread, is refused before it
 // touches anything. No lock and no thread storage: a lock could hang a host that calls
 // back in, and thread storage is what the runtime could not give back at unload.
 extern std::atomic<bool> g_inCall;
@@ -51,10 +51,14 @@ Failure Run(Body&& body) noexcept {
     }
 }
 
-// Ends the call that EnterCall began and raises its failure to the host as the documented
-// Windows exception; returns only for None. The next call is let in only once the
-// failure's texts have been taken.
-void EndCall(Failure failure = Failure::None);
+// Ends the call that EnterCall began with failure: raises it to the host as the
+// documented Windows exception, letting the next call in only once its texts are taken.
+[[noreturn]] void RaiseToHost(Failure failure);
+// Ends the call that EnterCall began; returns only for None.
+inline void EndCall(Failure failure) {
+    if (failure != Failure::None) RaiseToHost(failure);
+    LeaveCall();
+}
 
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }

@@ -1,6 +1,7 @@
-// The exported functions. Each takes the plug-in for its call (EnterCall) and ends it
-// (EndCall); a body that can fail runs inside Run, which releases whatever the call held
-// before the failure, if any, is raised from the export's own frame.
+// The exported functions. Each takes the plug-in for its call (EnterCall) and lets it go
+// (LeaveCall, or EndCall after a body that can fail). Such a body runs inside Run, which
+// releases whatever the call held before the failure, if any, is raised from the
+// export's own frame.
 #include <windows.h>
 
 #include "boundary.h"
@@ -9,39 +10,35 @@ using namespace w7p;
 
 extern "C" {
 
-__stdcall std::int32_t BMK_PL_Time() {
-    EnterCall();
-    const std::int32_t duration = g_state.Duration;
-    EndCall();
-    return duration;
-}
+// One aligned 32-bit read, which no other call can tear: it needs no turn of its own.
+__stdcall std::int32_t BMK_PL_Time() { return g_state.Duration; }
 
 __stdcall void BMK_PL_PlayLitsInfo(std::int32_t, std::int32_t duration, std::int32_t, std::int32_t, char*) {
     EnterCall();
     g_state.Duration = duration;
-    EndCall();
+    LeaveCall();
 }
 
 __stdcall void BMK_PL_Clear(std::int32_t) {
     EnterCall();
     Clear(g_state);
-    EndCall();
+    LeaveCall();
 }
 
 __stdcall void BMK_PL_Out_1(char** out) {
     EnterCall();
     HandOut(out, g_state.Path);
-    EndCall();
+    LeaveCall();
 }
 __stdcall void BMK_PL_Out_2(char** out) {
     EnterCall();
     HandOut(out, g_state.Title);
-    EndCall();
+    LeaveCall();
 }
 __stdcall void BMK_PL_OutSave(char** out) {
     EnterCall();
     HandOut(out, g_state.SaveText);
-    EndCall();
+    LeaveCall();
 }
 
 __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_t stripExt, std::uint32_t useTags) {

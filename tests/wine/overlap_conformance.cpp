@@ -96,7 +96,6 @@ TEST_F(Overlap, EveryCallThatOverlapsARunningOneIsRefusedAndChangesNothing) {
         std::function<void(W7pText*)> run;
     };
     const Call calls[] = {
-        {"BMK_PL_Time", [&](W7pText*) { x.Time(); }},
         {"BMK_PL_PlayLitsInfo", [&](W7pText*) { x.PlayLitsInfo(0, 99, 0, 0, nullptr); }},
         {"BMK_PL_DllInfo", [&](W7pText* v) { x.DllInfo(v); }},
         {"BMK_PL_OutSave", [&](W7pText* v) { x.OutSave(v); }},
@@ -119,7 +118,9 @@ TEST_F(Overlap, EveryCallThatOverlapsARunningOneIsRefusedAndChangesNothing) {
         EXPECT_EQ(variable, mine.chars()) << c.name << ": the host's variable was touched";
     }
     EXPECT_EQ(host::CheckingHeapStats().attempts, attemptsBefore) << "a refused call allocated";
-    EXPECT_EQ(x.Count(), 1) << "the format count is a constant and always answers";
+    // The two that only read a number always answer.
+    EXPECT_EQ(x.Count(), 1);
+    EXPECT_EQ(x.Time(), 5) << "the held call has not stored its duration yet";
     for (const HostString* t : {&mine, &tag, &other, &otherText}) EXPECT_EQ(t->refCount(), 1);
 
     SetEvent(g_release);

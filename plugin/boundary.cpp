@@ -66,7 +66,7 @@ void KeepConvertMessage(const std::string& text) noexcept {
 
 void RefuseOverlappingCall() {
     static const char className[] = "EConcurrentCall", message[] =
-        "Another thread is in a call into the plug-in: it serves one call at a time";
+        "Another call into the plug-in is running: it serves one call at a time";
     // Nothing of the running call's is touched: its message may be on its way out.
     const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(message),
                                sizeof message - 1};

@@ -67,7 +67,7 @@ protected:
 
 bool IsRefusal(const std::optional<host::Failure>& f) {
     return f && f->className == "EConcurrentCall" &&
-           f->message == "Another thread is in a call into the plug-in: it serves one call at a time";
+           f->message == "Another call into the plug-in is running: it serves one call at a time";
 }
 
 TEST_F(Overlap, EveryCallThatOverlapsARunningOneIsRefusedAndChangesNothing) {

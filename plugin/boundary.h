@@ -22,9 +22,11 @@ void ReadSystemSettings();
 enum class Failure { None, Convert, OutOfMemory };
 
 // One call at a time. Every export but BMK_PL_Count and BMK_PL_Time (which only read a
-// number) takes the plug-in for its call with one atomic exchange; a call that overlaps it, from another thread, is refused before it
-// touches anything. No lock and no thread storage: a lock could hang a host that calls
-// back in, and thread storage is what the runtime could not give back at unload.
+// number) takes the plug-in for its call with one atomic exchange; a call that overlaps
+// it, from another thread, is refused before it touches anything. No lock and no thread
+// storage: a lock could hang a host that calls back in, and thread storage is what the
+// runtime could not give back at unload. The runtime's exception record relies on this
+// too (runtime.cpp).
 extern std::atomic<bool> g_inCall;
 // Raises the refusal of an overlapping call to the host (EConcurrentCall).
 [[noreturn]] void RefuseOverlappingCall();

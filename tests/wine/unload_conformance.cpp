@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -102,10 +103,8 @@ const W7pMemoryManager& Manager() {
     return record->manager;
 }
 
-// Loads the plug-in, has it read, fail, write and describe itself, and unloads it.
-void Cycle(const Inputs& in) {
-    HMODULE m = LoadLibraryA(PluginPath().c_str());
-    ASSERT_TRUE(m);
+// Has the plug-in read, fail, write and describe itself.
+void Calls(HMODULE m, const Inputs& in) {
     const auto clear = Export<BMK_PL_Clear_fn>(m, "BMK_PL_Clear");
     const auto read = Export<BMK_PL_In_fn>(m, "BMK_PL_In");
     const auto out1 = Export<BMK_PL_Out_1_fn>(m, "BMK_PL_Out_1");
@@ -135,6 +134,17 @@ void Cycle(const Inputs& in) {
     EXPECT_NE(aboutText, nullptr);
     const W7pMemoryManager& manager = Manager();
     for (W7pText t : {path, title, saved, aboutText}) W7pReleaseText(&manager, t);
+}
+
+// Loads the plug-in, makes the calls, on a thread of their own if asked (one that ends
+// before the unload, as a player's worker does), and unloads it.
+void Cycle(const Inputs& in, bool onAnotherThread) {
+    HMODULE m = LoadLibraryA(PluginPath().c_str());
+    ASSERT_TRUE(m);
+    if (onAnotherThread)
+        std::thread([&] { Calls(m, in); }).join();
+    else
+        Calls(m, in);
     EXPECT_TRUE(FreeLibrary(m));
     EXPECT_EQ(GetModuleHandleA("BMK_PL_W7P.dll"), nullptr);
 }
@@ -159,12 +169,14 @@ void ExpectSame(const Footprint& first, const Footprint& last, int cycles) {
 }
 
 // Runs one cycle, takes the footprint, runs the others and compares.
-void ExpectCyclesLeaveNothing() {
+void ExpectCyclesLeaveNothing(int cycles, bool onAnotherThread = false) {
     const Inputs in;
-    const int cycles = Cycles();
-    Cycle(in);
+    // Wine keeps a little of the first threads it ends for the ones after them.
+    if (onAnotherThread)
+        for (int i = 0; i < 2; ++i) std::thread([] {}).join();
+    Cycle(in, onAnotherThread);
     const Footprint first = Take();
-    for (int i = 0; i < cycles && !::testing::Test::HasFailure(); ++i) Cycle(in);
+    for (int i = 0; i < cycles && !::testing::Test::HasFailure(); ++i) Cycle(in, onAnotherThread);
     ExpectSame(first, Take(), cycles);
 }
 
@@ -172,13 +184,21 @@ void ExpectCyclesLeaveNothing() {
 // hold-back of freed blocks would show as growth.
 TEST(Unload, OnTheHostsManagerNothingStaysBehind) {
     ASSERT_TRUE(host::PublishManager(host::ProcessHeapManager()));
-    ExpectCyclesLeaveNothing();
+    ExpectCyclesLeaveNothing(Cycles());
+    host::WithdrawManager();
+}
+
+// The runtime kept a record for every thread that called in, released only when the
+// thread ended while the module was still loaded.
+TEST(Unload, CallsFromThreadsThatEndedLeaveNothingBehind) {
+    ASSERT_TRUE(host::PublishManager(host::ProcessHeapManager()));
+    ExpectCyclesLeaveNothing(Cycles() / 10, true);
     host::WithdrawManager();
 }
 
 // The plug-in publishes a manager of its own at each load and withdraws it at each unload.
 TEST(Unload, OnThePluginsOwnManagerNothingStaysBehind) {
-    ExpectCyclesLeaveNothing();
+    ExpectCyclesLeaveNothing(Cycles());
     void* p = VirtualAlloc(reinterpret_cast<void*>(uintptr_t{W7P_SHARED_MEMORY_ADDRESS}), W7P_SHARED_MEMORY_SIZE,
                            MEM_RESERVE, PAGE_NOACCESS);
     EXPECT_EQ(p, reinterpret_cast<void*>(uintptr_t{W7P_SHARED_MEMORY_ADDRESS})) << "the record was withdrawn";

@@ -225,5 +225,25 @@ TEST_F(TwoCopies, AReloadedCopyAdoptsTheRecordItLeft) {
     Run({{true, kFirst}, {true, kSecond}, {false, kFirst}, {true, kFirst}, {false, kSecond}, {false, kFirst}});
 }
 
+// On a host's manager the copies count nothing and withdraw nothing: the record is the host's.
+TEST_F(TwoCopies, OnAHostsManagerTheRecordStaysTheHosts) {
+    ASSERT_TRUE(host::PublishManager(host::ProcessHeapManager()));
+    manager_ = kRecord->manager;
+    std::array<Copy, 2> copies{LoadCopy(PluginPath()), LoadCopy(SecondCopyPath())};
+    ASSERT_TRUE(copies[0].module && copies[1].module);
+    Use(copies[0], 1);
+    Use(copies[1], 2);
+    EXPECT_TRUE(FreeLibrary(copies[0].module));
+    EXPECT_EQ(kRecord->users, 0);
+    Use(copies[1], 3);
+    EXPECT_TRUE(FreeLibrary(copies[1].module));
+    ASSERT_FALSE(AddressIsFree()) << "a copy withdrew the host's record";
+    EXPECT_EQ(kRecord->users, 0);
+    ExpectHeldReadable("after both copies left");
+    for (const Held& h : held_) W7pReleaseText(&manager_, h.text);
+    held_.clear();
+    host::WithdrawManager();
+}
+
 }  // namespace
 }  // namespace w7p::test

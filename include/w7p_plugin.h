@@ -14,9 +14,15 @@
  * manager with W7pPublishMemoryManager: a W7pSharedMemory record at the fixed address
  * W7P_SHARED_MEMORY_ADDRESS of the process. While loading, the plug-in adopts the manager
  * that it finds there; at unload it releases every text it still holds and leaves it.
- * If nothing is published, the plug-in publishes a manager of its own on the process
- * heap (then host and plug-in heaps stay apart unless the host adopts it too) and
- * withdraws it at unload. If the address holds something else, or a record that was
+ * The host keeps its record, and the code of its manager, until no plug-in is loaded.
+ * If nothing is published, the first copy of the plug-in to load publishes a manager of
+ * its own: the system's task allocator (CoTaskMemAlloc, CoTaskMemFree, CoTaskMemRealloc,
+ * on the process heap), whose module it pins, so the manager works as long as the process
+ * does, whichever module published it. Such a record counts its users: every copy of the
+ * plug-in that loads on it (another file of the plug-in, or the same one loaded anew) and
+ * every other module that adopts it with W7pAdoptMemoryManager is one, and the last one
+ * to leave withdraws the record. Host and plug-in heaps then stay apart unless the host
+ * adopts that manager too. If the address holds something else, or a record that was
  * written for another address, the plug-in reports it (see W7pSetupMessage) and its
  * load fails: LoadLibrary returns NULL and no text ever crosses.
  *
@@ -65,13 +71,22 @@
  *             left as it was); formats are numbered from 1 to it, and BMK_PL_Ext and
  *             BMK_PL_ExtInfo leave the variable untouched for any other number.
  *
+ * Threads. Call the exports from one thread at a time: the plug-in serves one call at a
+ * time and takes no lock. A call that overlaps a running one, from another thread, is
+ * refused before it touches anything: it raises the failure "EConcurrentCall" (see
+ * Failures) and leaves the plug-in's state, the texts and the variable it was given as
+ * they were, while the running call goes on undisturbed. BMK_PL_Count and BMK_PL_Time,
+ * which only read a number, always answer. Texts handed out may be released on any thread at any time.
+ *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
  * the zero-terminated class name ("EConvertError", "EOutOfMemory" only when memory ran
- * out, or "Exception" for a fault of the plug-in's own, whose message says what it was),
- * that of the zero-terminated message, and the message's length in bytes (a refused
- * duration text may hold a zero byte, which the length keeps; the message always holds
- * the whole text), both texts readable until the next call into the plug-in. It is raised from the export's outermost frame after the call has released
+ * out, "EConcurrentCall" for a call that overlapped another (see Threads), or "Exception"
+ * for a fault of the plug-in's own, whose message says what it was), that of the
+ * zero-terminated message, and the message's length in bytes (a refused duration text may
+ * hold a zero byte, which the length keeps; the message always holds the whole text), both
+ * texts readable until the next call into the plug-in. It is raised from the export's
+ * outermost frame after the call has released
  * every reference it held and restored the plug-in's state, so a host may abandon the
  * frame (__except, or a handler that longjmps out) and loses nothing.
  */
@@ -114,6 +129,9 @@ typedef struct W7pSharedMemory {
     uint32_t version;
     struct W7pSharedMemory* self; /* the address the record was written for */
     W7pMemoryManager manager;
+    /* The modules using a record that the plug-in published; 0 in a host's record, which
+       the host withdraws itself. Changed with interlocked operations only. */
+    volatile LONG users;
 } W7pSharedMemory;
 
 #define W7P_EXCEPTION_CODE 0xE0573750u
@@ -149,6 +167,27 @@ static inline W7pSharedMemory* W7pPublishMemoryManager(const W7pMemoryManager* m
 /* Takes a published record back; only once no module uses its manager any more. */
 static inline void W7pWithdrawMemoryManager(W7pSharedMemory* record) {
     if (record) VirtualFree(record, 0, MEM_RELEASE);
+}
+
+/* For a host that publishes nothing and shares the manager that the plug-in published:
+   call it while a copy of the plug-in is loaded, and keep the record until
+   W7pLeaveMemoryManager; texts may still be released through a copy of its manager after
+   that. Returns the record, or NULL when nothing usable is published. */
+static inline W7pSharedMemory* W7pAdoptMemoryManager(void) {
+    W7pSharedMemory* r = (W7pSharedMemory*)(uintptr_t)W7P_SHARED_MEMORY_ADDRESS;
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(r, &info, sizeof info) != sizeof info || info.State != MEM_COMMIT ||
+        (info.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) == 0 || (info.Protect & PAGE_GUARD) != 0)
+        return NULL;
+    if (r->magic != W7P_SHARED_MEMORY_MAGIC || r->version != W7P_SHARED_MEMORY_VERSION || r->self != r) return NULL;
+    if (r->users > 0) InterlockedIncrement(&r->users);
+    return r;
+}
+
+/* Ends what W7pAdoptMemoryManager began; the last user withdraws the plug-in's record. */
+static inline void W7pLeaveMemoryManager(W7pSharedMemory* record) {
+    if (record && record->users > 0 && InterlockedDecrement(&record->users) == 0)
+        VirtualFree(record, 0, MEM_RELEASE);
 }
 
 /* A new text of n bytes with a count of 1, or NULL for n == 0 or when memory runs out. */

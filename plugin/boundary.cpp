@@ -29,6 +29,7 @@ void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<D
 }  // namespace
 
 PluginState& g_state = g_storage.state;
+std::atomic<bool> g_inCall{false};
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
 WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
 
@@ -37,12 +38,23 @@ void ReadSystemSettings() {
     g_dateSettings = ReadDateSettings();
 }
 
-void RaiseToHost(const std::optional<Failure>& failure) {
-    if (!failure) return;
-    // The length too: a duration text may hold a zero byte, which would cut the message short.
-    const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(failure->className),
-                               reinterpret_cast<ULONG_PTR>(failure->message), failure->length};
+void RefuseOverlappingCall() {
+    static const char className[] = "EConcurrentCall", message[] =
+        "Another call into the plug-in is running: it serves one call at a time";
+    // Nothing of the running call's is touched: its message may be on its way out.
+    const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(message),
+                               sizeof message - 1};
     RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
+    __builtin_unreachable();
+}
+
+void RaiseToHost(const Failure& failure) {
+    // The length too: a duration text may hold a zero byte, which would cut the message short.
+    const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(failure.className),
+                               reinterpret_cast<ULONG_PTR>(failure.message), failure.length};
+    LeaveCall();
+    RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 3, args);
+    __builtin_unreachable();
 }
 
 }  // namespace w7p

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "boundary.h"
+#include "runtime.h"
 #include "shared_heap.h"
 #include "w7p_plugin.h"
 
@@ -32,6 +33,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
         g_state.title = HostString();
         g_state.saveText = HostString();
         LeaveSharedHeap();
+        ReleaseRuntime();
     }
     return TRUE;
 }

@@ -146,7 +146,7 @@ TEST_F(Heap, WithoutAHostManagerThePluginPublishesItsOwn) {
 
 TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
     const W7pSharedMemory good{W7P_SHARED_MEMORY_MAGIC, W7P_SHARED_MEMORY_VERSION,
-                               static_cast<W7pSharedMemory*>(kAddress), host::CheckingManager()};
+                               static_cast<W7pSharedMemory*>(kAddress), host::CheckingManager(), 0};
     W7pSharedMemory moved = good, junk = good, otherVersion = good;
     moved.self = reinterpret_cast<W7pSharedMemory*>(0x12340000);
     junk.magic = 0x12345678;

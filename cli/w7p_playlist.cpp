@@ -8,7 +8,8 @@
 namespace w7p::cli {
 namespace {
 
-PluginError Fatal(const host::Failure& failure) { return {failure.className + ": " + failure.message}; }
+template <class Failure>
+PluginError Fatal(const Failure& failure) { return {failure.className + ": " + failure.message}; }
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -37,7 +38,7 @@ std::string IgnoredLineMessage(std::string_view line) {
 
 }  // namespace
 
-ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress) {
     ReadResult result;
     WarningList warnings;
@@ -94,7 +95,7 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
     return result;
 }
 
-WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, std::string_view extension,
+WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
                      Progress& progress) {
     WriteResult result;
     WarningList warnings;

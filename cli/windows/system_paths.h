@@ -1,0 +1,32 @@
+#pragma once
+// Windows's side of file names and the command line.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace w7p::cli {
+
+// The program's arguments in UTF-8, whatever the ANSI code page.
+std::vector<std::string> CommandLineArguments();
+
+// The name to open for a file name given on the command line. Under Wine it is a Linux
+// path, relative ones to the Linux working folder, which Wine maps to its own drives;
+// a name that already starts with a drive letter and colon or with "\\" is taken as it
+// stands, as it is everywhere on Windows.
+std::wstring SystemPath(const std::string& name);
+// The folder of the running program, with a trailing backslash.
+std::wstring ProgramFolder();
+
+// The system's text for an error code, in UTF-8 and without a closing full stop; the
+// file name stands where the text has "%1".
+std::string SystemErrorText(DWORD code, std::string_view name);
+
+// Why Windows would open something other than the file of this name, or the empty text:
+// a device name (CON, NUL, COM1, ... with any extension), a drive-relative name (c:x), a
+// name that is not UTF-8 or holds U+FFFD, which stands for bytes that were not. Only the
+// Windows program needs it: elsewhere such names are files like any other.
+std::string WindowsNameProblem(std::string_view name);
+
+}  // namespace w7p::cli

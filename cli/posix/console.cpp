@@ -4,10 +4,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 namespace w7p::cli {
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+// W7P_STDERR_IS_TERMINAL=1 says so for a stderr that is a pipe to one, as on Windows.
+bool StderrIsTerminal() {
+    const char* told = std::getenv("W7P_STDERR_IS_TERMINAL");
+    return isatty(STDERR_FILENO) == 1 || (told && std::string_view(told) == "1");
+}
 
 // Nothing to set: POSIX streams take bytes as they are. A reader that closes the pipe
 // makes the write fail (EPIPE), as on Windows, instead of ending the program.

@@ -15,6 +15,11 @@ Failure Constant(const char* className, std::string_view message) {
     return {className, message.data(), message.size()};
 }
 
+// The last failure's exception lives on here until the next one replaces it. At namespace
+// scope, not in the function: a function's static needs the runtime's guard, which brings
+// in its threads layer, and the plug-in links none.
+std::exception_ptr kept;
+
 }  // namespace
 
 ConvertError::ConvertError(std::string_view text) {
@@ -30,8 +35,6 @@ std::string_view ConvertError::text() const noexcept {
 }
 
 Failure CurrentFailure() noexcept {
-    // The last failure's exception lives on here until the next one replaces it.
-    static std::exception_ptr kept;
     kept = std::current_exception();
     try {
         throw;  // the very exception being handled, so that its message stays where kept holds it

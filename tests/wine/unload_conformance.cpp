@@ -130,7 +130,7 @@ void Calls(HMODULE m, const Inputs& in) {
     about(&aboutText);
     EXPECT_EQ(path, in.untagged.chars());
     EXPECT_STREQ(title, "other");
-    EXPECT_NE(std::strstr(saved, "@TAG:5,Song \r\nC:\\a\\song.mp3\r\n"), nullptr);
+    EXPECT_NE(std::strstr(saved, "@TAG:-1,Song \r\nC:\\a\\song.mp3\r\n"), nullptr);  // the untagged line left no duration
     EXPECT_NE(aboutText, nullptr);
     const W7pMemoryManager& manager = Manager();
     for (W7pText t : {path, title, saved, aboutText}) W7pReleaseText(&manager, t);

@@ -327,9 +327,9 @@ int main() {
     } catch (const cli::PluginError& e) {
         std::fprintf(stderr, "w7p: the plug-in failed: %s\n", e.message.c_str());
     } catch (const OutOfMemoryError&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     }
     return cli::kFailed;
 }

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""w7p's files, names, signals and messages under Wine, through the ./w7p launcher.
+
+  files_tests.py [GROUP ...]     GROUP: Files, Signals, Messages (default: all)
+
+The environment is that of run_cli_tests.py.
+"""
+import concurrent.futures
+import os
+import pathlib
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from run_cli_tests import ENV, LAUNCHER, SAMPLE, W7pTest  # noqa: E402
+
+SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+              b"#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n"
+              b"#EXTINF:245,AC\\DC - T.N.T.\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
+ONE_ENTRY = b"#EXTINF:5,Five\r\nC:\\a\\five.mp3\r\n"
+
+DEVICE = 'Windows takes "{}" for a device in any folder and with any extension, not for a file; rename the file'
+NOT_UTF8 = ("the name is not UTF-8 or holds U+FFFD, the character that stands for bytes that are not, "
+            "so Windows could take it for another file")
+DRIVE_RELATIVE = ("a drive letter without a backslash after it names a file in that drive's current folder, "
+                  "not here; give the whole path")
+
+
+class Test(W7pTest):
+    def ok(self, *args, env=None):
+        status, out, err = run(*args, env=env)
+        self.assertEqual((status, err.decode(errors="replace")), (0, ""), args)
+        return out
+
+
+class Files(Test):
+    def test_names_that_windows_takes_for_something_else_are_refused_for_reading_and_writing(self):
+        cases = [
+            (b"aux.m3u", DEVICE.format("aux")),
+            (b"nul.w7p", DEVICE.format("nul")),
+            (b"com1.pls", DEVICE.format("com1")),
+            (b"CON.m3u", DEVICE.format("CON")),
+            (b"Lpt9.tar.txt", DEVICE.format("Lpt9")),
+            (b"prn .lst", DEVICE.format("prn")),
+            (b"conin$.m3u8", DEVICE.format("conin$")),
+            (b"CONOUT$.m3u", DEVICE.format("CONOUT$")),
+            (b"x\xe9.m3u8", NOT_UTF8),
+            ("x\ufffd.m3u8".encode(), NOT_UTF8),
+            (b"c:x.m3u", DRIVE_RELATIVE),
+        ]
+        for name, reason in cases:
+            path = self.dir / os.fsdecode(name)
+            path.write_bytes(ONE_ENTRY)
+            shown = os.fsdecode(name).encode(errors="surrogateescape").decode(errors="replace")
+            for args, verb in [(["list", name], "read"), (["convert", SAMPLE, name], "write")]:
+                status, out, err = run(*args, cwd=self.dir)
+                self.assertEqual((status, out, err.decode(errors="replace")),
+                                 (2, b"", f"w7p: cannot {verb} {shown}: {reason}\n"), name)
+            self.assertEqual(path.read_bytes(), ONE_ENTRY, name)
+        # Names that only look alike are files.
+        for name in ["auxiliary.m3u", "con1.m3u", "com0.m3u", "lpt10.m3u", "my.nul.m3u", "nul_.m3u"]:
+            self.file(name, ONE_ENTRY)
+            self.assertIn(b"five.mp3", self.ok("list", self.dir / name), name)
+
+    def test_a_name_that_is_not_utf8_never_reaches_another_file(self):
+        other = self.file("y\xe8.m3u8", ONE_ENTRY)
+        for args in [["list", b"y\xe9.m3u8"], ["convert", SAMPLE, b"y\xe9.m3u8"], ["convert", SAMPLE, b"y\xe8\xe9.m3u8"]]:
+            status, _, _ = run(*args, cwd=self.dir)
+            self.assertEqual(status, 2, args)
+        self.assertEqual(other.read_bytes(), ONE_ENTRY)
+        self.assertFilesAre([other.name])
+
+    def test_pipes_and_files_of_unknown_size_are_read_to_their_end(self):
+        fifo = self.dir / "pipe.m3u"
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=lambda: fifo.write_bytes(SAMPLE_M3U))
+        writer.start()
+        status, out, err = run("convert", fifo, self.dir / "from pipe.m3u8")
+        writer.join()
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), SAMPLE_M3U)
+        # /proc reports a size of 0 for what it makes up as it is read.
+        link = self.dir / "mounts.txt"
+        link.symlink_to("/proc/self/mounts")
+        self.assertGreater(len(self.entries(link)), 0)
+
+    def test_a_long_name_is_written(self):
+        for length in [247, 255]:
+            name = "a" * (length - 4) + ".m3u"
+            self.ok("convert", SAMPLE, self.dir / name)
+            self.assertEqual((self.dir / name).read_bytes(), SAMPLE_M3U, length)
+            (self.dir / name).unlink()
+        self.assertFilesAre([])
+
+    def test_a_symbolic_link_as_target_stays_and_its_file_is_replaced(self):
+        real = self.file("real.m3u", b"old")
+        (self.dir / "sub").mkdir()
+        for link in [self.dir / "link.m3u", self.dir / "sub" / "up.m3u"]:
+            link.symlink_to(os.path.relpath(real, link.parent))
+            real.write_bytes(b"old")
+            self.ok("convert", SAMPLE, link)
+            self.assertTrue(link.is_symlink(), link)
+            self.assertEqual(real.read_bytes(), SAMPLE_M3U, link)
+        self.assertFilesAre(["real.m3u", "link.m3u", "sub"])
+        self.assertEqual(os.listdir(self.dir / "sub"), ["up.m3u"])
+
+    def test_a_replaced_target_keeps_its_permission_bits(self):
+        target = self.dir / "kept.m3u"
+        for mode in [0o600, 0o640, 0o755, 0o604, 0o200]:
+            target.write_bytes(b"old")
+            target.chmod(mode)
+            self.ok("convert", SAMPLE, target)
+            self.assertEqual((stat.S_IMODE(target.stat().st_mode), target.read_bytes()), (mode, SAMPLE_M3U), oct(mode))
+        self.assertFilesAre(["kept.m3u"])
+
+    def test_a_read_only_target_is_left_as_it_was(self):
+        target = self.file("ro.m3u", b"old")
+        target.chmod(0o444)
+        status, _, err = run("convert", SAMPLE, target)
+        self.assertEqual((status, err.decode()), (2, f"w7p: cannot write {target}: it is read-only; it is left as it was\n"))
+        self.assertEqual((stat.S_IMODE(target.stat().st_mode), target.read_bytes()), (0o444, b"old"))
+        self.assertFilesAre(["ro.m3u"])
+
+    def test_a_device_is_no_file(self):
+        status, _, err = run("list", "/dev/zero.m3u")
+        self.assertEqual(status, 2)
+        link = self.dir / "zero.m3u"
+        link.symlink_to("/dev/zero")
+        status, _, err = run("list", link)
+        self.assertEqual((status, err.decode()), (2, f"w7p: cannot read {link}: it is a device, not a file\n"))
+
+    def test_eight_conversions_to_one_target_each_write_a_whole_file_or_say_why_not(self):
+        src = self.file("in.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                           for i in range(20000)))
+        target = self.dir / "same.m3u"
+        expected = b"#EXTM3U\r\n" + b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                             for i in range(20000))
+        busy = (f"w7p: cannot write {target}: another program has it open or is writing it at the same time; "
+                "it is left as that program has it\n")
+        for _ in range(2):
+            with concurrent.futures.ThreadPoolExecutor(8) as pool:
+                results = list(pool.map(lambda _: run("convert", src, target), range(8)))
+            for status, _, err in results:
+                self.assertIn((status, err.decode()), [(0, ""), (2, busy)])
+            self.assertIn(0, [status for status, _, _ in results])
+            self.assertEqual(target.read_bytes(), expected)
+            self.assertFilesAre(["in.w7p", "same.m3u"])
+
+
+def run(*args, env=None, cwd=None):
+    """(status, stdout, stderr) of ./w7p; arguments may be bytes, as Linux file names may be.
+
+    The output goes to files: the helper processes that Wine starts beside the first program
+    hold a pipe open for seconds after it ends."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run([bytes(LAUNCHER), *[a if isinstance(a, bytes) else os.fsencode(str(a)) for a in args]],
+                                stdout=out, stderr=err, env=env or ENV, cwd=cwd, stdin=subprocess.DEVNULL,
+                                timeout=120).returncode
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
+
+
+if __name__ == "__main__":
+    groups = sys.argv[1:] or ["Files"]
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
+    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -8,11 +8,15 @@ The environment is that of run_cli_tests.py.
 import concurrent.futures
 import os
 import pathlib
+import pty
+import select
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -151,6 +155,108 @@ class Files(Test):
             self.assertFilesAre(["in.w7p", "same.m3u"])
 
 
+class Signals(Test):
+    """Ctrl-C on a terminal and SIGINT, SIGTERM and SIGHUP from kill, at every moment of a run."""
+
+    STATUS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
+
+    def big_m3u(self):
+        """An M3U list whose conversion writes for long enough to be caught at it."""
+        entries = b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(2000000))
+        return self.file("big.m3u", b"#EXTM3U\r\n" + entries)
+
+    def test_a_signal_before_the_program_runs_ends_it_with_the_signals_status(self):
+        target = self.file("out.m3u", b"old")
+        for delay in [0.02, 0.1, 0.3]:
+            for sig, status in self.STATUS.items():
+                p = subprocess.Popen([str(LAUNCHER), "convert", SAMPLE, target], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+                time.sleep(delay)
+                p.send_signal(sig)
+                got = p.wait(timeout=60)
+                self.assertEqual(signal_folders(p.pid), [])
+                # Wine takes that long to start only on a cold prefix; a warm one may be done.
+                if got == 0:
+                    self.assertEqual(target.read_bytes(), SAMPLE_M3U, (delay, sig))
+                    target.write_bytes(b"old")
+                else:
+                    self.assertEqual((got, target.read_bytes()), (status, b"old"), (delay, sig))
+                self.assertFilesAre(["out.m3u"])
+
+    def test_a_signal_while_writing_leaves_no_temporary_file(self):
+        src = self.big_m3u()
+        for sig, status in self.STATUS.items():
+            target = self.file("out.m3u8", b"old")
+            p = subprocess.Popen([str(LAUNCHER), "convert", src, target], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+            while not [n for n in os.listdir(self.dir) if n.endswith(".tmp")]:
+                self.assertIsNone(p.poll(), "w7p ended before it wrote")
+                time.sleep(0.001)
+            p.send_signal(sig)
+            self.assertEqual((p.wait(timeout=60), target.read_bytes()), (status, b"old"), sig)
+            self.assertEqual(signal_folders(p.pid), [])
+            self.assertFilesAre(["big.m3u", "out.m3u8"])
+
+    def test_once_the_output_is_in_place_the_status_says_it_was_written(self):
+        # The program ends as soon as the file is in place; the signal comes after that.
+        target = self.dir / "out.m3u"
+        p = subprocess.Popen([str(LAUNCHER), "convert", SAMPLE, target], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+        while not target.exists():
+            time.sleep(0.001)
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual((p.wait(timeout=60), target.read_bytes()), (0, SAMPLE_M3U))
+
+    def on_terminal(self, args, when):
+        """Runs ./w7p on a pseudo-terminal of its own and types Ctrl-C once when(output) says so;
+        the status and everything shown."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            try:
+                os.execve(str(LAUNCHER), [str(LAUNCHER), *map(str, args)], ENV)
+            finally:
+                os._exit(127)
+        shown, typed = b"", False
+        while True:
+            if not typed and when(shown):
+                os.write(terminal, b"\x03")
+                typed = True
+            ready, _, _ = select.select([terminal], [], [], 0.01)
+            if not ready:
+                continue
+            try:
+                piece = os.read(terminal, 65536)
+            except OSError:  # the terminal closes with the last program on it
+                break
+            if not piece:
+                break
+            shown += piece
+        os.close(terminal)
+        _, status = os.waitpid(pid, 0)
+        self.assertTrue(typed, shown)
+        self.assertEqual(signal_folders(pid), [])
+        return os.waitstatus_to_exitcode(status), shown
+
+    def test_ctrl_c_on_a_terminal_from_the_first_moment_to_the_last(self):
+        target = self.file("out.m3u", b"old")
+        start = time.monotonic()
+        status, shown = self.on_terminal(["convert", SAMPLE, target], lambda _: time.monotonic() - start > 0.05)
+        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
+        self.assertFilesAre(["out.m3u"])
+        # At work: once the progress line shows, which takes a second.
+        src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                            for i in range(3000000)))
+        status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown)
+        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
+        self.assertFilesAre(["big.w7p", "out.m3u"])
+
+
+def signal_folders(pid):
+    """What the launcher of this pid left of its folder for signals."""
+    folder = os.environ.get("TMPDIR") or "/tmp"
+    return [n for n in os.listdir(folder) if n.startswith(f"w7p-{pid}.")]
+
+
 def run(*args, env=None, cwd=None):
     """(status, stdout, stderr) of ./w7p; arguments may be bytes, as Linux file names may be.
 
@@ -166,6 +272,6 @@ def run(*args, env=None, cwd=None):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Files"]
+    groups = sys.argv[1:] or ["Files", "Signals"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

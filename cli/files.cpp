@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "code_page.h"
+#include "console.h"
 #include "plugin_host.h"
 
 namespace w7p::cli {
@@ -155,15 +156,13 @@ DWORD WINAPI WatchForStop(void*) {
     }
 }
 
-std::string Size(std::uint64_t bytes) {
-    std::string digits = std::to_string(bytes);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
 // The file read last, for the out-of-memory message.
 std::string lastRead;
 std::uint64_t lastReadSize = 0;
+
+std::string TooLarge(const std::string& size) {
+    return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
+}
 
 std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
     // One byte more than the size, so that the end shows without growing the text.
@@ -171,7 +170,7 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (done > kMaxFileSize) return "larger than 1 GB";
+            if (done > kMaxFileSize) return TooLarge("more than " + WithCommas(kMaxFileSize) + " bytes");
             bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(done * 2, 1 << 16),
                                                                           kMaxFileSize + 1)));
         }
@@ -330,7 +329,9 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
     // A pipe has no size, and files of the system (/proc) report 0: the size is a hint.
     LARGE_INTEGER size{};
     if (type == FILE_TYPE_DISK && !GetFileSizeEx(file.h, &size)) size.QuadPart = 0;
-    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxFileSize) return "larger than 1 GB";
+    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxFileSize) {
+        return TooLarge(WithCommas(static_cast<std::uint64_t>(size.QuadPart)) + " bytes");
+    }
     lastRead = name;
     lastReadSize = static_cast<std::uint64_t>(size.QuadPart);
     return ReadToEnd(file.h, name, static_cast<std::uint64_t>(size.QuadPart), bytes);
@@ -424,10 +425,10 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
 
 std::string OutOfMemoryMessage() {
     std::string message = "out of memory";
-    if (!lastRead.empty()) {
-        message += " with " + lastRead + " (" + Size(lastReadSize) + " bytes) read";
-    }
-    return message;
+    if (!lastRead.empty()) message += " with " + lastRead + " (" + WithCommas(lastReadSize) + " bytes) read";
+    // The files it reads, up to kMaxFileSize, fit; what it makes of them may not.
+    return message + ": w7p, a 32-bit program, has 2 GB for a playlist and what it makes of it, which takes a "
+                     "few times the file's size";
 }
 
 }  // namespace w7p::cli

@@ -323,9 +323,9 @@ int main() {
     try {
         return cli::Run(static_cast<int>(argv.size()), argv.data());
     } catch (const cli::Failure& f) {
-        std::fprintf(stderr, "w7p: %s\n", f.message.c_str());
+        std::fprintf(stderr, "w7p: %s\n", cli::Printable(f.message).c_str());
     } catch (const cli::PluginError& e) {
-        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", e.message.c_str());
+        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", cli::Printable(e.message).c_str());
     } catch (const OutOfMemoryError&) {
         std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {

@@ -106,13 +106,19 @@ void SetTemporary(const std::wstring& name) {
     }
 }
 
+// Read-only for a moment while its mode is copied, which would keep it from being deleted.
+void Remove(const std::wstring& name) {
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(name.c_str());
+}
+
 void Stop(DWORD status) {
     EnterCriticalSection(&stateLock);
     if (outputInPlace) {
         LeaveCriticalSection(&stateLock);
         return;
     }
-    if (!temporaryName.empty()) DeleteFileW(temporaryName.c_str());
+    if (!temporaryName.empty()) Remove(temporaryName);
     SetTemporary({});
     // Not ExitProcess: the main thread, stopped wherever it was, may hold locks that the
     // run-time's clean-up would wait for.
@@ -418,7 +424,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         Sleep(50);
     }
     StateLock lock;
-    if (!error.empty()) DeleteFileW(temporary.c_str());
+    if (!error.empty()) Remove(temporary);
     SetTemporary({});
     return error;
 }

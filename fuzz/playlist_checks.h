@@ -1,0 +1,55 @@
+#pragma once
+// What the fuzzers of the host's own playlist formats check, whatever the format: every
+// entry a reader gives is one line of the file, its warnings name lines the text has, and
+// entries that a reader gave come back the same once written and read again, with no
+// warning on the way, whichever line break the writer uses.
+#include <string>
+
+#include "playlist_formats.h"
+#include "reference.h"
+
+namespace w7p::fuzz {
+
+inline std::string Shown(const Entry& e) {
+    return "{path \"" + Shown(e.path) + "\", title \"" + Shown(e.title) + "\", duration " + std::to_string(e.duration) +
+           (e.tagged ? ", tagged}" : "}");
+}
+
+inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+inline bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+inline void CheckRead(std::string_view text, const ReadResult& read) {
+    const std::size_t lines = SplitLines(text).size();
+    for (const Entry& e : read.entries) {
+        if (IsBlank(e.path) || HasLineBreak(e.path) || HasLineBreak(e.title)) Mismatch("entry " + Shown(e));
+        if (!e.tagged && !e.title.empty()) Mismatch("a title without a tag: " + Shown(e));
+    }
+    if (read.warnings.size() > kMaxWarnings + 1) Mismatch(std::to_string(read.warnings.size()) + " warnings");
+    for (const Warning& w : read.warnings) {
+        if (w.entry != 0 || w.line > lines) {  // line 0: the whole text
+            Mismatch("warning at line " + std::to_string(w.line) + " of " + std::to_string(lines) + ", entry " +
+                     std::to_string(w.entry) + ": " + w.message);
+        }
+    }
+}
+
+template <typename Read, typename Write>
+void CheckRoundTrip(const ReadResult& first, Read read, Write write) {
+    for (std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
+        const WriteResult written = write(first.entries, lineBreak);
+        if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
+        const ReadResult again = read(written.text);
+        if (!again.warnings.empty()) Mismatch("reading the written text warned: " + again.warnings[0].message);
+        for (std::size_t i = 0; i < std::max(first.entries.size(), again.entries.size()); ++i) {
+            const std::string was = i < first.entries.size() ? Shown(first.entries[i]) : "none";
+            const std::string is = i < again.entries.size() ? Shown(again.entries[i]) : "none";
+            if (was != is) {
+                Mismatch("entry " + std::to_string(i + 1) + " was " + was + ", read back " + is + " from \"" +
+                         Shown(written.text) + "\"");
+            }
+        }
+    }
+}
+
+}  // namespace w7p::fuzz

@@ -9,6 +9,7 @@
 #include "code_page.h"
 #include "console.h"
 #include "plugin_host.h"
+#include "text.h"
 
 namespace w7p::cli {
 namespace {
@@ -19,16 +20,14 @@ bool StartsWithDrive(std::string_view name) {
     return (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') || name.starts_with("\\\\");
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The device that Windows opens for a name, in any folder: the last part of the name up
 // to its first dot (or colon), blanks before that dropped, in any case. Null for a file.
 std::string DeviceIn(std::string_view name) {
     std::string_view base = name.substr(name.find_last_of("\\/") + 1);
     base = base.substr(0, base.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    std::string lower(base.size(), '\0');
-    std::transform(base.begin(), base.end(), lower.begin(), Lower);
+    std::string lower(base);
+    AsciiLowerCase(lower.data(), lower.size());
     static constexpr std::array<std::string_view, 6> kNames = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     const bool named = std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
     // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that Windows takes too.

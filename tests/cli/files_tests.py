@@ -143,14 +143,20 @@ class Files(Test):
         target = self.dir / "same.m3u"
         expected = b"#EXTM3U\r\n" + b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
                                              for i in range(20000))
+        target.write_bytes(expected)
         busy = (f"w7p: cannot write {target}: another program has it open or is writing it at the same time; "
                 "it is left as that program has it\n")
+        # Readers of the target at the same time hold it open for a moment each, as a player would.
+        jobs = [["convert", src, target]] * 8 + [["list", "--json", target]] * 4
         for _ in range(2):
-            with concurrent.futures.ThreadPoolExecutor(8) as pool:
-                results = list(pool.map(lambda _: run("convert", src, target), range(8)))
-            for status, _, err in results:
-                self.assertIn((status, err.decode()), [(0, ""), (2, busy)])
-            self.assertIn(0, [status for status, _, _ in results])
+            with concurrent.futures.ThreadPoolExecutor(len(jobs)) as pool:
+                results = list(pool.map(lambda args: (args[0], run(*args)), jobs))
+            for command, (status, out, err) in results:
+                if command == "convert":
+                    self.assertIn((status, err.decode()), [(0, ""), (2, busy)])
+                else:
+                    self.assertEqual((status, err, len(out.splitlines())), (0, b"", 20000))
+            self.assertIn(0, [status for command, (status, _, _) in results if command == "convert"])
             self.assertEqual(target.read_bytes(), expected)
             self.assertFilesAre(["in.w7p", "same.m3u"])
 

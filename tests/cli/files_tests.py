@@ -266,9 +266,9 @@ class Messages(Test):
         self.assertEqual((status, err.decode()), (1, f"{src}:1: '\\x1B[2J\\x07\\x09\\x01\\x7F\\u009B\\x9B\u00e9' "
                                                        "is not a valid integer value\n"))
         # A file name with them, in a failure.
-        status, _, err = run("list", self.dir / "a\x1b]0;title\x07.m3u")
+        status, _, err = run("list", self.dir / "a\x1b]0;title\x07\rb.m3u")
         self.assertEqual((status, err.decode()),
-                         (2, f"w7p: cannot read {self.dir}/a\\x1B]0;title\\x07.m3u: Invalid name\n"))
+                         (2, f"w7p: cannot read {self.dir}/a\\x1B]0;title\\x07\\x0Db.m3u: Invalid name\n"))
 
     def test_a_long_echoed_text_is_cut_with_its_length_said(self):
         cases = [

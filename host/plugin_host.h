@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host_string.h"
+#include "w7p.hpp"
 #include "w7p_plugin.h"
 
 namespace w7p::host {
@@ -39,36 +40,17 @@ bool PublishManager(const W7pMemoryManager& manager);
 // that a text made before is still freed by the heap that it came from.
 void WithdrawManager();
 
-struct Exports {
-    BMK_PL_Time_fn Time;
-    BMK_PL_PlayLitsInfo_fn PlayLitsInfo;
-    BMK_PL_DllInfo_fn DllInfo;
-    BMK_PL_OutSave_fn OutSave;
-    BMK_PL_InSave_fn InSave;
-    BMK_PL_Ext_fn Ext;
-    BMK_PL_About_fn About;
-    BMK_PL_Count_fn Count;
-    BMK_PL_ExtInfo_fn ExtInfo;
-    BMK_PL_Info_fn Info;
-    BMK_PL_Clear_fn Clear;
-    BMK_PL_Out_2_fn Out_2;
-    BMK_PL_Out_1_fn Out_1;
-    BMK_PL_In_fn In;
-};
-
 class Plugin {
 public:
-    // Loads the DLL at path; on failure returns null and says why in error.
-    static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
-    // The same for a path that the ANSI code page may not hold; error gets the reason alone,
-    // in UTF-8.
+    // Loads the DLL at path; on failure returns null and error gets the reason alone, in
+    // UTF-8: the system's, or the first of the fourteen exports that the DLL lacks.
     static std::unique_ptr<Plugin> Load(const std::wstring& path, std::string* error);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
-    // Every export, by name; null for one the DLL lacks.
-    const Exports& raw() const { return exports_; }
+    // Every export, by name.
+    const W7pExports& raw() const { return exports_; }
     HMODULE module() const { return module_; }
 
     std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
@@ -92,18 +74,20 @@ public:
     std::uint8_t FormatCount() const { return exports_.Count(); }
 
 private:
-    Plugin(HMODULE module);
+    Plugin(HMODULE module, const W7pExports& exports) : module_(module), exports_(exports) {}
     static HostString Fetch(void(__stdcall* out)(W7pText*));
 
     HMODULE module_;
-    Exports exports_{};
+    W7pExports exports_;
 };
 
-// The system's text for an error code, in codePage, with name in place of the "%1" that
-// some texts hold.
-std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage);
+// The system's text for an error code, in UTF-8 and without a closing full stop, with name
+// in place of the "%1" that some texts hold.
+std::string SystemErrorText(DWORD code, std::wstring_view name);
 
+// The full name of a loaded module (null: the running program), however long.
+std::wstring ModulePath(HMODULE module);
 // The folder of the running program, with a trailing backslash.
-std::string ProgramFolder();
+std::wstring ProgramFolder();
 
 }  // namespace w7p::host

@@ -31,7 +31,7 @@ inline void PublishCountingManager() { PublishCheckingManager(); }
 // (texts the host still holds), and no heap fault since the last ClearHeapErrors.
 void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializer_list<const HostString*> held = {});
 
-std::string PluginPath();
+std::wstring PluginPath();
 // Loads the plug-in; fails the current test when it cannot.
 std::unique_ptr<host::Plugin> LoadPlugin();
 

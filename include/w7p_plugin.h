@@ -432,7 +432,7 @@ typedef struct W7pReader {
     W7pText title; /* the plug-in's title after the last line, held so no new title gets its address */
 } W7pReader;
 
-enum { W7P_READ_FAILED = -1, W7P_READ_OTHER = 0, W7P_READ_ENTRY = 1 };
+enum { W7P_READ_FAILED = -1, W7P_READ_OTHER = 0, W7P_READ_ENTRY = 1, W7P_READ_TAG = 2 };
 
 /* The allocation failure of the helpers themselves, in the plug-in's words. */
 static inline int W7pOutOfMemory(W7pFailure* failure) {
@@ -456,6 +456,13 @@ static inline int W7pReaderStart(W7pReader* r, const W7pExports* exports, const 
     return r->extension != NULL || extension[0] == 0;
 }
 
+static inline int W7pHoldsTagMarker(const char* text, uint32_t length) {
+    uint32_t i;
+    for (i = 0; i + 5 <= length; ++i)
+        if (memcmp(text + i, "@TAG:", 5) == 0) return 1;
+    return 0;
+}
+
 typedef struct W7pReadCall {
     W7pReader* reader;
     W7pText line;
@@ -467,9 +474,11 @@ static inline void W7pCallIn(void* context) {
 }
 
 /* Hands the plug-in one line (length bytes, without the line break). W7P_READ_ENTRY: the
-   line is a path line and *entry its entry, which the caller releases. W7P_READ_OTHER:
-   the line made no entry. W7P_READ_FAILED: the plug-in refused the line (or memory ran
-   out), *failure says why, and the line changed nothing. */
+   line is a path line and *entry its entry, which the caller releases. W7P_READ_TAG: a
+   tag line whose title the plug-in took; any result but W7P_READ_ENTRY for the next line
+   leaves it without a path line. W7P_READ_OTHER: the line made no entry. W7P_READ_FAILED:
+   the plug-in refused the line (or memory ran out), *failure says why, and the line
+   changed nothing. */
 static inline int W7pReadLine(W7pReader* r, const char* line, uint32_t length, W7pEntry* entry, W7pFailure* failure) {
     W7pReadCall call;
     W7pText path = NULL, title = NULL;
@@ -489,7 +498,8 @@ static inline int W7pReadLine(W7pReader* r, const char* line, uint32_t length, W
     r->title = title;
     if (!pathLine) {
         W7pReleaseText(r->memory, path);
-        return W7P_READ_OTHER;
+        return r->useTags && title != NULL && !sameTitle && W7pHoldsTagMarker(line, length) ? W7P_READ_TAG
+                                                                                            : W7P_READ_OTHER;
     }
     entry->path = path;
     entry->title = W7pAddRefText(title);
@@ -549,11 +559,9 @@ static inline int W7pHoldsLineBreak(const char* text, uint32_t length) {
    matters only for a tagged entry: an untagged one is saved without it. */
 static inline const char* W7pSaveProblem(const char* path, uint32_t pathLength, const char* title,
                                          uint32_t titleLength, int tagged) {
-    uint32_t i;
     if (W7pHoldsLineBreak(path, pathLength)) return "the path holds a line break";
     if (tagged && W7pHoldsLineBreak(title, titleLength)) return "the title holds a line break";
-    for (i = 0; i + 5 <= pathLength; ++i)
-        if (memcmp(path + i, "@TAG:", 5) == 0) return "the path holds \"@TAG:\", which makes its line a tag line";
+    if (W7pHoldsTagMarker(path, pathLength)) return "the path holds \"@TAG:\", which makes its line a tag line";
     if (!W7pIsPathLine(path, pathLength))
         return "the path is no path line (it needs a drive like \"C:\\\" or a backslash and a dot)";
     if (tagged && titleLength > W7P_TEXT_MAX_LENGTH - 1) return "the title is too long";

@@ -79,11 +79,14 @@ int main(int argc, char** argv) {
     }
     W7pText text = W7pWriterFinish(&writer);
     FILE* out = fopen(argv[2], "wb");
-    if (!out || fwrite(text, 1, W7pTextLength(text), out) != W7pTextLength(text) || fclose(out) != 0) {
+    int written = out && fwrite(text, 1, W7pTextLength(text), out) == W7pTextLength(text);
+    if (out && fclose(out) != 0) written = 0;
+    if (written) {
+        printf("%u entries saved to %s\n", (unsigned)count, argv[2]);
+    } else {
         fprintf(stderr, "cannot write %s\n", argv[2]);
         status = 2;
     }
-    printf("%u entries saved to %s\n", (unsigned)count, argv[2]);
     W7pReleaseText(&heap, text);
     for (i = 0; i < count; ++i) W7pReleaseEntry(&heap, &entries[i]);
     free(entries);

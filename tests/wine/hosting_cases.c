@@ -243,6 +243,34 @@ static int LoadUnloadCycles(void) {
     return 1;
 }
 
+static uint32_t g_asked;
+static void* __stdcall RecordAlloc(uint32_t n) {
+    g_asked = n;
+    return NULL;
+}
+
+/* The longest text is the one whose block size still fits a signed 32-bit length; a
+   longer one is refused before the manager is asked. */
+static int LongestText(void) {
+    static const W7pMemoryManager recording = {RecordAlloc, CountFree, CountRealloc};
+    static const char byte = 'x';
+    W7pRange ranges[2];
+    g_asked = 0;
+    if (W7pNewText(&recording, &byte, W7P_TEXT_MAX_LENGTH) != NULL || g_asked != 0x7FFFFFFFu)
+        return Fail("the longest text was not asked for with a block of 0x7FFFFFFF bytes");
+    g_asked = 0;
+    if (W7pNewText(&recording, &byte, W7P_TEXT_MAX_LENGTH + 1) != NULL || g_asked != 0)
+        return Fail("a text one byte too long reached the manager");
+    ranges[0].bytes = ranges[1].bytes = &byte;
+    ranges[0].length = W7P_TEXT_MAX_LENGTH;
+    ranges[1].length = 1;
+    if (W7pJoinTexts(&recording, ranges, 2) != NULL || g_asked != 0)
+        return Fail("a join one byte too long reached the manager");
+    ranges[1].length = 0xFFFFFFFFu; /* the lengths' sum would wrap in 32 bits */
+    if (W7pJoinTexts(&recording, ranges, 2) != NULL || g_asked != 0) return Fail("a wrapping join reached the manager");
+    return 1;
+}
+
 int main(void) {
     static const struct {
         const char* name;
@@ -255,6 +283,7 @@ int main(void) {
         {"out variable with a bad index", OutVariableWithABadIndex},
         {"saving", Saving},
         {"load and unload cycles", LoadUnloadCycles},
+        {"longest text", LongestText},
     };
     size_t i;
     int failures = 0;

@@ -69,7 +69,8 @@
  * hold a zero byte, which the length keeps), both texts readable until the next call into
  * the plug-in. It is raised from the export's outermost frame after the call has released
  * every reference it held and restored the plug-in's state, so a host may abandon the
- * frame (__except, or a handler that longjmps out) and loses nothing.
+ * frame (__except, or a handler that longjmps out, as W7pCall below does) and loses
+ * nothing.
  */
 #ifndef W7P_PLUGIN_H
 #define W7P_PLUGIN_H
@@ -231,12 +232,18 @@ static inline const W7pMemoryManager* W7pAdoptMemoryManager(void) {
  * at either end; CR is byte 13):
  *
  *   BMK_PL_DllInfo   "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}"
- *   BMK_PL_About     four lines joined by CR CR: "PlayList Plugin W7P", the copyright line
- *                    ("Copyright " 0xAE " 2026 W7P Plugin Authors"), "Library Brightmarrow
- *                    PlayList Plugin", "Version 1.0"
+ *   BMK_PL_About     four lines joined by CR CR: "PlayList Plugin W7P",
+ *                    "Copyright \xAE 2026 W7P Plugin Authors",
+ *                    "Library Brightmarrow PlayList Plugin", "Version 1.0"
  *   BMK_PL_Info      five lines joined by CR CR: "|||||***************W7P***************|||||",
- *                    three Windows-1251 lines (playlist support, the web site, the e-mail
- *                    address), the first line again
+ *                    three Windows-1251 lines, then the first line again:
+ *                    "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2
+ *                    \xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: W7P"
+ *                    (playlist support),
+ *                    "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0:
+ *                    https://www.example.org/w7p" (web site),
+ *                    "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0:
+ *                    w7p@example.org" (e-mail); inside quotes, a wrapped line stands for one space
  *   BMK_PL_Count     1 (one byte, in AL)
  *   BMK_PL_Ext       "*.W7P" for format 1; the variable untouched for any other number
  *   BMK_PL_ExtInfo   "Brightmarrow PlayList" for format 1; likewise

@@ -111,7 +111,7 @@ class Plugin {
 public:
     // Throws std::runtime_error when the DLL does not load or lacks an export.
     explicit Plugin(const std::wstring& path) : module_(LoadLibraryW(path.c_str())) {
-        if (!module_) throw std::runtime_error("cannot load the plug-in: system error " + std::to_string(GetLastError()));
+        if (!module_) throw std::runtime_error("cannot load the plug-in: " + SystemText(GetLastError()));
         const W7pMemoryManager* memory = W7pAdoptMemoryManager();
         if (const char* missing = W7pGetExports(module_, &exports_); missing || !memory) {
             FreeLibrary(module_);
@@ -156,6 +156,13 @@ public:
     }
 
 private:
+    static std::string SystemText(DWORD code) {
+        char text[256];
+        DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                 sizeof text, nullptr);
+        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+        return n ? std::string(text, n) : "system error " + std::to_string(code);
+    }
     Text Fetch(void(__stdcall* out)(W7pText*)) const {
         Text text;
         out(text.variable(memory_));

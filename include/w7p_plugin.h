@@ -4,7 +4,7 @@
  * interface it holds small helpers for hosts, written from that interface alone: texts
  * (W7pNewText, W7pJoinTexts, W7pAddRefText, W7pReleaseText), the export table
  * (W7pGetExports), failures caught without __try (W7pCall), and a reader and a writer that
- * apply the playlist rules (W7pReader, W7pWriter). include/w7p.hpp wraps them for C++.
+ * apply the playlist rules (W7pReader, W7pWriter). include/w7p.hpp builds on it for C++.
  *
  * Texts. Every text argument and result is a W7pText: the address of the first of its
  * 8-bit characters, NULL for the empty text. In front of the characters stand a 32-bit

@@ -132,6 +132,17 @@ TEST_F(CppHost, LoadsAndUnloadsAgainAndAgainWithNothingLeft) {
     }
 }
 
+TEST(CppHostLoad, AFileThatDoesNotLoadIsRefusedWithTheSystemsReason) {
+    try {
+        w7p::Plugin plugin(host::ProgramFolder() + L"no_such_plugin.dll");
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.starts_with("cannot load the plug-in: ")) << what;
+        EXPECT_EQ(what.find("system error"), std::string::npos) << what;
+    }
+}
+
 TEST(CppHostLoad, ADllThatLacksAnExportIsRefusedByName) {
     try {
         w7p::Plugin plugin(host::ProgramFolder() + L"partial_plugin.dll");

@@ -12,12 +12,6 @@
 namespace w7p::test {
 namespace {
 
-void* ChainHead() {
-    void* head;
-    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-    return head;
-}
-
 struct Seen {
     std::string path, title;
     std::int32_t duration;

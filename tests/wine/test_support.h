@@ -37,6 +37,14 @@ std::unique_ptr<host::Plugin> LoadPlugin();
 
 inline HostString Text(std::string_view bytes) { return HostString::Copy(bytes); }
 
+// The head of the thread's exception chain, which a guard around a call must leave as it
+// found it.
+inline void* ChainHead() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
 // The plug-in loaded on the checking heap. TearDown unloads it, then expects the heap to
 // hold just what it held before SetUp: the test's own texts are gone by then, so any
 // block left over is one the plug-in lost.

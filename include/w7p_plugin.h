@@ -450,7 +450,8 @@ static inline int W7pOutOfMemory(W7pFailure* failure) {
 }
 
 /* Starts a playlist: BMK_PL_Clear, with extension (".W7P" for a W7P file) and the two
-   flags kept for every line. Returns 0 when memory runs out. */
+   flags kept for every line. The reader keeps the two addresses, so exports and m must
+   outlive it. Returns 0 when memory runs out. */
 static inline int W7pReaderStart(W7pReader* r, const W7pExports* exports, const W7pMemoryManager* m,
                                  const char* extension, int stripExt, int useTags) {
     r->exports = exports;
@@ -583,8 +584,9 @@ typedef struct W7pWriter {
 
 enum { W7P_SAVE_FAILED = -1, W7P_SAVE_REFUSED = 0, W7P_SAVE_DONE = 1 };
 
-/* Starts a playlist: BMK_PL_Clear, with extension (".W7P") kept for every entry. Returns
-   0 when memory runs out. */
+/* Starts a playlist: BMK_PL_Clear, with extension (".W7P") kept for every entry. Like the
+   reader, the writer keeps the addresses of exports and m. Returns 0 when memory runs
+   out. */
 static inline int W7pWriterStart(W7pWriter* w, const W7pExports* exports, const W7pMemoryManager* m,
                                  const char* extension) {
     w->exports = exports;

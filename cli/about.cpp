@@ -111,13 +111,12 @@ std::string Version(DWORD high, DWORD low) {
 // The version resource is read in its own UTF-16: the ANSI calls would pass its texts
 // through the ANSI code page, which may not hold them.
 std::string VersionText(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(module, path.data(), MAX_PATH));
+    const std::wstring path = host::ModulePath(module);
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     std::vector<BYTE> block(size);
     if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
-        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path, CP_UTF8) + ")\n";
+        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path) + ")\n";
     }
     std::vector<Row> rows;
     void* value = nullptr;

@@ -184,7 +184,7 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
         if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
             // The writing end of a pipe has closed: that is its end.
             if (GetLastError() == ERROR_BROKEN_PIPE) break;
-            return SystemErrorText(GetLastError(), name);
+            return host::SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
         done += got;
@@ -283,23 +283,6 @@ std::wstring SystemPath(const std::string& name) {
     return Utf16(name);
 }
 
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-std::string SystemErrorText(DWORD code, std::string_view name) {
-    return host::SystemErrorText(code, Utf16(name), CP_UTF8);
-}
-
 std::string WindowsNameProblem(std::string_view name) {
     // Wine makes U+FFFD of bytes that are not UTF-8, and Windows of a lone surrogate, and
     // then finds whichever file has some other such byte in the same place.
@@ -327,7 +310,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-        return SystemErrorText(error, name);
+        return host::SystemErrorText(error, Utf16(name));
     }
     const DWORD type = GetFileType(file.h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return "it is a device, not a file";
@@ -384,7 +367,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             SetTemporary({});
-            if (error != ERROR_FILE_EXISTS || attempt == 100) return SystemErrorText(error, name);
+            if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
         }
     }
     std::string error;
@@ -394,7 +377,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             DWORD put = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
             if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
-                error = SystemErrorText(GetLastError(), name);
+                error = host::SystemErrorText(GetLastError(), Utf16(name));
             } else if (put == 0) {
                 error = "nothing could be written";
             }
@@ -417,7 +400,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         if (!IsBusy(failure) || waited >= 5000) {
             error = IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left "
                                       "as that program has it"
-                                    : SystemErrorText(failure, name);
+                                    : host::SystemErrorText(failure, Utf16(name));
             break;
         }
         Sleep(50);

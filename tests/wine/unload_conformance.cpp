@@ -139,7 +139,7 @@ void Calls(HMODULE m, const Inputs& in) {
 // Loads the plug-in, makes the calls, on a thread of their own if asked (one that ends
 // before the unload, as a player's worker does), and unloads it.
 void Cycle(const Inputs& in, bool onAnotherThread) {
-    HMODULE m = LoadLibraryA(PluginPath().c_str());
+    HMODULE m = LoadLibraryW(PluginPath().c_str());
     ASSERT_TRUE(m);
     if (onAnotherThread)
         std::thread([&] { Calls(m, in); }).join();

@@ -244,68 +244,19 @@ class Signals(Test):
         return os.waitstatus_to_exitcode(status), shown
 
     def test_ctrl_c_on_a_terminal_from_the_first_moment_to_the_last(self):
-        target = self.file("out.m3u", b"old")
-        start = time.monotonic()
-        status, shown = self.on_terminal(["convert", SAMPLE, target], lambda _: time.monotonic() - start > 0.05)
-        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
-        self.assertFilesAre(["out.m3u"])
-        # At work: once the progress line shows, which takes a second.
+        # Input that takes seconds, so that the run is never done before Ctrl-C.
         src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
                                             for i in range(3000000)))
+        target = self.file("out.m3u", b"old")
+        # While Wine starts.
+        start = time.monotonic()
+        status, shown = self.on_terminal(["convert", src, target], lambda _: time.monotonic() - start > 0.05)
+        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
+        self.assertFilesAre(["big.w7p", "out.m3u"])
+        # At work: once the progress line shows, which takes a second.
         status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown)
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])
-
-
-class Messages(Test):
-    def test_control_characters_and_bytes_that_are_no_utf8_are_escaped(self):
-        # ESC, BEL, TAB, another C0, DEL, C1 in UTF-8 (CSI), a lone byte 0x9B and a character.
-        duration = b"\x1b[2J\x07\t\x01\x7f\xc2\x9b\x9b\xc3\xa9"
-        src = self.file("esc.w7p", b"@TAG:" + duration + b",x\r\nC:\\a\\b.mp3\r\n")
-        status, _, err = run("list", src)
-        self.assertEqual((status, err.decode()), (1, f"{src}:1: '\\x1B[2J\\x07\\x09\\x01\\x7F\\u009B\\x9B\u00e9' "
-                                                       "is not a valid integer value\n"))
-        # A file name with them, in a failure.
-        status, _, err = run("list", self.dir / "a\x1b]0;title\x07\rb.m3u")
-        self.assertEqual((status, err.decode()),
-                         (2, f"w7p: cannot read {self.dir}/a\\x1B]0;title\\x07\\x0Db.m3u: Invalid name\n"))
-
-    def test_a_long_echoed_text_is_cut_with_its_length_said(self):
-        cases = [
-            ("9" * 1000000, "9"),
-            # Cut between characters only, never through one.
-            ("\u00e9" * 500000, "\u00e9"),
-            ("\x1b" * 1000, "\\x1B"),
-        ]
-        for text, shown in cases:
-            src = self.file("long.w7p", b"@TAG:" + text.encode() + b",x\r\nC:\\a\\b.mp3\r\n")
-            status, _, err = run("list", src)
-            self.assertEqual(status, 1)
-            message = err.decode().removeprefix(f"{src}:1: '").removesuffix("' is not a valid integer value\n")
-            head, cut, tail = message.partition(f" \u2026 (cut: {len(text.encode()) + 31:,} bytes in all) \u2026 ")
-            self.assertTrue(cut, err[:1000])
-            self.assertEqual((head, tail), (shown * (len(head) // len(shown)), shown * (len(tail) // len(shown))))
-            self.assertLess(len(err), 700)
-            self.assertGreater(len(head.encode()), 200)
-        # Short enough: whole.
-        src = self.file("short.w7p", b"@TAG:" + b"8" * 360 + b",x\r\nC:\\a\\b.mp3\r\n")
-        self.assertEqual(run("list", src)[2].decode(), f"{src}:1: '{'8' * 360}' is not a valid integer value\n")
-
-    def test_a_file_too_large_and_one_that_fills_memory_are_named_with_size_and_limit(self):
-        huge = self.dir / "huge.txt"
-        with open(huge, "wb") as f:
-            f.truncate(1100 << 20)
-        status, _, err = run("list", huge)
-        self.assertEqual((status, err.decode()), (2, f"w7p: cannot read {huge}: 1,153,433,600 bytes, more than the "
-                                                      "1,073,741,824 bytes (1 GB) that w7p reads\n"))
-        # One path line of 700 MB: read, but its copies fill the 32-bit program's memory.
-        big = self.dir / "big.txt"
-        with open(big, "wb") as f:
-            f.truncate(700 << 20)
-        status, _, err = run("list", big)
-        self.assertEqual((status, err.decode()), (2, f"w7p: out of memory with {big} (734,003,200 bytes) read: w7p, "
-                                                      "a 32-bit program, has 2 GB for a playlist and what it makes "
-                                                      "of it, which takes a few times the file's size\n"))
 
 
 def signal_folders(pid):

@@ -165,8 +165,9 @@ DWORD WINAPI WatchForStop(void*) {
 std::string lastRead;
 std::uint64_t lastReadSize = 0;
 
+// size: how large the file is, when its size is known.
 std::string TooLarge(const std::string& size) {
-    return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
+    return (size.empty() ? "" : size + ", ") + "more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
 }
 
 std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
@@ -175,7 +176,7 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (done > kMaxFileSize) return TooLarge("more than " + WithCommas(kMaxFileSize) + " bytes");
+            if (done > kMaxFileSize) return TooLarge({});
             bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(done * 2, 1 << 16),
                                                                           kMaxFileSize + 1)));
         }

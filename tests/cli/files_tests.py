@@ -259,6 +259,57 @@ class Signals(Test):
         self.assertFilesAre(["big.w7p", "out.m3u"])
 
 
+class Messages(Test):
+    def test_control_characters_and_bytes_that_are_no_utf8_are_escaped(self):
+        # ESC, BEL, TAB, another C0, DEL, C1 in UTF-8 (CSI), a lone byte 0x9B and a character.
+        duration = b"\x1b[2J\x07\t\x01\x7f\xc2\x9b\x9b\xc3\xa9"
+        src = self.file("esc.w7p", b"@TAG:" + duration + b",x\r\nC:\\a\\b.mp3\r\n")
+        status, _, err = run("list", src)
+        self.assertEqual((status, err.decode()), (1, f"{src}:1: '\\x1B[2J\\x07\\x09\\x01\\x7F\\u009B\\x9B\u00e9' "
+                                                       "is not a valid integer value\n"))
+        # A file name with them, in a failure.
+        status, _, err = run("list", self.dir / "a\x1b]0;title\x07\rb.m3u")
+        self.assertEqual((status, err.decode()),
+                         (2, f"w7p: cannot read {self.dir}/a\\x1B]0;title\\x07\\x0Db.m3u: Invalid name\n"))
+
+    def test_a_long_echoed_text_is_cut_with_its_length_said(self):
+        cases = [
+            ("9" * 1000000, "9"),
+            # Cut between characters only, never through one.
+            ("\u00e9" * 500000, "\u00e9"),
+            ("\x1b" * 1000, "\\x1B"),
+        ]
+        for text, shown in cases:
+            src = self.file("long.w7p", b"@TAG:" + text.encode() + b",x\r\nC:\\a\\b.mp3\r\n")
+            status, _, err = run("list", src)
+            self.assertEqual(status, 1)
+            message = err.decode().removeprefix(f"{src}:1: '").removesuffix("' is not a valid integer value\n")
+            head, cut, tail = message.partition(f" \u2026 (cut: {len(text.encode()) + 31:,} bytes in all) \u2026 ")
+            self.assertTrue(cut, err[:1000])
+            self.assertEqual((head, tail), (shown * (len(head) // len(shown)), shown * (len(tail) // len(shown))))
+            self.assertLess(len(err), 700)
+            self.assertGreater(len(head.encode()), 200)
+        # Short enough: whole.
+        src = self.file("short.w7p", b"@TAG:" + b"8" * 360 + b",x\r\nC:\\a\\b.mp3\r\n")
+        self.assertEqual(run("list", src)[2].decode(), f"{src}:1: '{'8' * 360}' is not a valid integer value\n")
+
+    def test_a_file_too_large_and_one_that_fills_memory_are_named_with_size_and_limit(self):
+        huge = self.dir / "huge.txt"
+        with open(huge, "wb") as f:
+            f.truncate(1100 << 20)
+        status, _, err = run("list", huge)
+        self.assertEqual((status, err.decode()), (2, f"w7p: cannot read {huge}: 1,153,433,600 bytes, more than the "
+                                                      "1,073,741,824 bytes (1 GB) that w7p reads\n"))
+        # One path line of 700 MB: read, but its copies fill the 32-bit program's memory.
+        big = self.dir / "big.txt"
+        with open(big, "wb") as f:
+            f.truncate(700 << 20)
+        status, _, err = run("list", big)
+        self.assertEqual((status, err.decode()), (2, f"w7p: out of memory with {big} (734,003,200 bytes) read: w7p, "
+                                                      "a 32-bit program, has 2 GB for a playlist and what it makes "
+                                                      "of it, which takes a few times the file's size\n"))
+
+
 def signal_folders(pid):
     """What the launcher of this pid left of its folder for signals."""
     folder = os.environ.get("TMPDIR") or "/tmp"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "code_page.h"
 #include "console.h"
@@ -171,27 +172,45 @@ std::string TooLarge(const std::string& size) {
 }
 
 std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
-    // One byte more than the size, so that the end shows without growing the text.
+    // One byte more than the size, so that the end shows without growing the text. What
+    // comes past it (a pipe has no size, /proc files report 0) is read in pieces that are
+    // joined once at the end: a 32-bit process seldom has room for the old and the grown
+    // copy of a large text at once, and far more for pieces.
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (done > kMaxFileSize) return TooLarge({});
-            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(done * 2, 1 << 16),
-                                                                          kMaxFileSize + 1)));
+    std::size_t used = 0;
+    std::vector<std::string> pieces;
+    std::size_t usedOfLast = 0;
+    for (std::uint64_t total = 0;;) {
+        if (used == bytes.size() && (pieces.empty() || usedOfLast == pieces.back().size())) {
+            pieces.emplace_back(std::size_t{1} << 20, '\0');
+            usedOfLast = 0;
         }
+        std::string& into = used < bytes.size() ? bytes : pieces.back();
+        std::size_t& at = used < bytes.size() ? used : usedOfLast;
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - at, kChunk));
+        if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
             // The writing end of a pipe has closed: that is its end.
             if (GetLastError() == ERROR_BROKEN_PIPE) break;
             return host::SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
-        done += got;
-        lastReadSize = done;
+        at += got;
+        total += got;
+        lastReadSize = total;
+        if (total > kMaxFileSize) return TooLarge({});
     }
-    bytes.resize(done);
+    bytes.resize(used);
+    if (!pieces.empty()) {
+        pieces.back().resize(usedOfLast);
+        std::size_t total = used;
+        for (const std::string& piece : pieces) total += piece.size();
+        bytes.reserve(total);
+        for (std::string& piece : pieces) {
+            bytes.append(piece);
+            std::string().swap(piece);
+        }
+    }
     return {};
 }
 

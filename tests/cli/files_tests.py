@@ -87,6 +87,15 @@ class Files(Test):
         writer.join()
         self.assertEqual((status, err), (0, b""))
         self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), SAMPLE_M3U)
+        # Many times what one read of a pipe gives, in one piece and in many.
+        many = b"#EXTM3U\r\n" + b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                           for i in range(100000))
+        writer = threading.Thread(target=lambda: fifo.write_bytes(many))
+        writer.start()
+        status, _, err = run("convert", fifo, self.dir / "many.m3u")
+        writer.join()
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((self.dir / "many.m3u").read_bytes(), many)
         # /proc reports a size of 0 for what it makes up as it is read.
         link = self.dir / "mounts.txt"
         link.symlink_to("/proc/self/mounts")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playlist.h"
+#include "text.h"
 
 namespace w7p {
 

@@ -1,6 +1,6 @@
 // The portable core on the same playlists as plugin_bench, natively and without the DLL:
-// ReadLine and WriteEntry against the same baselines, on the C library's heap. Prints
-// detail lines and "native NAME VALUE" lines.
+// ReadLine and WriteEntry against the same baselines, on the C library's heap, and the
+// native code-page conversions. Prints detail lines and "native NAME VALUE" lines.
 // Run: build/bench-native/bin/core_bench [repetitions]
 // or core_bench --playlist FILE [entries]: writes the generated playlist (1,000,000 entries
 // unless given) for the command-line figures.
@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "bench_common.h"
+#include "iconv_code_page.h"
 #include "playlist_formats.h"
 #include "reader.h"
 #include "writer.h"
@@ -36,8 +37,8 @@ std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
             ReadLine(state, copy, ".W7P", true, true, kReaderEnv);
         } catch (const ConvertError&) {
         }
-        const HostString path = state.Path, title = state.Title;
-        sum += path.size() + title.size() + static_cast<std::uint32_t>(state.Duration);
+        const HostString path = state.path, title = state.title;
+        sum += path.size() + title.size() + static_cast<std::uint32_t>(state.duration);
     }
     return sum;
 }
@@ -45,10 +46,10 @@ std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
 std::uint64_t CoreSave(PluginState& state, const std::vector<SaveInput>& inputs) {
     Clear(state);
     for (const SaveInput& e : inputs) {
-        state.Duration = e.duration;
+        state.duration = e.duration;
         WriteEntry(state, e.pathText.view(), e.title.view(), ".W7P", kWriterEnv);
     }
-    const HostString text = state.SaveText;
+    const HostString text = state.saveText;
     Clear(state);
     return text.size();
 }
@@ -86,6 +87,23 @@ Medians RunSize(PluginState& state, const Workload& work, int repetitions) {
 
 void Native(const char* name, double value) { std::printf("native %s %.3g\n", name, value); }
 
+// The native w7p's code-page conversions on the same text: code page 1252 to UTF-8 and back.
+void CodePages(const std::string& text, int repetitions) {
+    std::string utf8, back;
+    native::Utf8FromCodePage(1252, "built before the clock runs");
+    std::vector<double> decode, encode;
+    for (int i = 0; i < repetitions; ++i) {
+        decode.push_back(Timed([&] { native::DecodeCodePage(1252, text, utf8); }));
+        encode.push_back(Timed([&] { native::EncodeCodePage(1252, utf8, back); }));
+    }
+    const Spread d = Summarize(decode), e = Summarize(encode);
+    std::printf("native code pages, %.1f MB of playlist text\n", text.size() / 1e6);
+    std::printf("  1252 to UTF-8: %s\n", Describe(d).c_str());
+    std::printf("  UTF-8 to 1252: %s%s\n", Describe(e).c_str(), back == text ? "" : "; NOT the same bytes back");
+    Native("codepage_decode_mb_per_s", text.size() / 1e6 / d.median);
+    Native("codepage_encode_mb_per_s", utf8.size() / 1e6 / e.median);
+}
+
 }  // namespace
 
 int WritePlaylist(const char* path, std::size_t count) {
@@ -112,5 +130,6 @@ int main(int argc, char** argv) {
     Native("load_ratio_vs_baseline", large.load / large.loadBase);
     Native("save_ns_per_entry", large.save / static_cast<double>(largeWork.count) * 1e9);
     Native("save_ratio_vs_baseline", large.save / large.saveBase);
+    CodePages(largeWork.text, repetitions);
     return 0;
 }

@@ -71,23 +71,6 @@ std::wstring SystemPath(const std::string& name) {
     return Utf16(name);
 }
 
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-std::string SystemErrorText(DWORD code, std::string_view name) {
-    return host::SystemErrorText(code, Utf16(name), CP_UTF8);
-}
-
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {
     const std::wstring path = SystemPath(name);
     Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -96,10 +79,10 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-        return SystemErrorText(error, name);
+        return host::SystemErrorText(error, Utf16(name));
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size)) return SystemErrorText(GetLastError(), name);
+    if (!GetFileSizeEx(file.h, &size)) return host::SystemErrorText(GetLastError(), Utf16(name));
     // Texts of the plug-in carry a 32-bit length, and a 32-bit process has room for less.
     if (size.QuadPart > 0x40000000) return "larger than 1 GB";
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
@@ -107,7 +90,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
     while (done < bytes.size()) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return SystemErrorText(GetLastError(), name);
+        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return host::SystemErrorText(GetLastError(), Utf16(name));
         if (got == 0) break;  // it shrank while we read
         done += got;
     }
@@ -137,7 +120,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
         if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
-            return SystemErrorText(GetLastError(), name);
+            return host::SystemErrorText(GetLastError(), Utf16(name));
         }
         if (h != INVALID_HANDLE_VALUE) temporaryName = temporary;
     }
@@ -148,7 +131,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             DWORD put = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
             if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
-                error = SystemErrorText(GetLastError(), name);
+                error = host::SystemErrorText(GetLastError(), Utf16(name));
             } else if (put == 0) {
                 error = "nothing could be written";
             }
@@ -157,7 +140,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
     }
     TemporaryLock lock;
     if (error.empty() && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = SystemErrorText(GetLastError(), name);
+        error = host::SystemErrorText(GetLastError(), Utf16(name));
     }
     if (!error.empty()) DeleteFileW(temporary.c_str());
     temporaryName.clear();

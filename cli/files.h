@@ -20,12 +20,6 @@ std::vector<std::string> CommandLineArguments();
 // a name that already starts with a drive letter and colon or with "\\" is taken as it
 // stands, as it is everywhere on Windows.
 std::wstring SystemPath(const std::string& name);
-// The folder of the running program, with a trailing backslash.
-std::wstring ProgramFolder();
-
-// The system's text for an error code, in UTF-8 and without a closing full stop; the
-// file name stands where the text has "%1".
-std::string SystemErrorText(DWORD code, std::string_view name);
 
 // Each returns the empty text on success, else the reason. A write goes to a new file
 // beside the target that then replaces it in one step, so that a failure leaves no

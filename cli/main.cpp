@@ -82,22 +82,11 @@ public:
     host::Plugin& Plugin() {
         if (plugin_) return *plugin_;
         const bool given = !options_.plugin.empty();
-        const std::wstring path = given ? SystemPath(options_.plugin) : ProgramFolder() + L"BMK_PL_W7P.dll";
+        const std::wstring path = given ? SystemPath(options_.plugin) : host::ProgramFolder() + L"BMK_PL_W7P.dll";
         const std::string shown = given ? options_.plugin : Utf8(path);
         std::string error;
         plugin_ = host::Plugin::Load(path, &error);
         if (!plugin_) throw Failure{"cannot load the plug-in " + shown + ": " + error};
-        const host::Exports& e = plugin_->raw();
-        const void* exports[] = {reinterpret_cast<const void*>(e.Time),    reinterpret_cast<const void*>(e.PlayLitsInfo),
-                                 reinterpret_cast<const void*>(e.DllInfo), reinterpret_cast<const void*>(e.OutSave),
-                                 reinterpret_cast<const void*>(e.InSave),  reinterpret_cast<const void*>(e.Ext),
-                                 reinterpret_cast<const void*>(e.About),   reinterpret_cast<const void*>(e.Count),
-                                 reinterpret_cast<const void*>(e.ExtInfo), reinterpret_cast<const void*>(e.Info),
-                                 reinterpret_cast<const void*>(e.Clear),   reinterpret_cast<const void*>(e.Out_2),
-                                 reinterpret_cast<const void*>(e.Out_1),   reinterpret_cast<const void*>(e.In)};
-        for (const void* p : exports) {
-            if (!p) throw Failure{"the plug-in " + shown + " lacks some of the fourteen BMK_PL_ exports"};
-        }
         return *plugin_;
     }
 

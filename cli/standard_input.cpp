@@ -24,7 +24,7 @@ std::string ReadStandardInput(std::string& bytes) {
             const DWORD error = GetLastError();
             // The writing end of a pipe closed: that is the end of the input.
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
-            return host::SystemErrorText(error, L"standard input", CP_UTF8);
+            return host::SystemErrorText(error, L"standard input");
         }
         if (got == 0) return {};
     }

@@ -1,11 +1,39 @@
 #include "w7p_playlist.h"
 
+#include <algorithm>
+
 #include "playlist_format.h"
+#include "text.h"
 
 namespace w7p::cli {
 namespace {
 
 PluginError Fatal(const host::Failure& failure) { return {failure.className + ": " + failure.message}; }
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The lines that the plug-in passes over by design.
+bool IsHeaderOrInfoLine(std::string_view line) {
+    return line == kHeaderLine.substr(0, kHeaderLine.size() - kLineBreak.size()) || line.starts_with(kInfoPrefix);
+}
+
+bool HoldsMarkerInAnyCase(std::string_view line) {
+    for (std::size_t at = line.find('@'); at != std::string_view::npos; at = line.find('@', at + 1)) {
+        const std::string_view rest = line.substr(at, kTagMarker.size());
+        if (rest.size() == kTagMarker.size() &&
+            std::equal(rest.begin(), rest.end(), kTagMarker.begin(),
+                       [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }))
+            return true;
+    }
+    return false;
+}
+
+std::string IgnoredLineMessage(std::string_view line) {
+    if (HoldsMarkerInAnyCase(line))
+        return "line ignored: the tag marker is \"" + std::string(kTagMarker) + "\", in capitals";
+    return "line ignored: neither a tag line nor a path line (a path line has a drive, as in C:\\..., "
+           "or a backslash and a dot)";
+}
 
 }  // namespace
 
@@ -31,7 +59,10 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
         if (auto failure = plugin.In(lineText, ext, flags.stripExt, flags.useTags)) {
             title = titleBefore;  // a refused line changes nothing
             if (failure->className != "EConvertError") throw Fatal(*failure);
-            warnings.AtLine(line.number, failure->message);
+            const std::size_t marker = line.text.find(kTagMarker);
+            const bool noComma = marker != std::string_view::npos && line.text.find(',', marker) == std::string_view::npos;
+            warnings.AtLine(line.number,
+                            noComma ? failure->message + "; the tag line has no comma after its duration" : failure->message);
             continue;
         }
         // The plug-in keeps a reference to its path, so the text of an earlier path line
@@ -40,10 +71,16 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
         title = plugin.Title();
         const bool newTitle = title.chars() != titleBefore.chars();
         const bool pathLine = !path.empty() && path.chars() == lineText.chars();
-        // Any other line after a tag line puts the plug-in's counters out of step, and every
-        // later path line then gets a title made from its path.
+        // A tag line followed by any other line is lost: its entry is not read.
         if (pendingTag && !pathLine) warnings.AtLine(pendingTag, "tag line without a path line after it");
-        pendingTag = !pathLine && newTitle && line.text.find(kTagMarker) != std::string_view::npos ? line.number : 0;
+        const bool tagLine = line.text.find(kTagMarker) != std::string_view::npos;
+        pendingTag = !pathLine && newTitle && tagLine ? line.number : 0;
+        const bool afterByteOrderMark = line.number == 1 && text.starts_with(kByteOrderMark);
+        if (!pathLine && !tagLine && !IsBlank(line.text) && !IsHeaderOrInfoLine(line.text) && !afterByteOrderMark)
+            warnings.AtLine(line.number, IgnoredLineMessage(line.text));
+        if (pathLine && line.text.starts_with(kInfoPrefix))
+            warnings.AtLine(line.number, "the info line reads as a path line (its date holds a backslash) "
+                                         "and is taken for an entry");
         if (!pathLine) continue;
         // A title the plug-in made during the path line came from the path; one it already
         // held came from the tag line before, if tag lines are read at all.

@@ -26,8 +26,11 @@ struct W7pReadFlags {
 // text that was passed in; its title and duration are what the plug-in then reports. The
 // entry is tagged when the plug-in still reports the very title (same address) that it
 // held before the path line, which only a tag line sets; a title it made from the path is
-// a new text. Warned about: a line whose duration the plug-in refuses (with the plug-in's
-// message), a tag line that no path line follows, and a byte-order mark at the start.
+// a new text. Warned about, so that nothing is lost unsaid: a line whose duration the
+// plug-in refuses (with the plug-in's message, and a word on a missing comma), a tag line
+// that no path line follows, a line that the plug-in passes over though it is no header,
+// info, tag or blank line, an info line that it takes for a path, and a byte-order mark at
+// the start.
 ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text.h"
+
 namespace w7p {
 namespace {
 
@@ -35,8 +37,6 @@ std::string_view NameAt(const std::array<std::string, N>& names,
     return names[index].empty() ? english[index] : std::string_view(names[index]);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // One field of the picture: the letter (d, m or y) repeated count times.
 void AppendField(std::string& out, char letter, std::size_t count, const DateSettings& s,
                  const LocalTime& t) {
@@ -63,10 +63,10 @@ void AppendDate(std::string& out, const DateSettings& s, const LocalTime& t) {
     std::size_t i = 0;
     while (i < picture.size()) {
         const char c = picture[i];
-        const char letter = Lower(c);
+        const char letter = AsciiLower(c);
         if (letter == 'd' || letter == 'm' || letter == 'y') {
             std::size_t count = 1;
-            while (i + count < picture.size() && Lower(picture[i + count]) == letter) ++count;
+            while (i + count < picture.size() && AsciiLower(picture[i + count]) == letter) ++count;
             AppendField(out, letter, count, s, t);
             i += count;
         } else if (c == '\'') {

@@ -3,11 +3,13 @@
 namespace w7p {
 
 void Clear(PluginState& state) noexcept {
-    state.Path = HostString();
-    state.Title = HostString();
-    state.SaveText = HostString();
-    state.SaveCapacity = 0;
-    state.Duration = -1;
+    state.path = HostString();
+    state.title = HostString();
+    state.saveText = HostString();
+    state.saveCapacity = 0;
+    state.duration = -1;
+    // Every playlist starts with the counters in step.
+    state.titleCount = state.pathCount;
 }
 
 }  // namespace w7p

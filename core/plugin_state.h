@@ -7,21 +7,21 @@
 namespace w7p {
 
 struct PluginState {
-    HostString Path;
-    HostString Title;
-    HostString SaveText;
-    std::int32_t PathCount = 0;
-    std::int32_t TitleCount = 0;
-    std::int32_t SaveCount = 0;
-    std::int32_t Duration = 0;
-    // Room for characters in SaveText's block; meaningful while the state holds its only reference.
-    std::uint32_t SaveCapacity = 0;
+    HostString path;
+    HostString title;
+    HostString saveText;
+    std::int32_t pathCount = 0;
+    std::int32_t titleCount = 0;
+    std::int32_t saveCount = 0;
+    std::int32_t duration = 0;
+    // Room for characters in saveText's block; meaningful while the state holds its only reference.
+    std::uint32_t saveCapacity = 0;
 };
 
-// Empties the three texts and sets Duration to -1; the counters stay.
+// Empties the three texts, sets duration to -1 and puts titleCount level with pathCount.
 void Clear(PluginState& state) noexcept;
 
-// The counters only grow and are compared for equality only, so they wrap rather than overflow.
+// The counters are compared for equality only, so they wrap rather than overflow.
 inline std::int32_t Next(std::int32_t counter) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
 }

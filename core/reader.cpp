@@ -49,8 +49,8 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
 
     // Everything is worked out first and stored at the end, so that a failure leaves the state alone.
     std::optional<HostString> title, path;
-    std::int32_t duration = state.Duration;
-    std::int32_t pathCount = state.PathCount, titleCount = state.TitleCount;
+    std::int32_t duration = state.duration;
+    std::int32_t pathCount = state.pathCount, titleCount = state.titleCount;
     bool tagDone = false;
 
     if (hasMarker && useTags) {
@@ -60,15 +60,17 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
             c > k + 1 ? SubText(text, static_cast<std::ptrdiff_t>(k) + 1, static_cast<std::ptrdiff_t>(c - k - 1))
                       : std::string_view();
         const std::optional<std::int32_t> value = TextToInteger(durationText);
-        if (!value) throw ConvertError{std::string(durationText)};
+        if (!value) throw ConvertError(durationText);
         duration = *value;
         title = EndsWithSpace(titleText) ? HostString::Copy(titleText) : HostString::Join({titleText, " "});
-        titleCount = Next(titleCount);
+        // The tag belongs to the next path line, whatever stray lines came before it.
+        titleCount = Next(pathCount);
         tagDone = true;
     }
     // A line whose tag was taken is that entry's tag line, never its path line as well:
     // otherwise a title like "AC\DC - T.N.T." would turn into a bogus entry of its own.
-    if (!tagDone && IsPathLine(text)) {
+    const bool pathLine = !tagDone && IsPathLine(text);
+    if (pathLine) {
         path = line.Keep();
         pathCount = Next(pathCount);
     }
@@ -77,14 +79,17 @@ void ReadLine(PluginState& state, const HostString& line, std::string_view exten
         if (stripExt) source = source.size() > 4 ? source.substr(0, source.size() - 4) : std::string_view();
         const std::string_view name = FileNamePart(source, *env.leadBytes);
         title = name.size() == text.size() ? line.Keep() : HostString::Copy(name);
-        titleCount = Next(titleCount);
+        // Back in step, so a stray line spoils at most its own entry; and an entry without
+        // its own tag line has no duration.
+        titleCount = pathCount;
+        if (pathLine) duration = -1;
     }
 
-    if (title) state.Title = std::move(*title);
-    if (path) state.Path = std::move(*path);
-    state.Duration = duration;
-    state.PathCount = pathCount;
-    state.TitleCount = titleCount;
+    if (title) state.title = std::move(*title);
+    if (path) state.path = std::move(*path);
+    state.duration = duration;
+    state.pathCount = pathCount;
+    state.titleCount = titleCount;
 }
 
 }  // namespace w7p

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
 #include "host_string.h"
 #include "plugin_state.h"
 #include "text.h"
@@ -14,11 +15,6 @@ namespace w7p {
 struct ReaderEnv {
     LowerCaseFn lower;
     const LeadBytes* leadBytes;
-};
-
-// Thrown when a tag line's duration text does not convert; text is that duration text.
-struct ConvertError {
-    std::string text;
 };
 
 // The text after the last "\" or ":" of text; a delimiter that is the trail byte of a

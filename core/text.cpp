@@ -56,8 +56,7 @@ std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n)
 bool EndsWithSpace(std::string_view t) { return !t.empty() && t.back() == ' '; }
 
 void AsciiLowerCase(char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] - 'A' + 'a');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = AsciiLower(bytes[i]);
 }
 
 bool IsFormatExtension(std::string_view e, LowerCaseFn lower) {

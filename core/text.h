@@ -30,6 +30,8 @@ LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs);
 using LowerCaseFn = void (*)(char* bytes, std::size_t n);
 // True when e names the W7P extension in some mix of case; it must bring its dot.
 bool IsFormatExtension(std::string_view e, LowerCaseFn lower);
+// A to Z lower-cased, every other byte as it is.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // Lower-cases A to Z only: a LowerCaseFn for tests, fuzzers and benchmarks off Windows.
 void AsciiLowerCase(char* bytes, std::size_t n);
 

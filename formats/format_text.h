@@ -12,9 +12,6 @@
 
 namespace w7p {
 
-// A to Z only, whatever the code page.
-inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // lowerWord is lower case.
 bool EqualsNoCase(std::string_view text, std::string_view lowerWord);
 bool StartsWithNoCase(std::string_view text, std::string_view lowerWord);

@@ -9,6 +9,7 @@
 //   bit 4 Clear before the line, bit 5 the call's first allocation fails,
 //   bit 6 every 0x01 byte of the line becomes LF (so that lines can hold one).
 #include <algorithm>
+#include <optional>
 
 #include "reader.h"
 #include "reference.h"
@@ -19,58 +20,16 @@ using namespace w7p::fuzz;
 
 namespace {
 
-// The reader's rules, one after another, on plain strings.
-struct Model {
-    std::string path, title;
-    std::int32_t duration = 0;
-    std::uint32_t pathCount = 0, titleCount = 0;
-};
-
-// Applies one line; returns the duration text that does not convert, leaving the model alone.
-std::optional<std::string> Read(Model& m, std::string_view line, std::string_view ext, bool strip, bool tags,
-                                const LeadBytes& table) {
-    std::string lower(ext);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    if (lower != ".w7p") return std::nullopt;
-    Model next = m;
-    const bool marker = line.find("@TAG:") != std::string_view::npos;
-    bool tagged = false;
-    if (marker && tags) {
-        const std::size_t comma = line.find(','), colon = line.find(':');
-        const std::string_view title = comma == std::string_view::npos ? line : line.substr(comma + 1);
-        const std::string_view duration = comma != std::string_view::npos && comma > colon + 1
-                                              ? line.substr(colon + 1, comma - colon - 1)
-                                              : std::string_view();
-        const std::optional<std::int32_t> value = ReferenceInteger(duration);
-        if (!value) return std::string(duration);
-        next.duration = *value;
-        next.title = std::string(title) + (!title.empty() && title.back() == ' ' ? "" : " ");
-        ++next.titleCount;
-        tagged = true;
-    }
-    if (!tagged && ReferencePathLine(line)) {
-        next.path = line;
-        ++next.pathCount;
-    }
-    if (next.pathCount != next.titleCount && !marker) {
-        const std::string_view source = !strip ? line : line.size() > 4 ? line.substr(0, line.size() - 4) : "";
-        next.title = ReferenceFileName(source, table);
-        ++next.titleCount;
-    }
-    m = next;
-    return std::nullopt;
-}
-
-void ExpectState(const PluginState& s, const Model& m, const std::string& where) {
-    if (s.Path.view() != m.path)
-        Mismatch(where + ": Path \"" + Shown(s.Path.view()) + "\", model \"" + Shown(m.path) + "\"");
-    if (s.Title.view() != m.title)
-        Mismatch(where + ": Title \"" + Shown(s.Title.view()) + "\", model \"" + Shown(m.title) + "\"");
-    if (s.Duration != m.duration) Mismatch(where + ": Duration " + std::to_string(s.Duration));
-    if (static_cast<std::uint32_t>(s.PathCount) != m.pathCount)
-        Mismatch(where + ": PathCount " + std::to_string(s.PathCount));
-    if (static_cast<std::uint32_t>(s.TitleCount) != m.titleCount)
-        Mismatch(where + ": TitleCount " + std::to_string(s.TitleCount));
+void ExpectState(const PluginState& s, const ReferenceState& m, const std::string& where) {
+    if (s.path.view() != m.path)
+        Mismatch(where + ": path \"" + Shown(s.path.view()) + "\", model \"" + Shown(m.path) + "\"");
+    if (s.title.view() != m.title)
+        Mismatch(where + ": title \"" + Shown(s.title.view()) + "\", model \"" + Shown(m.title) + "\"");
+    if (s.duration != m.duration) Mismatch(where + ": duration " + std::to_string(s.duration));
+    if (static_cast<std::uint32_t>(s.pathCount) != m.pathCount)
+        Mismatch(where + ": pathCount " + std::to_string(s.pathCount));
+    if (static_cast<std::uint32_t>(s.titleCount) != m.titleCount)
+        Mismatch(where + ": titleCount " + std::to_string(s.titleCount));
 }
 
 }  // namespace
@@ -93,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     {
         PluginState state;
-        Model model;
+        ReferenceState model;
         const std::string_view input(reinterpret_cast<const char*>(data) + at, size - at);
         std::size_t start = 0, number = 0;
         while (start <= input.size()) {
@@ -114,22 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string where = "line " + std::to_string(++number) + " \"" + Shown(line) + "\"";
             if (clear) {
                 Clear(state);
-                model.path.clear();
-                model.title.clear();
-                model.duration = -1;
+                ReferenceClear(model);
             }
 
             const HostString text = HostString::Copy(line);
             const PluginState before = state;
-            const Model modelBefore = model;
-            const std::optional<std::string> refused = Read(model, line, ext, strip, tags, table);
+            const ReferenceState modelBefore = model;
+            const std::optional<std::string> refused = ReferenceReadLine(model, line, ext, strip, tags, table);
             test::FailAllocation(fail ? 1 : 0);
             bool outOfMemory = false;
             try {
                 ReadLine(state, text, ext, strip, tags, env);
                 if (refused) Mismatch(where + ": the model refuses \"" + Shown(*refused) + "\"");
             } catch (const ConvertError& e) {
-                if (!refused || e.text != *refused) Mismatch(where + ": refused \"" + Shown(e.text) + "\"");
+                if (!refused || e.text() != *refused) Mismatch(where + ": refused \"" + Shown(e.text()) + "\"");
             } catch (const OutOfMemoryError&) {
                 outOfMemory = true;
             }
@@ -138,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (outOfMemory != failed) Mismatch(where + ": a failed allocation and the error disagree");
             if (outOfMemory || refused) {
                 model = modelBefore;
-                if (state.Path.chars() != before.Path.chars() || state.Title.chars() != before.Title.chars())
+                if (state.path.chars() != before.path.chars() || state.title.chars() != before.title.chars())
                     Mismatch(where + ": a failed line changed a text");
-            } else if (state.Path.chars() != before.Path.chars() && state.Path.chars() != text.chars()) {
-                Mismatch(where + ": Path is not the line itself");
+            } else if (state.path.chars() != before.path.chars() && state.path.chars() != text.chars()) {
+                Mismatch(where + ": path is not the line itself");
             }
             ExpectState(state, model, where);
         }

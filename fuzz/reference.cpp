@@ -70,6 +70,49 @@ bool ReferencePathLine(std::string_view line) {
     return early && line.find('\\') != std::string_view::npos && line.find('.') != std::string_view::npos;
 }
 
+std::optional<std::string> ReferenceReadLine(ReferenceState& state, std::string_view line, std::string_view ext,
+                                             bool strip, bool tags, const LeadBytes& leadBytes) {
+    std::string lower(ext);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (lower != ".w7p") return std::nullopt;
+    ReferenceState next = state;
+    const bool marker = line.find("@TAG:") != std::string_view::npos;
+    bool tagged = false;
+    if (marker && tags) {
+        const std::size_t comma = line.find(','), colon = line.find(':');
+        const std::string_view title = comma == std::string_view::npos ? line : line.substr(comma + 1);
+        const std::string_view duration = comma != std::string_view::npos && comma > colon + 1
+                                              ? line.substr(colon + 1, comma - colon - 1)
+                                              : std::string_view();
+        const std::optional<std::int32_t> value = ReferenceInteger(duration);
+        if (!value) return std::string(duration);
+        next.duration = *value;
+        next.title = std::string(title) + (!title.empty() && title.back() == ' ' ? "" : " ");
+        next.titleCount = next.pathCount + 1;  // one title ahead: the next path line's
+        tagged = true;
+    }
+    const bool pathLine = !tagged && ReferencePathLine(line);
+    if (pathLine) {
+        next.path = line;
+        ++next.pathCount;
+    }
+    if (next.pathCount != next.titleCount && !marker) {
+        const std::string_view source = !strip ? line : line.size() > 4 ? line.substr(0, line.size() - 4) : "";
+        next.title = ReferenceFileName(source, leadBytes);
+        next.titleCount = next.pathCount;
+        if (pathLine) next.duration = -1;
+    }
+    state = next;
+    return std::nullopt;
+}
+
+void ReferenceClear(ReferenceState& state) {
+    state.path.clear();
+    state.title.clear();
+    state.duration = -1;
+    state.titleCount = state.pathCount;
+}
+
 std::string Shown(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {

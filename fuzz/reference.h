@@ -21,6 +21,19 @@ std::string_view ReferenceFileName(std::string_view text, const LeadBytes& leadB
 // The reader's path line rule.
 bool ReferencePathLine(std::string_view line);
 
+// The reader's state, on plain strings.
+struct ReferenceState {
+    std::string path, title;
+    std::int32_t duration = 0;
+    std::uint32_t pathCount = 0, titleCount = 0;
+};
+
+// The reader's rules for one line, one after another. Returns the duration text that does
+// not convert, and then leaves the state alone.
+std::optional<std::string> ReferenceReadLine(ReferenceState& state, std::string_view line, std::string_view ext,
+                                             bool strip, bool tags, const LeadBytes& leadBytes);
+void ReferenceClear(ReferenceState& state);
+
 // A text shown in a failure message, bytes outside printable ASCII as \xNN.
 std::string Shown(std::string_view bytes);
 

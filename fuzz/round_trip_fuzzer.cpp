@@ -6,13 +6,12 @@
 //     the reader take it for a tag line;
 //   - its title holds no CR or LF, so that its tag line stays one line;
 //   - only a tag title (one that ends in a space) is written. Any other title comes back as
-//     the one the reader derives from the path line, and the entry with the duration of the
-//     last tag line before it (-1 when there is none), since its own is not written either.
+//     the one the reader derives from the path line, and the entry with no duration (-1),
+//     since its own is not written either.
 // And of the playlist: the info line's date text holds no backslash, no line break and no
 // "@TAG:", which would make the info line a path line, split it, or make it a tag line.
-// Read with counters level (a fresh module, or after a playlist read back whole), a saved
-// playlist leaves them level again, so a second one reads back as well; a second save in
-// the module's lifetime is the first one's text without its header and info lines.
+// Each reading starts with Clear, as a player's does, and a second save in the module's
+// lifetime is the first one's text without its header and info lines; it reads back the same.
 //
 // Input: the first byte's bit 0 is StripExt for reading, bit 1 picks code page 932's lead
 // bytes for the derived titles; then entries separated by LF, each 4 bytes of duration and
@@ -78,8 +77,8 @@ std::vector<Entry> ReadBack(PluginState& state, std::string_view text, bool stri
         } catch (const ConvertError&) {
             Mismatch("a saved line does not read: \"" + Shown(line.view()) + "\"");
         }
-        if (!state.Path.empty() && state.Path.chars() == line.chars())
-            entries.push_back({std::string(state.Path.view()), std::string(state.Title.view()), state.Duration});
+        if (!state.path.empty() && state.path.chars() == line.chars())
+            entries.push_back({std::string(state.path.view()), std::string(state.title.view()), state.duration});
     }
     return entries;
 }
@@ -128,17 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What must come back: tag titles with their durations; other titles derived from the path.
     std::vector<Entry> want;
-    std::int32_t lastTagged = -1;
     for (const Entry& e : entries) {
         const std::string line = e.path.substr(0, e.path.size() - 2);
         if (TagTitle(e.title)) {
-            lastTagged = e.duration;
             want.push_back({line, e.title, e.duration});
         } else {
             const std::string_view source = !strip ? std::string_view(line)
                                                    : line.size() > 4 ? std::string_view(line).substr(0, line.size() - 4)
                                                                      : std::string_view();
-            want.push_back({line, std::string(ReferenceFileName(source, table)), lastTagged});
+            want.push_back({line, std::string(ReferenceFileName(source, table)), -1});
         }
     }
 
@@ -147,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto save = [&] {
             Clear(state);
             for (const Entry& e : entries) {
-                state.Duration = e.duration;
+                state.duration = e.duration;
                 WriteEntry(state, e.path, e.title, ".W7P", writerEnv);
             }
-            return HostString(state.SaveText);  // as BMK_PL_OutSave hands it out
+            return HostString(state.saveText);  // as BMK_PL_OutSave hands it out
         };
         const HostString first = save();
         ExpectSameEntries(ReadBack(state, first.view(), strip, readerEnv), want, "first save");

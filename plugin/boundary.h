@@ -1,9 +1,11 @@
 #pragma once
 // What every export shares: the module's state, the system services the core is
 // handed, and the way a failure leaves the module.
+#include <atomic>
 #include <cstdint>
-#include <string>
+#include <optional>
 
+#include "failure.h"
 #include "plugin_state.h"
 #include "reader.h"
 #include "writer.h"
@@ -18,28 +20,40 @@ extern WriterEnv g_writerEnv;
 // Reads the locale-dependent settings; called once while the module loads.
 void ReadSystemSettings();
 
-enum class Failure { None, Convert, OutOfMemory };
+// One call at a time. Every export but BMK_PL_Count and BMK_PL_Time (which only read a
+// number) takes the plug-in for its call with one atomic exchange; a call that overlaps
+// it, from another thread, is refused before it touches anything. No lock and no thread
+// storage: a lock could hang a host that calls back in, and thread storage is what the
+// runtime could not give back at unload. The runtime's exception record relies on this
+// too (runtime.cpp).
+extern std::atomic<bool> g_inCall;
+// Raises the refusal of an overlapping call to the host (EConcurrentCall).
+[[noreturn]] void RefuseOverlappingCall();
+inline void EnterCall() {
+    if (g_inCall.exchange(true, std::memory_order_acquire)) RefuseOverlappingCall();
+}
+inline void LeaveCall() noexcept { g_inCall.store(false, std::memory_order_release); }
 
-// Keeps "'text' is not a valid integer value" in module memory for the host to read.
-void KeepConvertMessage(const std::string& text) noexcept;
-
-// Runs body, turning every C++ exception into a Failure whose message is kept for the host.
+// Runs body, turning every C++ exception into the failure the host is to get.
 // Whatever body held is released by the time this returns.
 template <class Body>
-Failure Run(Body&& body) noexcept {
+std::optional<Failure> Run(Body&& body) noexcept {
     try {
         body();
-        return Failure::None;
-    } catch (const ConvertError& e) {
-        KeepConvertMessage(e.text);
-        return Failure::Convert;
+        return std::nullopt;
     } catch (...) {
-        return Failure::OutOfMemory;
+        return CurrentFailure();
     }
 }
 
-// Raises the failure to the host as the documented Windows exception; returns only for None.
-void RaiseToHost(Failure failure);
+// Ends the call that EnterCall began with failure: raises it to the host as the
+// documented Windows exception, letting the next call in once its texts are taken.
+[[noreturn]] void RaiseToHost(const Failure& failure);
+// Ends the call that EnterCall began; returns only when there was no failure.
+inline void EndCall(const std::optional<Failure>& failure) {
+    if (failure) RaiseToHost(*failure);
+    LeaveCall();
+}
 
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }

@@ -1,5 +1,7 @@
-// The exported functions. Each export body runs inside Run, which releases whatever the
-// call held before the failure, if any, is raised from the export's own frame.
+// The exported functions. Each takes the plug-in for its call (EnterCall) and lets it go
+// (LeaveCall, or EndCall after a body that can fail). Such a body runs inside Run, which
+// releases whatever the call held before the failure, if any, is raised from the
+// export's own frame.
 #include <windows.h>
 
 #include "boundary.h"
@@ -8,20 +10,40 @@ using namespace w7p;
 
 extern "C" {
 
-__stdcall std::int32_t BMK_PL_Time() { return g_state.Duration; }
+// One aligned 32-bit read, which no other call can tear: it needs no turn of its own.
+__stdcall std::int32_t BMK_PL_Time() { return g_state.duration; }
 
 __stdcall void BMK_PL_PlayLitsInfo(std::int32_t, std::int32_t duration, std::int32_t, std::int32_t, char*) {
-    g_state.Duration = duration;
+    EnterCall();
+    g_state.duration = duration;
+    LeaveCall();
 }
 
-__stdcall void BMK_PL_Clear(std::int32_t) { Clear(g_state); }
+__stdcall void BMK_PL_Clear(std::int32_t) {
+    EnterCall();
+    Clear(g_state);
+    LeaveCall();
+}
 
-__stdcall void BMK_PL_Out_1(char** out) { HandOut(out, g_state.Path); }
-__stdcall void BMK_PL_Out_2(char** out) { HandOut(out, g_state.Title); }
-__stdcall void BMK_PL_OutSave(char** out) { HandOut(out, g_state.SaveText); }
+__stdcall void BMK_PL_Out_1(char** out) {
+    EnterCall();
+    HandOut(out, g_state.path);
+    LeaveCall();
+}
+__stdcall void BMK_PL_Out_2(char** out) {
+    EnterCall();
+    HandOut(out, g_state.title);
+    LeaveCall();
+}
+__stdcall void BMK_PL_OutSave(char** out) {
+    EnterCall();
+    HandOut(out, g_state.saveText);
+    LeaveCall();
+}
 
 __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_t stripExt, std::uint32_t useTags) {
-    RaiseToHost(Run([&] {
+    EnterCall();
+    EndCall(Run([&] {
         const HostString lineRef = HostString::Share(line);
         const HostString extensionRef = HostString::Share(extension);
         ReadLine(g_state, lineRef, extensionRef.view(), IsOne(stripExt), IsOne(useTags), g_readerEnv);
@@ -29,7 +51,8 @@ __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_
 }
 
 __stdcall void BMK_PL_InSave(std::int32_t, char* pathText, char* title, char* extension) {
-    RaiseToHost(Run([&] {
+    EnterCall();
+    EndCall(Run([&] {
         const HostString pathRef = HostString::Share(pathText);
         const HostString titleRef = HostString::Share(title);
         const HostString extensionRef = HostString::Share(extension);

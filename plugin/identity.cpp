@@ -11,24 +11,25 @@ namespace {
 
 // The copy is made before the variable is touched, so when the heap is full the variable
 // keeps its value. Every call gives the host a string of its own, with a count of 1.
-Failure HandOutCopy(char** variable, std::string_view text) noexcept {
-    return Run([&] { HandOut(variable, HostString::Copy(text)); });
+void HandOutCopy(char** variable, std::string_view text) {
+    EnterCall();
+    EndCall(Run([&] { HandOut(variable, HostString::Copy(text)); }));
 }
 
 }  // namespace
 
 extern "C" {
 
-__stdcall void BMK_PL_DllInfo(char** out) { RaiseToHost(HandOutCopy(out, kModuleDescription)); }
-__stdcall void BMK_PL_About(char** out) { RaiseToHost(HandOutCopy(out, kAboutText)); }
-__stdcall void BMK_PL_Info(char** out) { RaiseToHost(HandOutCopy(out, kInfoText)); }
+__stdcall void BMK_PL_DllInfo(char** out) { HandOutCopy(out, kModuleDescription); }
+__stdcall void BMK_PL_About(char** out) { HandOutCopy(out, kAboutText); }
+__stdcall void BMK_PL_Info(char** out) { HandOutCopy(out, kInfoText); }
 
 // The one format has the number 1; for any other the variable stays exactly as it was.
 __stdcall void BMK_PL_Ext(char** out, std::uint32_t formatIndex) {
-    if (IsOne(formatIndex)) RaiseToHost(HandOutCopy(out, kFormatMask));
+    if (IsOne(formatIndex)) HandOutCopy(out, kFormatMask);
 }
 __stdcall void BMK_PL_ExtInfo(char** out, std::uint32_t formatIndex) {
-    if (IsOne(formatIndex)) RaiseToHost(HandOutCopy(out, kFormatDescription));
+    if (IsOne(formatIndex)) HandOutCopy(out, kFormatDescription);
 }
 
 // The number of formats. The result is one byte: only AL is set, and the upper bytes of

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "boundary.h"
+#include "runtime.h"
 #include "shared_heap.h"
 #include "w7p_plugin.h"
 
@@ -28,10 +29,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     } else if (reason == DLL_PROCESS_DETACH) {
         // At process exit the host's manager may be gone already; the memory goes with the process.
         if (reserved) return TRUE;
-        g_state.Path = HostString();
-        g_state.Title = HostString();
-        g_state.SaveText = HostString();
+        g_state.path = HostString();
+        g_state.title = HostString();
+        g_state.saveText = HostString();
         LeaveSharedHeap();
+        ReleaseRuntime();
     }
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "shared_heap.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include "host_string.h"
 #include "w7p_plugin.h"
@@ -9,14 +10,24 @@ namespace w7p {
 namespace {
 
 W7pSharedMemory* g_record = nullptr;
-bool g_publishedByUs = false;
+bool g_counted = false;  // we hold one of the record's users
 
-void* __stdcall ProcessHeapAlloc(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
-void __stdcall ProcessHeapFree(void* block) {
-    if (block) HeapFree(GetProcessHeap(), 0, block);
+// The manager we publish is the system's task allocator (on the process heap), not code of
+// ours: a module that adopted it keeps a working manager after we are unloaded.
+W7pMemoryManager TaskAllocator() {
+    // The same stdcall forms, with SIZE_T (32 bits here) for uint32_t.
+    return {reinterpret_cast<void*(__stdcall*)(uint32_t)>(&CoTaskMemAlloc),
+            reinterpret_cast<void(__stdcall*)(void*)>(&CoTaskMemFree),
+            reinterpret_cast<void*(__stdcall*)(void*, uint32_t)>(&CoTaskMemRealloc)};
 }
-void* __stdcall ProcessHeapRealloc(void* block, uint32_t size) {
-    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
+
+// The module that holds the allocator stays as long as the process, whoever loaded it, so
+// that the manager is never unmapped under its users; pinned at every load, a host that
+// loads and unloads the plug-in does not load and unload that module each time.
+void PinTaskAllocator() {
+    HMODULE holder;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&CoTaskMemAlloc)), &holder);
 }
 
 // The core calls plain functions; these forward to whatever manager the record names.
@@ -37,6 +48,7 @@ bool HoldsRecord(void* address) {
 }  // namespace
 
 JoinResult JoinSharedHeap() {
+    PinTaskAllocator();
     void* const want = reinterpret_cast<void*>(uintptr_t{W7P_SHARED_MEMORY_ADDRESS});
     JoinResult result;
     void* got = VirtualAlloc(want, W7P_SHARED_MEMORY_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -44,12 +56,13 @@ JoinResult JoinSharedHeap() {
         // Nobody published a manager: publish ours, so that modules loaded after us share it.
         auto* r = static_cast<W7pSharedMemory*>(got);
         r->self = r;
-        r->manager = {ProcessHeapAlloc, ProcessHeapFree, ProcessHeapRealloc};
+        r->manager = TaskAllocator();
         r->version = W7P_SHARED_MEMORY_VERSION;
+        r->users = 1;
         MemoryBarrier();
         r->magic = W7P_SHARED_MEMORY_MAGIC;
         g_record = r;
-        g_publishedByUs = true;
+        g_counted = true;
         result = JoinResult::Published;
     } else if (got) {
         VirtualFree(got, 0, MEM_RELEASE);
@@ -60,6 +73,11 @@ JoinResult JoinSharedHeap() {
         return JoinResult::Relocated;
     } else {
         g_record = static_cast<W7pSharedMemory*>(want);
+        // A record that a plug-in published lives while it has users; a host's is the host's.
+        // The loader runs one module's start-up or shutdown at a time, so the count cannot
+        // drop to 0 between the test and the increment.
+        g_counted = g_record->users > 0;
+        if (g_counted) InterlockedIncrement(&g_record->users);
         result = JoinResult::Adopted;
     }
     SetMemoryManager({SharedAlloc, SharedFree, SharedRealloc});
@@ -67,9 +85,10 @@ JoinResult JoinSharedHeap() {
 }
 
 void LeaveSharedHeap() {
-    if (g_publishedByUs) VirtualFree(g_record, 0, MEM_RELEASE);
+    // The last user of a published record withdraws it, whoever published it.
+    if (g_counted && InterlockedDecrement(&g_record->users) == 0) VirtualFree(g_record, 0, MEM_RELEASE);
     g_record = nullptr;
-    g_publishedByUs = false;
+    g_counted = false;
 }
 
 void ShowSetupMessage(const char* text) {

@@ -160,6 +160,41 @@ class List(W7pTest):
         self.assertEqual((status, out), (1, b""))
         self.assertTrue(err.decode().endswith("w7p: stopped by --strict; nothing listed\n"), err)
 
+    def test_lines_the_plugin_passes_over_are_reported_and_a_stray_tag_spoils_only_its_entry(self):
+        path = self.file("odd.w7p", b"@Brightmarrow PlayList\r\n"
+                                    b"@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21\\12\\2024 10:30:05\r\n"
+                                    b"http://radio.example.com/stream.mp3\r\n"
+                                    b"/home/me/Music/a.mp3\r\n"
+                                    b"@tag:5,Lower\r\n"
+                                    b" \t\r\n"
+                                    b"@TAG:7\r\n"
+                                    b"C:\\Music\\good.mp3\r\n"
+                                    b"@TAG:9,Stray\r\n"
+                                    b"\r\n"
+                                    b"C:\\Music\\after.mp3\r\n"
+                                    b"@TAG:10,Ten\r\n"
+                                    b"C:\\Music\\ten.mp3\r\n")
+        status, out, err = run("list", "--json", path)
+        self.assertEqual(status, 1)
+        ignored = "line ignored: neither a tag line nor a path line (a path line has a drive, as in C:\\..., " \
+                  "or a backslash and a dot)"
+        self.assertEqual([line.split(": ", 1) for line in err.decode().splitlines()],
+                         [[f"{path}:2", "the info line reads as a path line (its date holds a backslash) "
+                                        "and is taken for an entry"],
+                          [f"{path}:3", ignored],
+                          [f"{path}:4", ignored],
+                          [f"{path}:5", 'line ignored: the tag marker is "@TAG:", in capitals'],
+                          [f"{path}:7", "'' is not a valid integer value; the tag line has no comma after its duration"],
+                          [f"{path}:9", "tag line without a path line after it"]])
+        got = [(e["path"], e["title"], e["duration"], e["tagged"]) for e in map(json.loads, out.decode().splitlines())]
+        self.assertEqual(got, [("@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21\\12\\2024 10:30:05", "05",
+                                None, False),
+                               ("C:\\Music\\good.mp3", "good.mp3", None, False),
+                               ("C:\\Music\\after.mp3", "after.mp3", None, False),
+                               ("C:\\Music\\ten.mp3", "Ten", 10, True)])
+        # A well-formed file draws none of these, header and info lines included.
+        self.assertEqual(run("list", SAMPLE)[::2], (0, b""))
+
 
 class Convert(W7pTest):
     def test_each_format_and_back_gives_the_same_entries(self):

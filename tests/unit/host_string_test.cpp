@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "test_heap.h"
 
 namespace w7p {
@@ -12,6 +15,22 @@ protected:
     void SetUp() override { test::InstallTestHeap(); }
     void TearDown() override { EXPECT_EQ(test::LiveBlocks(), 0); }
 };
+
+TEST_F(HostStringTest, TheTestHeapCountsEachAttemptOnce) {
+    // Realloc of no block is one allocation, as a manager's Realloc(NULL) is.
+    const MemoryManager& m = CurrentMemoryManager();
+    test::FailAllocation(2);
+    void* first = m.realloc(nullptr, 16);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(test::Allocations(), 1);
+    EXPECT_EQ(m.realloc(nullptr, 16), nullptr);  // the second attempt
+    void* third = m.alloc(16);
+    EXPECT_NE(third, nullptr) << "only the second attempt fails";
+    EXPECT_EQ(test::Allocations(), 3);
+    test::FailAllocation(0);
+    m.free(first);
+    m.free(third);
+}
 
 TEST_F(HostStringTest, LayoutCountAndLength) {
     HostString s = HostString::Copy("abc");
@@ -33,6 +52,26 @@ TEST_F(HostStringTest, SharingCountsAndTheLastReferenceFrees) {
     EXPECT_EQ(a.refCount(), 1);
     EXPECT_EQ(test::LiveBlocks(), 1);
     a = HostString();
+    EXPECT_EQ(test::LiveBlocks(), 0);
+}
+
+// A count of 1 changes without a locked instruction, as only its holder can see it; any
+// other count changes atomically, however many threads share the text.
+TEST_F(HostStringTest, ThreadsSharingATextKeepItsCountAndFreeItOnce) {
+    HostString a = HostString::Copy("shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([held = a] {
+            for (int i = 0; i < 100000; ++i) {
+                HostString more = held;
+                HostString again = more;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(a.refCount(), 1);
+    // The last reference, handed to another thread, is freed there.
+    std::thread([last = std::move(a)]() mutable { last = HostString(); }).join();
     EXPECT_EQ(test::LiveBlocks(), 0);
 }
 

@@ -27,8 +27,8 @@ void Free(void* block) {
     std::free(block);
 }
 void* Realloc(void* block, std::uint32_t size) {
+    if (!block) return Alloc(size);  // one attempt, counted there
     if (ShouldFail()) return nullptr;
-    if (!block) return Alloc(size);
     return std::realloc(block, size);
 }
 

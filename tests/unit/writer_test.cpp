@@ -22,7 +22,7 @@ protected:
         EXPECT_EQ(test::LiveBlocks(), 0);
     }
     void Save(std::int32_t duration, std::string_view path, std::string_view title, std::string_view ext = ".W7P") {
-        state_.Duration = duration;
+        state_.duration = duration;
         WriteEntry(state_, path, title, ext, env_);
     }
     PluginState state_;
@@ -39,11 +39,11 @@ TEST_F(WriteEntryTest, FirstSaveOfTheExample) {
     Save(215, "C:\\Music\\first.mp3\r\n", "First Song ");
     Save(215, "C:\\Music\\second.mp3\r\n", "second.mp3");
     Save(-1, "D:\\Audio\\third.wav\r\n", "Live, Part Two ");
-    EXPECT_EQ(state_.SaveText.view(), kHeader +
+    EXPECT_EQ(state_.saveText.view(), kHeader +
                                           "@TAG:215,First Song \r\nC:\\Music\\first.mp3\r\n"
                                           "C:\\Music\\second.mp3\r\n"
                                           "@TAG:-1,Live, Part Two \r\nD:\\Audio\\third.wav\r\n");
-    EXPECT_EQ(state_.SaveCount, 3);
+    EXPECT_EQ(state_.saveCount, 3);
 }
 
 TEST_F(WriteEntryTest, TitlesAndPathsOfEveryKind) {
@@ -63,60 +63,60 @@ TEST_F(WriteEntryTest, TitlesAndPathsOfEveryKind) {
     };
     for (const Case& c : cases) {
         state_ = PluginState();
-        state_.SaveCount = 1;  // past the header
+        state_.saveCount = 1;  // past the header
         Save(c.duration, c.path, c.title);
-        EXPECT_EQ(state_.SaveText.view(), c.text) << c.name;
+        EXPECT_EQ(state_.saveText.view(), c.text) << c.name;
     }
 }
 
 TEST_F(WriteEntryTest, OtherExtensionsChangeNothingAndTheHeaderWaits) {
     for (const char* ext : {".m3u", "", "W7P", ".W7PX"}) Save(1, "C:\\a.mp3", "a ", ext);
-    EXPECT_TRUE(state_.SaveText.empty());
-    EXPECT_EQ(state_.SaveCount, 0);
+    EXPECT_TRUE(state_.saveText.empty());
+    EXPECT_EQ(state_.saveCount, 0);
     Save(1, "C:\\b.mp3", "", ".w7P");
-    EXPECT_EQ(state_.SaveText.view(), kHeader + "C:\\b.mp3");
+    EXPECT_EQ(state_.saveText.view(), kHeader + "C:\\b.mp3");
 }
 
 TEST_F(WriteEntryTest, HeaderOnlyOnceInTheModulesLifetime) {
     Save(1, "C:\\a.mp3\r\n", "");
     Clear(state_);
     Save(2, "C:\\b.mp3\r\n", "");
-    EXPECT_EQ(state_.SaveText.view(), "C:\\b.mp3\r\n");
+    EXPECT_EQ(state_.saveText.view(), "C:\\b.mp3\r\n");
     Clear(state_);
     WriteEntry(state_, "C:\\c.mp3", "c ", ".W7P", env_);
-    EXPECT_EQ(state_.SaveText.view(), "@TAG:-1,c \r\nC:\\c.mp3") << "after Clear the duration is -1";
+    EXPECT_EQ(state_.saveText.view(), "@TAG:-1,c \r\nC:\\c.mp3") << "after Clear the duration is -1";
 }
 
 TEST_F(WriteEntryTest, AHandedOutTextNeverChanges) {
     Save(1, "C:\\a.mp3\r\n", "");
-    const HostString handedOut = state_.SaveText;
+    const HostString handedOut = state_.saveText;
     const std::string before(handedOut.view());
     Save(2, "C:\\b.mp3\r\n", "b ");
     EXPECT_EQ(handedOut.view(), before);
-    EXPECT_EQ(state_.SaveText.view(), before + "@TAG:2,b \r\nC:\\b.mp3\r\n");
+    EXPECT_EQ(state_.saveText.view(), before + "@TAG:2,b \r\nC:\\b.mp3\r\n");
 }
 
 TEST_F(WriteEntryTest, OutOfMemoryLeavesTheStateAsItWas) {
     Save(1, "C:\\a.mp3\r\n", "");
-    const HostString held = state_.SaveText;  // forces a copy on the next append
-    const std::int32_t count = state_.SaveCount;
+    const HostString held = state_.saveText;  // forces a copy on the next append
+    const std::int32_t count = state_.saveCount;
     test::FailAllocation(1);
     EXPECT_THROW(Save(2, "C:\\b.mp3\r\n", "b "), OutOfMemoryError);
     test::FailAllocation(0);
-    EXPECT_EQ(state_.SaveText.chars(), held.chars());
-    EXPECT_EQ(state_.SaveCount, count);
+    EXPECT_EQ(state_.saveText.chars(), held.chars());
+    EXPECT_EQ(state_.saveCount, count);
     test::FailAllocation(1);
     PluginState fresh;
     EXPECT_THROW(WriteEntry(fresh, "C:\\a.mp3", "", ".W7P", env_), OutOfMemoryError);
     test::FailAllocation(0);
-    EXPECT_EQ(fresh.SaveCount, 0) << "the header is still due";
-    EXPECT_TRUE(fresh.SaveText.empty());
+    EXPECT_EQ(fresh.saveCount, 0) << "the header is still due";
+    EXPECT_TRUE(fresh.saveText.empty());
 }
 
 TEST_F(WriteEntryTest, AnAppendPastWhatA32BitTextHoldsIsRefused) {
     Save(1, "C:\\a.mp3\r\n", "");
-    const char* const chars = state_.SaveText.chars();
-    const std::uint32_t size = state_.SaveText.size(), room = kMaxTextLength - size;
+    const char* const chars = state_.saveText.chars();
+    const std::uint32_t size = state_.saveText.size(), room = kMaxTextLength - size;
     // The path texts below are never read: their lengths are refused, or their block fails, first.
     struct Case {
         const char* name;
@@ -134,9 +134,9 @@ TEST_F(WriteEntryTest, AnAppendPastWhatA32BitTextHoldsIsRefused) {
             << c.name;
         EXPECT_EQ(test::Allocations(), c.attempts) << c.name;
         test::FailAllocation(0);
-        EXPECT_EQ(state_.SaveText.chars(), chars) << c.name;
-        EXPECT_EQ(state_.SaveText.size(), size) << c.name;
-        EXPECT_EQ(state_.SaveCount, 1) << c.name;
+        EXPECT_EQ(state_.saveText.chars(), chars) << c.name;
+        EXPECT_EQ(state_.saveText.size(), size) << c.name;
+        EXPECT_EQ(state_.saveCount, 1) << c.name;
     }
 }
 

@@ -11,7 +11,7 @@ EXPECTED = {
     11: "BMK_PL_Clear", 12: "BMK_PL_Out_2", 13: "BMK_PL_Out_1", 14: "BMK_PL_In",
 }
 # DLLs that every Windows has; nothing of a compiler's runtime.
-ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "advapi32.dll"}
+ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll"}
 
 
 def main(objdump, dll):

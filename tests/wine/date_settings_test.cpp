@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace w7p {
@@ -26,7 +25,6 @@ SYSTEMTIME Systemtime(WORD year, WORD month, WORD day, WORD dayOfWeek, WORD hour
     return t;
 }
 
-
 std::string SystemDate(const SYSTEMTIME& t, const char* picture) {
     char text[256];
     const DWORD flags = picture ? 0 : DATE_SHORTDATE;
@@ -42,17 +40,35 @@ std::string SystemTime(const SYSTEMTIME& t) {
     return n > 0 ? std::string(text, n - 1) : std::string();
 }
 
-TEST(DateSettings, ComeFromTheUserLocale) {
-    EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
-    char picture[128];
-    ASSERT_GT(GetLocaleInfoA(GetThreadLocale(), LOCALE_SSHORTDATE, picture, sizeof picture), 0);
+TEST(DateSettings, AreTheKnownLocalesOwn) {
+    // The settings as Wine's locale data gives them (its German short date has no leading
+    // zeros, unlike Windows').
+    struct Known {
+        LCID locale;
+        const char* shortDate;
+        const char* dateSeparator;
+        const char* timeSeparator;
+        bool hourLeadingZero, twentyFourHour;
+    };
+    const Known known[] = {
+        {0x0409, "M/d/yyyy", "/", ":", false, false},   // en_US
+        {0x0407, "d.M.yyyy", ".", ":", true, true},     // de_DE
+        {0x0419, "dd.MM.yyyy", ".", ":", true, true},   // ru_RU
+        {0x0411, "yyyy/M/d", "/", ":", false, true},    // ja_JP
+    };
+    const LCID locale = GetThreadLocale();
+    EXPECT_EQ(locale, GetUserDefaultLCID());
+    const Known* k = nullptr;
+    for (const Known& candidate : known)
+        if (candidate.locale == locale) k = &candidate;
+    ASSERT_NE(k, nullptr) << "no settings known for locale " << std::hex << locale;
     const DateSettings s = ReadDateSettings();
-    EXPECT_EQ(s.shortDate, picture);
-    std::printf("locale %04lx, code page %u: short date \"%s\", date separator \"%s\", time separator \"%s\","
-                " leading zero %d, 24-hour %d, designator first %d\n",
-                static_cast<unsigned long>(GetThreadLocale()), GetACP(), s.shortDate.c_str(),
-                s.dateSeparator.c_str(), s.timeSeparator.c_str(), s.hourLeadingZero, s.twentyFourHour,
-                s.designatorFirst);
+    EXPECT_EQ(s.shortDate, k->shortDate);
+    EXPECT_EQ(s.dateSeparator, k->dateSeparator);
+    EXPECT_EQ(s.timeSeparator, k->timeSeparator);
+    EXPECT_EQ(s.hourLeadingZero, k->hourLeadingZero);
+    EXPECT_EQ(s.twentyFourHour, k->twentyFourHour);
+    EXPECT_FALSE(s.designatorFirst);
 }
 
 std::string UserValue(LCTYPE item) {

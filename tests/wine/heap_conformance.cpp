@@ -50,7 +50,7 @@ HMODULE LoadOver(const Occupant& o) {
             EXPECT_TRUE(VirtualProtect(r, W7P_SHARED_MEMORY_SIZE, o.protect, &old));
         }
     }
-    HMODULE m = LoadLibraryA(PluginPath().c_str());
+    HMODULE m = LoadLibraryW(PluginPath().c_str());
     VirtualFree(r, 0, MEM_RELEASE);
     return m;
 }
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(Heap, TextsComeFromTheHostsManager) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -89,7 +89,7 @@ TEST_F(Heap, TextsComeFromTheHostsManager) {
 }
 
 TEST_F(Heap, HostTextsOutliveTheModule) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     HostString path, title, saved;
     const HostString line = Text("C:\\Music\\song.mp3");
     {
@@ -133,7 +133,7 @@ TEST_F(Heap, WithoutAHostManagerThePluginPublishesItsOwn) {
     EXPECT_TRUE(g_messages.empty());
     // Withdrawn at unload: a host that publishes now is the one the plug-in adopts.
     ASSERT_TRUE(AddressIsFree());
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -146,7 +146,7 @@ TEST_F(Heap, WithoutAHostManagerThePluginPublishesItsOwn) {
 
 TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
     const W7pSharedMemory good{W7P_SHARED_MEMORY_MAGIC, W7P_SHARED_MEMORY_VERSION,
-                               static_cast<W7pSharedMemory*>(kAddress), CountingManager()};
+                               static_cast<W7pSharedMemory*>(kAddress), host::CheckingManager(), 0};
     W7pSharedMemory moved = good, junk = good, otherVersion = good;
     moved.self = reinterpret_cast<W7pSharedMemory*>(0x12340000);
     junk.magic = 0x12345678;
@@ -172,7 +172,7 @@ TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
         EXPECT_EQ(host::CheckingHeapStats().attempts, 0) << o.name << ": the record's manager was used";
     }
     // Nothing stays behind: with a good record published, the plug-in loads and works.
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         auto plugin = LoadPlugin();
         ASSERT_TRUE(plugin);
@@ -183,7 +183,7 @@ TEST_F(Heap, SetUpFailuresFailTheLoadAndHandNothingAcross) {
 }
 
 TEST_F(Heap, LoadUseAndUnloadManyTimes) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     const HostString ext = Text(".W7P"), tag = Text("@TAG:5,Song"), line = Text("C:\\a\\song.mp3");
     const HostString pathText = Text("C:\\a\\song.mp3\r\n"), title = Text("Song ");
     const std::vector<const void*> ours = host::LiveBlockList();
@@ -211,13 +211,47 @@ TEST_F(Heap, LoadUseAndUnloadManyTimes) {
 }
 
 TEST_F(Heap, ABlockLeftOverFailsTheCheck) {
-    ASSERT_TRUE(host::PublishManager(CountingManager()));
+    ASSERT_TRUE(host::PublishManager(host::CheckingManager()));
     {
         const HostString leftOver = Text("left over");
         EXPECT_NONFATAL_FAILURE(ExpectOnlyHostBlocks(before_), "left on the heap");
         ExpectOnlyHostBlocks(before_, {&leftOver});
     }
     host::WithdrawManager();
+}
+
+// A manager that records what it is asked for and has nothing to give.
+std::vector<std::uint32_t> g_asked;
+void* __stdcall RecordingAlloc(uint32_t size) {
+    g_asked.push_back(size);
+    return nullptr;
+}
+void __stdcall NoFree(void*) {}
+void* __stdcall NoRealloc(void*, uint32_t) { return nullptr; }
+
+TEST(HeaderTexts, W7pNewTextAsksForEveryLengthTheCoreTakes) {
+    const W7pMemoryManager manager{RecordingAlloc, NoFree, NoRealloc};
+    // The bytes are never read: the block is refused first, or the length is.
+    const char* const bytes = "";
+    struct Case {
+        std::uint32_t length;
+        std::vector<std::uint32_t> asked;  // block sizes requested
+    };
+    const Case cases[] = {
+        {1, {10}},
+        {0x7FFFFFF0u, {0x7FFFFFF9u}},
+        {0x7FFFFFF6u, {0x7FFFFFFFu}},  // the longest
+        {0x7FFFFFF7u, {}},
+        {0xFFFFFFFFu, {}},
+        {0, {}},
+    };
+    EXPECT_EQ(W7P_TEXT_MAX_LENGTH, kMaxTextLength);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        g_asked.clear();
+        EXPECT_EQ(W7pNewText(&manager, bytes, c.length), nullptr);
+        EXPECT_EQ(g_asked, c.asked);
+    }
 }
 
 }  // namespace

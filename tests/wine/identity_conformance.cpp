@@ -1,7 +1,6 @@
 // What the plug-in says about itself, asked through the real DLL as a player asks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -38,32 +37,29 @@ const std::string kBar = std::string(5, '|') + std::string(15, '*') + "W7P" + st
 // A text query as the raw export, and as our host library calls it.
 struct TextQuery {
     const char* name;
-    void (*raw)(const host::Exports&, W7pText* variable);
+    void (*raw)(const W7pExports&, W7pText* variable);
     std::optional<host::Failure> (*call)(const host::Plugin&, HostString& out);
     std::string expected;
-    int breaks;  // line breaks of two CRs each
 };
 
 std::vector<TextQuery> TextQueries() {
     return {
-        {"DllInfo", [](const host::Exports& e, W7pText* v) { e.DllInfo(v); },
+        {"DllInfo", [](const W7pExports& e, W7pText* v) { e.DllInfo(v); },
          [](const host::Plugin& p, HostString& out) { return p.DllInfo(out); },
-         "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}", 0},
-        {"Ext", [](const host::Exports& e, W7pText* v) { e.Ext(v, 1); },
-         [](const host::Plugin& p, HostString& out) { return p.Ext(out, 1); }, "*.W7P", 0},
-        {"ExtInfo", [](const host::Exports& e, W7pText* v) { e.ExtInfo(v, 1); },
-         [](const host::Plugin& p, HostString& out) { return p.ExtInfo(out, 1); }, "Brightmarrow PlayList", 0},
-        {"About", [](const host::Exports& e, W7pText* v) { e.About(v); },
+         "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}"},
+        {"Ext", [](const W7pExports& e, W7pText* v) { e.Ext(v, 1); },
+         [](const host::Plugin& p, HostString& out) { return p.Ext(out, 1); }, "*.W7P"},
+        {"ExtInfo", [](const W7pExports& e, W7pText* v) { e.ExtInfo(v, 1); },
+         [](const host::Plugin& p, HostString& out) { return p.ExtInfo(out, 1); }, "Brightmarrow PlayList"},
+        {"About", [](const W7pExports& e, W7pText* v) { e.About(v); },
          [](const host::Plugin& p, HostString& out) { return p.About(out); },
          Lines({"PlayList Plugin W7P", "Copyright \xAE 2026 W7P Plugin Authors", "Library Brightmarrow PlayList Plugin",
-                "Version 1.0"}),
-         3},
-        {"Info", [](const host::Exports& e, W7pText* v) { e.Info(v); },
+                "Version 1.0"})},
+        {"Info", [](const W7pExports& e, W7pText* v) { e.Info(v); },
          [](const host::Plugin& p, HostString& out) { return p.Info(out); },
          Lines({kBar, Cp1251(u8"Поддержка списков воспроизведения: W7P"),
                 Cp1251(u8"Сайт разработчика: ") + "https://www.example.org/w7p",
-                Cp1251(u8"Электронная почта: ") + "w7p@example.org", kBar}),
-         4},
+                Cp1251(u8"Электронная почта: ") + "w7p@example.org", kBar})},
     };
 }
 
@@ -95,12 +91,6 @@ TEST_F(Identity, EveryTextByteForByteWithItsZeroAfterIt) {
         EXPECT_EQ(variable[text.size()], '\0') << q.name;
         EXPECT_EQ(text.refCount(), 1) << q.name;
         EXPECT_EQ(Added(), 1) << q.name;
-
-        const std::string_view bytes = text.view();
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 2 * q.breaks) << q.name;
-        EXPECT_EQ(bytes.find('\n'), std::string_view::npos) << q.name;
-        EXPECT_NE(bytes.front(), '\r') << q.name;
-        EXPECT_NE(bytes.back(), '\r') << q.name;
     }
 }
 
@@ -152,12 +142,12 @@ TEST_F(Identity, OnlyAFormatIndexWhoseLowestByteIsOneIsAnswered) {
                           {0x101, true},  {0x100, false}, {0xFFFFFF01, true},  {0xFFFFFF00, false}};
     struct FormatQuery {
         const char* name;
-        void (*call)(const host::Exports&, W7pText*, std::uint32_t);
+        void (*call)(const W7pExports&, W7pText*, std::uint32_t);
         const char* expected;
     };
     const FormatQuery queries[] = {
-        {"Ext", [](const host::Exports& e, W7pText* v, std::uint32_t slot) { e.Ext(v, slot); }, "*.W7P"},
-        {"ExtInfo", [](const host::Exports& e, W7pText* v, std::uint32_t slot) { e.ExtInfo(v, slot); },
+        {"Ext", [](const W7pExports& e, W7pText* v, std::uint32_t slot) { e.Ext(v, slot); }, "*.W7P"},
+        {"ExtInfo", [](const W7pExports& e, W7pText* v, std::uint32_t slot) { e.ExtInfo(v, slot); },
          "Brightmarrow PlayList"},
     };
     for (const FormatQuery& q : queries) {

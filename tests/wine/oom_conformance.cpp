@@ -260,16 +260,16 @@ TEST_F(OutOfMemory, ReadingALine) {
         {"tag line with an empty title", {Clear()}, {In("@TAG:245,")}},
         {"path line with a derived title", {Clear()}, {In("D:\\Other\\track07.ogg", true)}},
         {"path line after its tag line", {Clear(), In("@TAG:5,Song")}, {In("C:\\a\\song.mp3")}},
-        {"line with no path, counters out of step", {Clear(), In("@TAG:1,One"), In("")}, {In("song.mp3", true)}},
-        {"path line, counters two apart", {Clear(), In("@TAG:1,One"), In("")}, {In("C:\\a\\two.mp3")}},
+        {"line with no path, counters out of step", {Clear(), In("@TAG:1,One")}, {In("song.mp3", true)}},
+        {"path line after two tag lines", {Clear(), In("@TAG:1,One"), In("@TAG:2,Two")}, {In("C:\\a\\two.mp3")}},
         {"tag line after a complete entry", {Clear(), In("@TAG:1,One"), In("C:\\one.mp3")}, {In("@TAG:2,Two")}},
         {"refused duration", {Clear(), In("@TAG:1,One"), In("C:\\one.mp3")}, {In("@TAG:12x,Song")}},
         {"long tag line", {Clear()}, {In("@TAG:3," + longTitle)}},
         {"long path line with a derived title", {Clear()}, {In(longPath)}},
-        {"long line whose title is all of it", {Clear(), In("@TAG:1,One"), In("")}, {In(longTitle)}},
+        {"long line whose title is all of it", {Clear(), In("@TAG:1,One")}, {In(longTitle)}},
         {"another extension", {Clear()}, {In("@TAG:1,x", false, ".m3u")}},
         {"constant path line, copied", {Clear(), In("@TAG:5,Song")}, {InConstant("C:\\a\\song.mp3")}},
-        {"constant line whose title is all of it", {Clear(), In("@TAG:1,One"), In("")}, {InConstant("song")}},
+        {"constant line whose title is all of it", {Clear(), In("@TAG:1,One")}, {InConstant("song")}},
     };
     for (const Scenario& sc : scenarios) Run(sc);
 }

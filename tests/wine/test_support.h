@@ -23,19 +23,38 @@ void FailOnHeapFault(const host::HeapError& error);
 // return null (a refused Realloc leaves its block as it was).
 inline void FailAllocations(bool fail) { host::FailAllocation(fail ? 1 : 0, true); }
 
-// The names the first tests used, for the counting manager that the checking heap replaced.
-inline const W7pMemoryManager& CountingManager() { return host::CheckingManager(); }
-inline void PublishCountingManager() { PublishCheckingManager(); }
+// While it lives, every malloc of the loaded plug-in's own C runtime for more than limit
+// bytes fails, as when the process has run out of memory; the shared heap is left alone.
+// It redirects the plug-in's import of msvcrt's malloc, and fails the test when it cannot.
+class PluginMallocLimit {
+public:
+    explicit PluginMallocLimit(std::size_t limit);
+    ~PluginMallocLimit();
+    PluginMallocLimit(const PluginMallocLimit&) = delete;
+    PluginMallocLimit& operator=(const PluginMallocLimit&) = delete;
+
+private:
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
 
 // Expects the heap to hold exactly the blocks of before plus those of the texts in held
 // (texts the host still holds), and no heap fault since the last ClearHeapErrors.
 void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializer_list<const HostString*> held = {});
 
-std::string PluginPath();
+std::wstring PluginPath();
 // Loads the plug-in; fails the current test when it cannot.
 std::unique_ptr<host::Plugin> LoadPlugin();
 
 inline HostString Text(std::string_view bytes) { return HostString::Copy(bytes); }
+
+// The head of the thread's exception chain, which a guard around a call must leave as it
+// found it.
+inline void* ChainHead() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
 
 // The plug-in loaded on the checking heap. TearDown unloads it, then expects the heap to
 // hold just what it held before SetUp: the test's own texts are gone by then, so any

@@ -72,16 +72,16 @@ TEST_F(Writer, InfoLineCarriesNowInTheLocalesForm) {
 }
 
 TEST_F(Writer, SavedPlaylistReadsBackEntryByEntry) {
-    // Untagged entries carry titles derived from their paths, as the reader gives them;
-    // they report the duration of the last tag line before them.
+    // Untagged entries carry titles derived from their paths, as the reader gives them,
+    // and no duration.
     const std::vector<Entry> entries = {
         {"C:\\Music\\first.mp3", "First Song ", 215},
-        {"C:\\Music\\second.mp3", "second.mp3", 215},
+        {"C:\\Music\\second.mp3", "second.mp3", -1},
         {"D:\\Rock\\tnt.mp3", "AC\\DC - T.N.T. ", 245},
         {"E:\\x\\commas.ogg", "Smith, John: Live, Part Two ", -1},
         {"F:\\space.wav", " ", INT32_MIN},
         {"\\\\server\\share\\max.flac", "Max ", INT32_MAX},
-        {"G:\\n\\untitled.mp3", "untitled.mp3", INT32_MAX},
+        {"G:\\n\\untitled.mp3", "untitled.mp3", -1},
         {"H:\\zero.mp3", "\xC0\xE1\xE2 ", 0},
         {"H:\\last-without-break.mp3", "Last ", 7},
     };

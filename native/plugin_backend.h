@@ -1,0 +1,62 @@
+#pragma once
+// The plug-in without the DLL: the portable core run in-process through the same calls
+// that the exports make, behind the methods of our DLL host, so that w7p's W7P reading and
+// saving work the same on either. Each object is one freshly loaded module: a state of its
+// own, with the header and info lines due for its first entry saved.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "date_text.h"
+#include "host_string.h"
+#include "plugin_state.h"
+
+namespace w7p::native {
+
+// The plug-in's failure as the host sees it: the class name and the message of the
+// runtime error that the DLL raises.
+struct Failure {
+    std::string className;
+    std::string message;
+};
+
+class InProcessPlugin {
+public:
+    using Clock = LocalTime (*)();
+
+    // With the lead bytes of ansiCodePage for file names, and dateSettings for the info
+    // line at the moment that clock gives.
+    InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, Clock clock = CurrentLocalTime);
+    // With the environment's locale, as the DLL reads the system's once it is loaded.
+    static InProcessPlugin FromEnvironment();
+
+    std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
+    HostString Path() const { return state_.path; }
+    HostString Title() const { return state_.title; }
+    std::int32_t Duration() const { return state_.duration; }
+    void Clear() { w7p::Clear(state_); }
+
+    void SetDuration(std::int32_t duration) { state_.duration = duration; }
+    std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
+    HostString SaveText() const { return state_.saveText; }
+
+    // The identity queries: each stores a new copy of the plug-in's text in out, releasing
+    // what out held; for a format other than 1, out keeps its value.
+    std::optional<Failure> DllInfo(HostString& out) const;
+    std::optional<Failure> About(HostString& out) const;
+    std::optional<Failure> Info(HostString& out) const;
+    std::optional<Failure> Ext(HostString& out, std::uint8_t format) const;
+    std::optional<Failure> ExtInfo(HostString& out, std::uint8_t format) const;
+    std::uint8_t FormatCount() const { return 1; }
+
+    // The local date and time of this moment, to the millisecond.
+    static LocalTime CurrentLocalTime();
+
+private:
+    PluginState state_;
+    LeadBytes leadBytes_;
+    DateSettings dateSettings_;
+    Clock clock_;
+};
+
+}  // namespace w7p::native

@@ -721,10 +721,10 @@ class Errors(W7pTest):
 class About(W7pTest):
     def test_version_of_the_program_and_the_plugin(self):
         self.assertRegex(self.ok("--version").decode(),
-                         r"^w7p \d+\.\d+\.\d+\nBMK_PL_W7P\.dll 1\.0\.0\.15: Brightmarrow PlayList \{Wolf 7 Park ver\. 1\.0\}\n$")
+                         r"^w7p 1\.0\.0\.15\nBMK_PL_W7P\.dll 1\.0\.0\.15: Brightmarrow PlayList \{Wolf 7 Park ver\. 1\.0\}\n$")
         status, out, err = run("--plugin", self.dir / "none.dll", "--version")
         self.assertEqual(status, 2)
-        self.assertRegex(out.decode(), r"^w7p \d+\.\d+\.\d+\n$")
+        self.assertEqual(out.decode(), "w7p 1.0.0.15\n")
         self.assertTrue(err.startswith(b"w7p: cannot load the plug-in "), err)
 
     def test_identity_and_version_resource(self):

@@ -190,8 +190,8 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - at, kChunk));
         if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
-            // The writing end of a pipe has closed: that is its end.
-            if (GetLastError() == ERROR_BROKEN_PIPE) break;
+            // The writing end of a pipe has closed, or a console's input ended: that is its end.
+            if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
             return host::SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
@@ -346,9 +346,11 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 }
 
 std::string ReadStandardInput(std::string& bytes) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
     lastRead = "standard input";
     lastReadSize = 0;
-    return ReadToEnd(GetStdHandle(STD_INPUT_HANDLE), "standard input", 0, bytes);
+    return ReadToEnd(input, "standard input", 0, bytes);
 }
 
 std::string WriteWholeFile(const std::string& name, std::string_view bytes) {

@@ -81,21 +81,16 @@ class Files(Test):
     def test_pipes_and_files_of_unknown_size_are_read_to_their_end(self):
         fifo = self.dir / "pipe.m3u"
         os.mkfifo(fifo)
-        writer = threading.Thread(target=lambda: fifo.write_bytes(SAMPLE_M3U))
-        writer.start()
-        status, out, err = run("convert", fifo, self.dir / "from pipe.m3u8")
-        writer.join()
-        self.assertEqual((status, err), (0, b""))
-        self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), SAMPLE_M3U)
-        # Many times what one read of a pipe gives, in one piece and in many.
         many = b"#EXTM3U\r\n" + b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
                                            for i in range(100000))
-        writer = threading.Thread(target=lambda: fifo.write_bytes(many))
-        writer.start()
-        status, _, err = run("convert", fifo, self.dir / "many.m3u")
-        writer.join()
-        self.assertEqual((status, err), (0, b""))
-        self.assertEqual((self.dir / "many.m3u").read_bytes(), many)
+        # Less than one read of a pipe gives, and many times that.
+        for text in [SAMPLE_M3U, many]:
+            writer = threading.Thread(target=lambda: fifo.write_bytes(text))
+            writer.start()
+            status, _, err = run("convert", fifo, self.dir / "from pipe.m3u8")
+            writer.join()
+            self.assertEqual((status, err), (0, b""))
+            self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), text)
         # /proc reports a size of 0 for what it makes up as it is read.
         link = self.dir / "mounts.txt"
         link.symlink_to("/proc/self/mounts")

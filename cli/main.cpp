@@ -18,7 +18,6 @@
 #include "playlist_format.h"
 #include "playlist_formats.h"
 #include "plugin_host.h"
-#include "standard_input.h"
 #include "table.h"
 #include "w7p_playlist.h"
 
@@ -477,13 +476,13 @@ int main() {
     try {
         return cli::Run(static_cast<int>(argv.size()), argv.data());
     } catch (const cli::Failure& f) {
-        std::fprintf(stderr, "w7p: %s\n", f.message.c_str());
+        std::fprintf(stderr, "w7p: %s\n", cli::Printable(f.message).c_str());
     } catch (const cli::PluginError& e) {
-        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", e.message.c_str());
+        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", cli::Printable(e.message).c_str());
     } catch (const OutOfMemoryError&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     }
     return cli::kFailed;
 }

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto plugin = host::Plugin::Load(host::ProgramFolder() + "BMK_PL_W7P.dll", &error);
+    auto plugin = host::Plugin::Load(host::ProgramFolder() + L"BMK_PL_W7P.dll", &error);
     if (!plugin) {
         std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
         return 2;

@@ -86,6 +86,10 @@ private:
     std::unique_ptr<Backend> plugin_;
 };
 
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // A file name as messages show it: the empty name would vanish, and "-" is no file.
 std::string Shown(const std::string& name, bool output = false) {
     if (name == kStandard) return output ? "standard output" : "standard input";
@@ -148,8 +152,9 @@ std::optional<Playlist> Read(const std::string& name, const Options& options, Se
         std::size_t bad = 0;
         bytes = Utf8FromUtf16(bytes, mark == ByteOrderMark::Utf16Be, bad);
         if (bad) {
-            warnings.push_back({0, 0, std::to_string(bad) + " pieces of the " + std::string(ByteOrderMarkName(mark)) +
-                                          " text are no characters (a lone surrogate or a last odd byte); "
+            warnings.push_back({0, 0, "the " + std::string(ByteOrderMarkName(mark)) + " text holds " +
+                                          Counted(bad, "piece", "pieces") +
+                                          " that are no characters (a lone surrogate or a last odd byte); "
                                           "read as replacement characters"});
         }
         list.codePage = kUtf8CodePage;
@@ -224,8 +229,6 @@ int List(const Options& options) {
     }
     return warned ? kWarned : kDone;
 }
-
-std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
 std::vector<PathMapping> Mappings(const Options& options) {
     std::vector<PathMapping> mappings;
@@ -325,7 +328,7 @@ int Convert(const Options& options) {
     }
     if (Stops(options, session, shownIn, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
-    const std::string tally = std::to_string(written.written) + " of " + Entries(total) + " written";
+    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
     if (written.written == 0 && options.out != kStandard && IsExistingFile(options.out)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadResult read = ReadM3u(text);
     CheckRead(text, read);
     for (const Entry& e : read.entries) {
-        if (e.path.front() == '#') Mismatch("a comment taken for a path: " + Shown(e));
-        if (!e.tagged && e.duration != -1) Mismatch("a duration without #EXTINF: " + Shown(e));
+        if (e.path.front() == '#') Mismatch("a comment taken for a path: " + ShownEntry(e));
+        if (!e.tagged && e.duration != -1) Mismatch("a duration without #EXTINF: " + ShownEntry(e));
     }
     CheckRoundTrip(read, ReadM3u, WriteM3u);
     return 0;

@@ -10,12 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadResult read = ReadPlain(text);
     CheckRead(text, read);
     std::size_t lines = 0;
-    for (const Line& line : SplitLines(text)) lines += IsBlank(line.text) ? 0 : 1;
+    LineCursor cursor(text);
+    for (Line line; cursor.Next(line);) lines += IsBlank(line.text) ? 0 : 1;
     if (read.entries.size() != lines) {
         Mismatch(std::to_string(read.entries.size()) + " entries of " + std::to_string(lines) + " lines");
     }
     for (const Entry& e : read.entries) {
-        if (e.tagged || e.duration != -1) Mismatch("a tag in a plain list: " + Shown(e));
+        if (e.tagged || e.duration != -1) Mismatch("a tag in a plain list: " + ShownEntry(e));
     }
     CheckRoundTrip(read, ReadPlain, WritePlain);
     return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadResult read = ReadPls(text);
     CheckRead(text, read);
     for (const Entry& e : read.entries) {
-        if (!Trimmed(e.path) || !Trimmed(e.title)) Mismatch("blanks kept: " + Shown(e));
+        if (!Trimmed(e.path) || !Trimmed(e.title)) Mismatch("blanks kept: " + ShownEntry(e));
     }
     CheckRoundTrip(read, ReadPls, WritePls);
     return 0;

@@ -3,37 +3,6 @@
 namespace w7p::host {
 namespace {
 
-void* SehChain() {
-    void* head;
-    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-    return head;
-}
-void SetSehChain(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
-
-// An exception frame of our own on the thread's chain: the dispatcher hands its address to
-// the handler, which finds everything there. No thread-local storage, nothing to set up
-// once; the cost of a guarded call is a few stores.
-struct GuardFrame {
-    EXCEPTION_REGISTRATION_RECORD record;  // first, so that the frame's address is the record's
-    void* jump[5];
-    Failure failure;
-};
-
-EXCEPTION_DISPOSITION NTAPI OnException(EXCEPTION_RECORD* r, void* establisher, CONTEXT*, void*) {
-    if (r->ExceptionCode != W7P_EXCEPTION_CODE || r->NumberParameters < 2 || IS_UNWINDING(r->ExceptionFlags))
-        return ExceptionContinueSearch;
-    auto* frame = static_cast<GuardFrame*>(establisher);
-    auto text = [](ULONG_PTR p) { return p ? std::string(reinterpret_cast<const char*>(p)) : std::string(); };
-    frame->failure.className = text(r->ExceptionInformation[0]);
-    frame->failure.message = r->NumberParameters >= 3 && r->ExceptionInformation[1]
-                                 ? std::string(reinterpret_cast<const char*>(r->ExceptionInformation[1]),
-                                               r->ExceptionInformation[2])
-                                 : text(r->ExceptionInformation[1]);
-    // The plug-in raised from its outermost frame with nothing left to release, so the
-    // frames between here and the guard can simply be abandoned.
-    __builtin_longjmp(frame->jump, 1);
-}
-
 W7pMemoryManager g_published{};
 W7pSharedMemory* g_record = nullptr;
 
@@ -49,17 +18,21 @@ void* __stdcall HeapReallocFn(void* block, uint32_t size) {
     return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
 }
 
-std::wstring Wide(const std::string& ansi) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
-    return wide;
+// The manager of the host's own texts, whichever the core uses, in the header's form.
+void* __stdcall TextAlloc(uint32_t size) { return CurrentMemoryManager().alloc(size); }
+void __stdcall TextFree(void* block) { CurrentMemoryManager().free(block); }
+void* __stdcall TextRealloc(void* block, uint32_t size) { return CurrentMemoryManager().realloc(block, size); }
+const W7pMemoryManager kTextManager{TextAlloc, TextFree, TextRealloc};
+
+std::uint32_t Length32(std::string_view text) {
+    if (text.size() > W7P_TEXT_MAX_LENGTH) throw OutOfMemoryError{};
+    return static_cast<std::uint32_t>(text.size());
 }
 
 // Lends out's reference to the export as the host's variable, then takes back whatever
 // the variable holds afterwards: the new text, or on failure the old one.
-template <class Call>
-std::optional<Failure> IntoVariable(HostString& out, Call call) {
+template <class Query>
+std::optional<Failure> IntoVariable(HostString& out, Query call) {
     W7pText variable = out.Detach();
     std::optional<Failure> failure = Catching([&] { call(&variable); });
     out = HostString::Adopt(variable);
@@ -68,9 +41,9 @@ std::optional<Failure> IntoVariable(HostString& out, Call call) {
 
 }  // namespace
 
-// The system's text for code in codePage, with the file name in place of the "%1" that
-// some texts hold.
-std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage) {
+static_assert(W7P_TEXT_MAX_LENGTH == kMaxTextLength, "one longest text for the header and the core");
+
+std::string SystemErrorText(DWORD code, std::wstring_view name) {
     WCHAR buffer[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
                              512, nullptr);
@@ -82,28 +55,17 @@ std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage) {
     for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + name.size())) {
         text.replace(at, 2, name);
     }
-    const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                          nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
 }
 
-__attribute__((noinline)) std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
-    GuardFrame frame{};
-    frame.record.Next = static_cast<EXCEPTION_REGISTRATION_RECORD*>(SehChain());
-    frame.record.Handler = OnException;
-    // Off the chain again on every way out: a return, the jump back below, a C++ exception.
-    struct Unlink {
-        void* next;
-        ~Unlink() { SetSehChain(next); }
-    } unlink{frame.record.Next};
-    if (__builtin_setjmp(frame.jump) == 0) {
-        SetSehChain(&frame.record);
-        fn(context);
-        return std::nullopt;
-    }
-    return std::move(frame.failure);
+std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
+    W7pFailure failure;
+    if (!CallGuarded([&] { fn(context); }, failure)) return std::nullopt;
+    return Failure{failure.className, std::string(failure.message, failure.length)};
 }
 
 const W7pMemoryManager& ProcessHeapManager() {
@@ -125,43 +87,19 @@ void WithdrawManager() {
     g_record = nullptr;
 }
 
-std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (!module) {
-        if (error) *error = "cannot load " + path + ": " + SystemErrorText(GetLastError(), Wide(path), CP_ACP);
-        return nullptr;
-    }
-    return std::unique_ptr<Plugin>(new Plugin(module));
-}
-
 std::unique_ptr<Plugin> Plugin::Load(const std::wstring& path, std::string* error) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) {
-        if (error) *error = SystemErrorText(GetLastError(), path, CP_UTF8);
+        if (error) *error = SystemErrorText(GetLastError(), path);
         return nullptr;
     }
-    return std::unique_ptr<Plugin>(new Plugin(module));
-}
-
-Plugin::Plugin(HMODULE module) : module_(module) {
-    auto get = [&](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-            reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    };
-    get(exports_.Time, "BMK_PL_Time");
-    get(exports_.PlayLitsInfo, "BMK_PL_PlayLitsInfo");
-    get(exports_.DllInfo, "BMK_PL_DllInfo");
-    get(exports_.OutSave, "BMK_PL_OutSave");
-    get(exports_.InSave, "BMK_PL_InSave");
-    get(exports_.Ext, "BMK_PL_Ext");
-    get(exports_.About, "BMK_PL_About");
-    get(exports_.Count, "BMK_PL_Count");
-    get(exports_.ExtInfo, "BMK_PL_ExtInfo");
-    get(exports_.Info, "BMK_PL_Info");
-    get(exports_.Clear, "BMK_PL_Clear");
-    get(exports_.Out_2, "BMK_PL_Out_2");
-    get(exports_.Out_1, "BMK_PL_Out_1");
-    get(exports_.In, "BMK_PL_In");
+    W7pExports exports;
+    if (const char* missing = W7pGetExports(module, &exports)) {
+        FreeLibrary(module);
+        if (error) *error = std::string("it lacks the export ") + missing;
+        return nullptr;
+    }
+    return std::unique_ptr<Plugin>(new Plugin(module, exports));
 }
 
 Plugin::~Plugin() { FreeLibrary(module_); }
@@ -193,11 +131,71 @@ std::optional<Failure> Plugin::ExtInfo(HostString& out, std::uint8_t format) con
     return IntoVariable(out, [&](W7pText* variable) { exports_.ExtInfo(variable, format); });
 }
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, n);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
+PlaylistReader::PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags) {
+    const std::string ext(extension);
+    if (!W7pReaderStart(&reader_, &plugin.raw(), &kTextManager, ext.c_str(), stripExt, useTags)) throw OutOfMemoryError{};
+}
+
+PlaylistReader::~PlaylistReader() { W7pReaderEnd(&reader_); }
+
+PlaylistReader::Line PlaylistReader::Read(std::string_view line, ReadEntry& entry, Failure& failure) {
+    W7pEntry e;
+    W7pFailure f;
+    switch (W7pReadLine(&reader_, line.data(), Length32(line), &e, &f)) {
+    case W7P_READ_ENTRY:
+        entry = {HostString::Adopt(e.path), HostString::Adopt(e.title), e.titleLength, e.duration, e.tagged != 0};
+        return Line::Entry;
+    case W7P_READ_TAG:
+        return Line::Tag;
+    case W7P_READ_FAILED:
+        failure = {f.className, std::string(f.message, f.length)};
+        return Line::Failed;
+    default:
+        return Line::Other;
+    }
+}
+
+PlaylistWriter::PlaylistWriter(const Plugin& plugin, std::string_view extension) {
+    const std::string ext(extension);
+    if (!W7pWriterStart(&writer_, &plugin.raw(), &kTextManager, ext.c_str())) throw OutOfMemoryError{};
+}
+
+PlaylistWriter::~PlaylistWriter() {
+    if (!finished_) HostString::Adopt(W7pWriterFinish(&writer_));
+}
+
+const char* PlaylistWriter::Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
+                                 std::optional<Failure>& failure) {
+    const char* problem = nullptr;
+    W7pFailure f;
+    if (W7pWriteEntry(&writer_, path.data(), Length32(path), title.data(), Length32(title), tagged, duration, &problem,
+                      &f) == W7P_SAVE_FAILED) {
+        failure = Failure{f.className, std::string(f.message, f.length)};
+    }
+    return problem;
+}
+
+HostString PlaylistWriter::Finish() {
+    finished_ = true;
+    return HostString::Adopt(W7pWriterFinish(&writer_));
+}
+
+std::wstring ModulePath(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        // A name that does not fit comes back cut to the buffer, with its full size.
+        const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring ProgramFolder() {
+    const std::wstring path = ModulePath(nullptr);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 }  // namespace w7p::host

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host_string.h"
+#include "w7p.hpp"
 #include "w7p_plugin.h"
 
 namespace w7p::host {
@@ -39,36 +40,17 @@ bool PublishManager(const W7pMemoryManager& manager);
 // that a text made before is still freed by the heap that it came from.
 void WithdrawManager();
 
-struct Exports {
-    BMK_PL_Time_fn Time;
-    BMK_PL_PlayLitsInfo_fn PlayLitsInfo;
-    BMK_PL_DllInfo_fn DllInfo;
-    BMK_PL_OutSave_fn OutSave;
-    BMK_PL_InSave_fn InSave;
-    BMK_PL_Ext_fn Ext;
-    BMK_PL_About_fn About;
-    BMK_PL_Count_fn Count;
-    BMK_PL_ExtInfo_fn ExtInfo;
-    BMK_PL_Info_fn Info;
-    BMK_PL_Clear_fn Clear;
-    BMK_PL_Out_2_fn Out_2;
-    BMK_PL_Out_1_fn Out_1;
-    BMK_PL_In_fn In;
-};
-
 class Plugin {
 public:
-    // Loads the DLL at path; on failure returns null and says why in error.
-    static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
-    // The same for a path that the ANSI code page may not hold; error gets the reason alone,
-    // in UTF-8.
+    // Loads the DLL at path; on failure returns null and error gets the reason alone, in
+    // UTF-8: the system's, or the first of the fourteen exports that the DLL lacks.
     static std::unique_ptr<Plugin> Load(const std::wstring& path, std::string* error);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
-    // Every export, by name; null for one the DLL lacks.
-    const Exports& raw() const { return exports_; }
+    // Every export, by name.
+    const W7pExports& raw() const { return exports_; }
     HMODULE module() const { return module_; }
 
     std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
@@ -92,18 +74,70 @@ public:
     std::uint8_t FormatCount() const { return exports_.Count(); }
 
 private:
-    Plugin(HMODULE module);
+    Plugin(HMODULE module, const W7pExports& exports) : module_(module), exports_(exports) {}
     static HostString Fetch(void(__stdcall* out)(W7pText*));
 
     HMODULE module_;
-    Exports exports_{};
+    W7pExports exports_;
 };
 
-// The system's text for an error code, in codePage, with name in place of the "%1" that
-// some texts hold.
-std::string SystemErrorText(DWORD code, std::wstring_view name, UINT codePage);
+// One entry of a playlist read through the plug-in.
+struct ReadEntry {
+    HostString path;
+    HostString title;        // as the plug-in reports it: a tag title ends in a space
+    std::uint32_t titleLength;  // without that space
+    std::int32_t duration;   // the plug-in's: the tag line's for a tagged entry
+    bool tagged;
+    std::string_view Title() const { return title.view().substr(0, titleLength); }
+};
 
+// A playlist read line by line by the rules of the header's W7pReader: BMK_PL_Clear at
+// the start and at the end, path lines and tag titles told by address.
+class PlaylistReader {
+public:
+    PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags);
+    ~PlaylistReader();
+    PlaylistReader(const PlaylistReader&) = delete;
+    PlaylistReader& operator=(const PlaylistReader&) = delete;
+
+    enum class Line { Entry, Tag, Other, Failed };
+    // What one line (without its line break) was: an entry, filled in; a tag line whose
+    // title the plug-in took; any other line; or a line the plug-in refused, which then
+    // changed nothing, with the failure.
+    Line Read(std::string_view line, ReadEntry& entry, Failure& failure);
+
+private:
+    W7pReader reader_;
+};
+
+// A playlist saved entry by entry by the rules of the header's W7pWriter.
+class PlaylistWriter {
+public:
+    PlaylistWriter(const Plugin& plugin, std::string_view extension);
+    ~PlaylistWriter();
+    PlaylistWriter(const PlaylistWriter&) = delete;
+    PlaylistWriter& operator=(const PlaylistWriter&) = delete;
+
+    // Saves the entry: its path with CR LF after it, a tagged entry's title with the space
+    // that makes it a tag title. Returns null, or why W7P cannot hold the entry (nothing
+    // is saved then); a failure of the plug-in is returned in failure.
+    const char* Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
+                     std::optional<Failure>& failure);
+    // The whole text; the plug-in's is emptied.
+    HostString Finish();
+
+private:
+    W7pWriter writer_;
+    bool finished_ = false;
+};
+
+// The system's text for an error code, in UTF-8 and without a closing full stop, with name
+// in place of the "%1" that some texts hold.
+std::string SystemErrorText(DWORD code, std::wstring_view name);
+
+// The full name of a loaded module (null: the running program), however long.
+std::wstring ModulePath(HMODULE module);
 // The folder of the running program, with a trailing backslash.
-std::string ProgramFolder();
+std::wstring ProgramFolder();
 
 }  // namespace w7p::host

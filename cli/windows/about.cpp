@@ -66,21 +66,15 @@ std::string Version(DWORD high, DWORD low) {
     return text;
 }
 
-std::wstring ModulePath(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(module, path.data(), MAX_PATH));
-    return path;
-}
-
 // The version resource is read in its own UTF-16: the ANSI calls would pass its texts
 // through the ANSI code page, which may not hold them.
 std::string VersionText(HMODULE module) {
-    const std::wstring path = ModulePath(module);
+    const std::wstring path = host::ModulePath(module);
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     std::vector<BYTE> block(size);
     if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
-        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path, CP_UTF8) + ")\n";
+        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path) + ")\n";
     }
     std::vector<AboutRow> rows;
     void* value = nullptr;
@@ -127,7 +121,7 @@ std::string VersionText(HMODULE module) {
 std::string VersionResourceText(const Backend& plugin) { return VersionText(plugin.module()); }
 
 std::string PluginFileVersion(const Backend& plugin) {
-    const std::wstring path = ModulePath(plugin.module());
+    const std::wstring path = host::ModulePath(plugin.module());
     std::string line = Utf8(std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);

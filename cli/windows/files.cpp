@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "code_page.h"
 #include "console.h"
@@ -168,32 +169,51 @@ DWORD WINAPI WatchForStop(void*) {
 std::string lastRead;
 std::uint64_t lastReadSize = 0;
 
+// size: how large the file is, when its size is known.
 std::string TooLarge(const std::string& size) {
-    return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
+    return (size.empty() ? "" : size + ", ") + "more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
 }
 
 std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
-    // One byte more than the size, so that the end shows without growing the text.
+    // One byte more than the size, so that the end shows without growing the text. What
+    // comes past it (a pipe has no size, /proc files report 0) is read in pieces that are
+    // joined once at the end: a 32-bit process seldom has room for the old and the grown
+    // copy of a large text at once, and far more for pieces.
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (done > kMaxFileSize) return TooLarge("more than " + WithCommas(kMaxFileSize) + " bytes");
-            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(done * 2, 1 << 16),
-                                                                          kMaxFileSize + 1)));
+    std::size_t used = 0;
+    std::vector<std::string> pieces;
+    std::size_t usedOfLast = 0;
+    for (std::uint64_t total = 0;;) {
+        if (used == bytes.size() && (pieces.empty() || usedOfLast == pieces.back().size())) {
+            pieces.emplace_back(std::size_t{1} << 20, '\0');
+            usedOfLast = 0;
         }
+        std::string& into = used < bytes.size() ? bytes : pieces.back();
+        std::size_t& at = used < bytes.size() ? used : usedOfLast;
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-            // The writing end of a pipe has closed: that is its end.
-            if (GetLastError() == ERROR_BROKEN_PIPE) break;
-            return SystemErrorText(GetLastError(), name);
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - at, kChunk));
+        if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
+            // The writing end of a pipe has closed, or a console's input ended: that is its end.
+            if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
+            return host::SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
-        done += got;
-        lastReadSize = done;
+        at += got;
+        total += got;
+        lastReadSize = total;
+        if (total > kMaxFileSize) return TooLarge({});
     }
-    bytes.resize(done);
+    bytes.resize(used);
+    if (!pieces.empty()) {
+        pieces.back().resize(usedOfLast);
+        std::size_t total = used;
+        for (const std::string& piece : pieces) total += piece.size();
+        bytes.reserve(total);
+        for (std::string& piece : pieces) {
+            bytes.append(piece);
+            std::string().swap(piece);
+        }
+    }
     return {};
 }
 
@@ -286,23 +306,6 @@ std::wstring SystemPath(const std::string& name) {
     return Utf16(name);
 }
 
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-std::string SystemErrorText(DWORD code, std::string_view name) {
-    return host::SystemErrorText(code, Utf16(name), CP_UTF8);
-}
-
 std::string WindowsNameProblem(std::string_view name) {
     // Wine makes U+FFFD of bytes that are not UTF-8, and Windows of a lone surrogate, and
     // then finds whichever file has some other such byte in the same place.
@@ -330,7 +333,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-        return SystemErrorText(error, name);
+        return host::SystemErrorText(error, Utf16(name));
     }
     const DWORD type = GetFileType(file.h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return "it is a device, not a file";
@@ -346,9 +349,11 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 }
 
 std::string ReadStandardInput(std::string& bytes) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
     lastRead = "standard input";
     lastReadSize = 0;
-    return ReadToEnd(GetStdHandle(STD_INPUT_HANDLE), "standard input", 0, bytes);
+    return ReadToEnd(input, "standard input", 0, bytes);
 }
 
 std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
@@ -387,7 +392,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             SetTemporary({});
-            if (error != ERROR_FILE_EXISTS || attempt == 100) return SystemErrorText(error, name);
+            if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
         }
     }
     std::string error;
@@ -397,7 +402,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             DWORD put = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
             if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
-                error = SystemErrorText(GetLastError(), name);
+                error = host::SystemErrorText(GetLastError(), Utf16(name));
             } else if (put == 0) {
                 error = "nothing could be written";
             }
@@ -420,7 +425,7 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         if (!IsBusy(failure) || waited >= 5000) {
             error = IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left "
                                       "as that program has it"
-                                    : SystemErrorText(failure, name);
+                                    : host::SystemErrorText(failure, Utf16(name));
             break;
         }
         Sleep(50);

@@ -21,28 +21,11 @@ namespace w7p::cli {
 
 std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::string& error) {
     const bool given = !pluginOption.empty();
-    const std::wstring path = given ? SystemPath(pluginOption) : ProgramFolder() + L"BMK_PL_W7P.dll";
+    const std::wstring path = given ? SystemPath(pluginOption) : host::ProgramFolder() + L"BMK_PL_W7P.dll";
     const std::string shown = given ? pluginOption : Utf8(path);
     std::string reason;
     std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(path, &reason);
-    if (!plugin) {
-        error = "cannot load the plug-in " + shown + ": " + reason;
-        return nullptr;
-    }
-    const host::Exports& e = plugin->raw();
-    const void* exports[] = {reinterpret_cast<const void*>(e.Time),    reinterpret_cast<const void*>(e.PlayLitsInfo),
-                             reinterpret_cast<const void*>(e.DllInfo), reinterpret_cast<const void*>(e.OutSave),
-                             reinterpret_cast<const void*>(e.InSave),  reinterpret_cast<const void*>(e.Ext),
-                             reinterpret_cast<const void*>(e.About),   reinterpret_cast<const void*>(e.Count),
-                             reinterpret_cast<const void*>(e.ExtInfo), reinterpret_cast<const void*>(e.Info),
-                             reinterpret_cast<const void*>(e.Clear),   reinterpret_cast<const void*>(e.Out_2),
-                             reinterpret_cast<const void*>(e.Out_1),   reinterpret_cast<const void*>(e.In)};
-    for (const void* p : exports) {
-        if (!p) {
-            error = "the plug-in " + shown + " lacks some of the fourteen BMK_PL_ exports";
-            return nullptr;
-        }
-    }
+    if (!plugin) error = "cannot load the plug-in " + shown + ": " + reason;
     return plugin;
 }
 

@@ -16,12 +16,6 @@ std::vector<std::string> CommandLineArguments();
 // a name that already starts with a drive letter and colon or with "\\" is taken as it
 // stands, as it is everywhere on Windows.
 std::wstring SystemPath(const std::string& name);
-// The folder of the running program, with a trailing backslash.
-std::wstring ProgramFolder();
-
-// The system's text for an error code, in UTF-8 and without a closing full stop; the
-// file name stands where the text has "%1".
-std::string SystemErrorText(DWORD code, std::string_view name);
 
 // Why Windows would open something other than the file of this name, or the empty text:
 // a device name (CON, NUL, COM1, ... with any extension), a drive-relative name (c:x), a

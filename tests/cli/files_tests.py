@@ -81,12 +81,16 @@ class Files(Test):
     def test_pipes_and_files_of_unknown_size_are_read_to_their_end(self):
         fifo = self.dir / "pipe.m3u"
         os.mkfifo(fifo)
-        writer = threading.Thread(target=lambda: fifo.write_bytes(SAMPLE_M3U))
-        writer.start()
-        status, out, err = run("convert", fifo, self.dir / "from pipe.m3u8")
-        writer.join()
-        self.assertEqual((status, err), (0, b""))
-        self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), SAMPLE_M3U)
+        many = b"#EXTM3U\r\n" + b"".join(b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                           for i in range(100000))
+        # Less than one read of a pipe gives, and many times that.
+        for text in [SAMPLE_M3U, many]:
+            writer = threading.Thread(target=lambda: fifo.write_bytes(text))
+            writer.start()
+            status, _, err = run("convert", fifo, self.dir / "from pipe.m3u8")
+            writer.join()
+            self.assertEqual((status, err), (0, b""))
+            self.assertEqual((self.dir / "from pipe.m3u8").read_bytes(), text)
         # /proc reports a size of 0 for what it makes up as it is read.
         link = self.dir / "mounts.txt"
         link.symlink_to("/proc/self/mounts")
@@ -244,14 +248,16 @@ class Signals(Test):
         return os.waitstatus_to_exitcode(status), shown
 
     def test_ctrl_c_on_a_terminal_from_the_first_moment_to_the_last(self):
-        target = self.file("out.m3u", b"old")
-        start = time.monotonic()
-        status, shown = self.on_terminal(["convert", SAMPLE, target], lambda _: time.monotonic() - start > 0.05)
-        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
-        self.assertFilesAre(["out.m3u"])
-        # At work: once the progress line shows, which takes a second.
+        # Input that takes seconds, so that the run is never done before Ctrl-C.
         src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
                                             for i in range(3000000)))
+        target = self.file("out.m3u", b"old")
+        # While Wine starts.
+        start = time.monotonic()
+        status, shown = self.on_terminal(["convert", src, target], lambda _: time.monotonic() - start > 0.05)
+        self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
+        self.assertFilesAre(["big.w7p", "out.m3u"])
+        # At work: once the progress line shows, which takes a second.
         status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown)
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])

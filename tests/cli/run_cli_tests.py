@@ -441,6 +441,15 @@ class Dialects(W7pTest):
             got = self.tagged(self.file(name, data))
             self.assertEqual(got, [(p, t, None if d == -1 else d) for p, t, d in expected], name)
 
+    def test_what_is_no_utf16_is_read_as_a_replacement_with_a_warning(self):
+        src = self.file("broken.txt", b"\xff\xfe" + "C:\\a.mp3\r\nC:\\".encode("utf-16-le") + b"\x00\xd8" +
+                        ".mp3\r\n".encode("utf-16-le") + b"x")
+        status, out, err = run("list", "--json", src)
+        self.assertEqual((status, err.decode()), (1, f"{src}: the UTF-16 LE text holds 2 pieces that are no characters "
+                                                     "(a lone surrogate or a last odd byte); read as replacement characters\n"))
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
+                         ["C:\\a.mp3", "C:\\\ufffd.mp3", "\ufffd"])
+
     def test_m3u_to_m3u8_and_back_keeps_attributes_and_directives_in_place(self):
         src = self.file("iptv.m3u", IPTV_M3U)
         self.ok("convert", "--lf", src, self.dir / "iptv.m3u8")
@@ -712,10 +721,10 @@ class Errors(W7pTest):
 class About(W7pTest):
     def test_version_of_the_program_and_the_plugin(self):
         self.assertRegex(self.ok("--version").decode(),
-                         r"^w7p \d+\.\d+\.\d+\nBMK_PL_W7P\.dll 1\.0\.0\.15: Brightmarrow PlayList \{Wolf 7 Park ver\. 1\.0\}\n$")
+                         r"^w7p 1\.0\.0\.15\nBMK_PL_W7P\.dll 1\.0\.0\.15: Brightmarrow PlayList \{Wolf 7 Park ver\. 1\.0\}\n$")
         status, out, err = run("--plugin", self.dir / "none.dll", "--version")
         self.assertEqual(status, 2)
-        self.assertRegex(out.decode(), r"^w7p \d+\.\d+\.\d+\n$")
+        self.assertEqual(out.decode(), "w7p 1.0.0.15\n")
         self.assertTrue(err.startswith(b"w7p: cannot load the plug-in "), err)
 
     def test_identity_and_version_resource(self):

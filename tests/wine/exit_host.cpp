@@ -20,15 +20,15 @@ void Say(const char* text) {
 
 void* __stdcall Alloc(uint32_t size) {
     if (g_exiting) Say("manager called at exit\n");
-    return HeapAlloc(GetProcessHeap(), 0, size);
+    return w7p::host::ProcessHeapManager().Alloc(size);
 }
 void __stdcall Free(void* block) {
     if (g_exiting) Say("manager called at exit\n");
-    if (block) HeapFree(GetProcessHeap(), 0, block);
+    w7p::host::ProcessHeapManager().Free(block);
 }
 void* __stdcall Realloc(void* block, uint32_t size) {
     if (g_exiting) Say("manager called at exit\n");
-    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
+    return w7p::host::ProcessHeapManager().Realloc(block, size);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ int main() {
     if (!host::PublishManager(manager)) return 2;
     std::string error;
     // Never unloaded: the plug-in goes with the process.
-    host::Plugin* plugin = host::Plugin::Load(host::ProgramFolder() + "BMK_PL_W7P.dll", &error).release();
+    host::Plugin* plugin = host::Plugin::Load(host::ProgramFolder() + L"BMK_PL_W7P.dll", &error).release();
     if (!plugin) {
         Say(error.c_str());
         return 2;

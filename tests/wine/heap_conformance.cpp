@@ -50,7 +50,7 @@ HMODULE LoadOver(const Occupant& o) {
             EXPECT_TRUE(VirtualProtect(r, W7P_SHARED_MEMORY_SIZE, o.protect, &old));
         }
     }
-    HMODULE m = LoadLibraryA(PluginPath().c_str());
+    HMODULE m = LoadLibraryW(PluginPath().c_str());
     VirtualFree(r, 0, MEM_RELEASE);
     return m;
 }

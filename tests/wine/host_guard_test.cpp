@@ -9,12 +9,6 @@
 namespace w7p::test {
 namespace {
 
-void* ChainHead() {
-    void* head;
-    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-    return head;
-}
-
 void RaiseFailure(const char* className, const char* message) {
     const ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(className), reinterpret_cast<ULONG_PTR>(message)};
     RaiseException(W7P_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 2, args);

@@ -37,25 +37,25 @@ const std::string kBar = std::string(5, '|') + std::string(15, '*') + "W7P" + st
 // A text query as the raw export, and as our host library calls it.
 struct TextQuery {
     const char* name;
-    void (*raw)(const host::Exports&, W7pText* variable);
+    void (*raw)(const W7pExports&, W7pText* variable);
     std::optional<host::Failure> (*call)(const host::Plugin&, HostString& out);
     std::string expected;
 };
 
 std::vector<TextQuery> TextQueries() {
     return {
-        {"DllInfo", [](const host::Exports& e, W7pText* v) { e.DllInfo(v); },
+        {"DllInfo", [](const W7pExports& e, W7pText* v) { e.DllInfo(v); },
          [](const host::Plugin& p, HostString& out) { return p.DllInfo(out); },
          "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}"},
-        {"Ext", [](const host::Exports& e, W7pText* v) { e.Ext(v, 1); },
+        {"Ext", [](const W7pExports& e, W7pText* v) { e.Ext(v, 1); },
          [](const host::Plugin& p, HostString& out) { return p.Ext(out, 1); }, "*.W7P"},
-        {"ExtInfo", [](const host::Exports& e, W7pText* v) { e.ExtInfo(v, 1); },
+        {"ExtInfo", [](const W7pExports& e, W7pText* v) { e.ExtInfo(v, 1); },
          [](const host::Plugin& p, HostString& out) { return p.ExtInfo(out, 1); }, "Brightmarrow PlayList"},
-        {"About", [](const host::Exports& e, W7pText* v) { e.About(v); },
+        {"About", [](const W7pExports& e, W7pText* v) { e.About(v); },
          [](const host::Plugin& p, HostString& out) { return p.About(out); },
          Lines({"PlayList Plugin W7P", "Copyright \xAE 2026 W7P Plugin Authors", "Library Brightmarrow PlayList Plugin",
                 "Version 1.0"})},
-        {"Info", [](const host::Exports& e, W7pText* v) { e.Info(v); },
+        {"Info", [](const W7pExports& e, W7pText* v) { e.Info(v); },
          [](const host::Plugin& p, HostString& out) { return p.Info(out); },
          Lines({kBar, Cp1251(u8"Поддержка списков воспроизведения: W7P"),
                 Cp1251(u8"Сайт разработчика: ") + "https://www.example.org/w7p",
@@ -142,12 +142,12 @@ TEST_F(Identity, OnlyAFormatIndexWhoseLowestByteIsOneIsAnswered) {
                           {0x101, true},  {0x100, false}, {0xFFFFFF01, true},  {0xFFFFFF00, false}};
     struct FormatQuery {
         const char* name;
-        void (*call)(const host::Exports&, W7pText*, std::uint32_t);
+        void (*call)(const W7pExports&, W7pText*, std::uint32_t);
         const char* expected;
     };
     const FormatQuery queries[] = {
-        {"Ext", [](const host::Exports& e, W7pText* v, std::uint32_t slot) { e.Ext(v, slot); }, "*.W7P"},
-        {"ExtInfo", [](const host::Exports& e, W7pText* v, std::uint32_t slot) { e.ExtInfo(v, slot); },
+        {"Ext", [](const W7pExports& e, W7pText* v, std::uint32_t slot) { e.Ext(v, slot); }, "*.W7P"},
+        {"ExtInfo", [](const W7pExports& e, W7pText* v, std::uint32_t slot) { e.ExtInfo(v, slot); },
          "Brightmarrow PlayList"},
     };
     for (const FormatQuery& q : queries) {

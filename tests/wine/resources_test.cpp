@@ -36,8 +36,8 @@ const std::vector<std::pair<std::string, std::string>> kVersionStrings = {
 class PluginFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        module = LoadLibraryExA(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(module, nullptr) << "cannot load " << PluginPath() << ", error " << GetLastError();
+        module = LoadLibraryExW(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << "cannot load the plug-in, error " << GetLastError();
     }
     void TearDown() override {
         if (module) FreeLibrary(module);
@@ -112,10 +112,10 @@ class VersionInfo : public ::testing::Test {
 protected:
     void SetUp() override {
         DWORD ignored = 0;
-        DWORD size = GetFileVersionInfoSizeA(PluginPath().c_str(), &ignored);
+        DWORD size = GetFileVersionInfoSizeW(PluginPath().c_str(), &ignored);
         ASSERT_GT(size, 0u) << "no version information, error " << GetLastError();
         block.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoA(PluginPath().c_str(), 0, size, block.data()));
+        ASSERT_TRUE(GetFileVersionInfoW(PluginPath().c_str(), 0, size, block.data()));
     }
 
     // The value that VerQueryValueA finds under `path`, or nullptr.

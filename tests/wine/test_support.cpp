@@ -109,7 +109,7 @@ void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializ
     EXPECT_TRUE(faults.empty()) << "heap faults:" << faults;
 }
 
-std::string PluginPath() { return host::ProgramFolder() + "BMK_PL_W7P.dll"; }
+std::wstring PluginPath() { return host::ProgramFolder() + L"BMK_PL_W7P.dll"; }
 
 std::unique_ptr<host::Plugin> LoadPlugin() {
     std::string error;

@@ -42,11 +42,19 @@ private:
 // (texts the host still holds), and no heap fault since the last ClearHeapErrors.
 void ExpectOnlyHostBlocks(const std::vector<const void*>& before, std::initializer_list<const HostString*> held = {});
 
-std::string PluginPath();
+std::wstring PluginPath();
 // Loads the plug-in; fails the current test when it cannot.
 std::unique_ptr<host::Plugin> LoadPlugin();
 
 inline HostString Text(std::string_view bytes) { return HostString::Copy(bytes); }
+
+// The head of the thread's exception chain, which a guard around a call must leave as it
+// found it.
+inline void* ChainHead() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
 
 // The plug-in loaded on the checking heap. TearDown unloads it, then expects the heap to
 // hold just what it held before SetUp: the test's own texts are gone by then, so any

@@ -25,7 +25,7 @@ bool AddressIsFree() {
     return p == kRecord;
 }
 
-std::string SecondCopyPath() { return host::ProgramFolder() + "BMK_PL_W7P_second.dll"; }
+std::wstring SecondCopyPath() { return host::ProgramFolder() + L"BMK_PL_W7P_second.dll"; }
 
 struct Copy {
     HMODULE module = nullptr;
@@ -41,9 +41,9 @@ Fn Export(HMODULE m, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
-Copy LoadCopy(const std::string& path) {
+Copy LoadCopy(const std::wstring& path) {
     Copy c;
-    c.module = LoadLibraryA(path.c_str());
+    c.module = LoadLibraryW(path.c_str());
     if (!c.module) return c;
     c.In = Export<BMK_PL_In_fn>(c.module, "BMK_PL_In");
     c.Out_1 = Export<BMK_PL_Out_1_fn>(c.module, "BMK_PL_Out_1");
@@ -68,8 +68,8 @@ struct Step {
 
 class TwoCopies : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(CopyFileA(PluginPath().c_str(), SecondCopyPath().c_str(), FALSE)); }
-    static void TearDownTestSuite() { DeleteFileA(SecondCopyPath().c_str()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(CopyFileW(PluginPath().c_str(), SecondCopyPath().c_str(), FALSE)); }
+    static void TearDownTestSuite() { DeleteFileW(SecondCopyPath().c_str()); }
 
     void SetUp() override { ASSERT_TRUE(AddressIsFree()); }
 

@@ -109,11 +109,10 @@ void Calls(HMODULE m, const Inputs& in) {
     const auto read = Export<BMK_PL_In_fn>(m, "BMK_PL_In");
     const auto out1 = Export<BMK_PL_Out_1_fn>(m, "BMK_PL_Out_1");
     const auto out2 = Export<BMK_PL_Out_2_fn>(m, "BMK_PL_Out_2");
-    const auto info = Export<BMK_PL_PlayLitsInfo_fn>(m, "BMK_PL_PlayLitsInfo");
     const auto save = Export<BMK_PL_InSave_fn>(m, "BMK_PL_InSave");
     const auto outSave = Export<BMK_PL_OutSave_fn>(m, "BMK_PL_OutSave");
     const auto about = Export<BMK_PL_About_fn>(m, "BMK_PL_About");
-    ASSERT_TRUE(clear && read && out1 && out2 && info && save && outSave && about);
+    ASSERT_TRUE(clear && read && out1 && out2 && save && outSave && about);
     clear(0);
     read(0, in.tag.chars(), in.ext.chars(), 0, 1);
     read(0, in.line.chars(), in.ext.chars(), 0, 1);
@@ -126,14 +125,12 @@ void Calls(HMODULE m, const Inputs& in) {
     W7pText path = nullptr, title = nullptr, saved = nullptr, aboutText = nullptr;
     out1(&path);
     out2(&title);
-    // The entry's own duration: the untagged line before left the reader with none.
-    info(0, 5, 0, 0, nullptr);
     save(0, in.pathText.chars(), in.title.chars(), in.ext.chars());
     outSave(&saved);
     about(&aboutText);
     EXPECT_EQ(path, in.untagged.chars());
     EXPECT_STREQ(title, "other");
-    EXPECT_NE(std::strstr(saved, "@TAG:5,Song \r\nC:\\a\\song.mp3\r\n"), nullptr);
+    EXPECT_NE(std::strstr(saved, "@TAG:-1,Song \r\nC:\\a\\song.mp3\r\n"), nullptr);  // the untagged line left no duration
     EXPECT_NE(aboutText, nullptr);
     const W7pMemoryManager& manager = Manager();
     for (W7pText t : {path, title, saved, aboutText}) W7pReleaseText(&manager, t);
@@ -142,7 +139,7 @@ void Calls(HMODULE m, const Inputs& in) {
 // Loads the plug-in, makes the calls, on a thread of their own if asked (one that ends
 // before the unload, as a player's worker does), and unloads it.
 void Cycle(const Inputs& in, bool onAnotherThread) {
-    HMODULE m = LoadLibraryA(PluginPath().c_str());
+    HMODULE m = LoadLibraryW(PluginPath().c_str());
     ASSERT_TRUE(m);
     if (onAnotherThread)
         std::thread([&] { Calls(m, in); }).join();

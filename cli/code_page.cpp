@@ -1,5 +1,7 @@
 #include "code_page.h"
 
+#include <cstring>
+
 namespace w7p::cli {
 
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
@@ -9,8 +11,15 @@ std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: every text of a playlist goes through here.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     }
     return true;
 }
@@ -36,34 +45,49 @@ bool RecodeText(std::string& text, unsigned from, unsigned to) {
     return decoded && held;
 }
 
+namespace {
+
+// Carries texts from one code page to another for Recode.
+class Carrier {
+public:
+    Carrier(unsigned from, unsigned to) : from_(from), to_(to), asciiStays_(KeepsAscii(from) && KeepsAscii(to)) {}
+    // True when the text needs no change at all.
+    bool Stays(std::string_view text) const { return asciiStays_ && IsAscii(text); }
+    // The text carried over; true when it came over unchanged in meaning, else what went
+    // wrong goes into problem.
+    bool Carry(std::string_view text, std::string& out, std::string& problem) {
+        std::string& utf8 = to_ == kUtf8CodePage ? out : utf8_;
+        if (!DecodeCodePage(from_, text, utf8)) {
+            problem = "bytes that are no text in " + CodePageName(from_);
+            if (to_ != kUtf8CodePage) EncodeCodePage(to_, utf8, out);
+            return false;
+        }
+        if (to_ != kUtf8CodePage && !EncodeCodePage(to_, utf8, out)) {
+            problem = FirstUnheld(to_, utf8) + ", which " + CodePageName(to_) + " cannot hold";
+            return false;
+        }
+        return true;
+    }
+    bool Carry(std::string& text, std::string& problem) {
+        if (Stays(text)) return true;
+        const bool carried = Carry(text, bytes_, problem);
+        // A copy of its own size: the room that the conversion took would stay with the entry.
+        text = std::string(bytes_);
+        return carried;
+    }
+
+private:
+    unsigned from_, to_;
+    bool asciiStays_;
+    std::string utf8_, bytes_;
+};
+
+}  // namespace
+
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
             Progress& progress, std::vector<std::uint32_t>* numbers) {
-    std::string utf8, bytes;
-    const bool asciiStays = KeepsAscii(from) && KeepsAscii(to);
-    // One text: true when it came over unchanged in meaning; what went wrong goes into problem.
-    auto carry = [&](std::string& text, std::string& problem) {
-        if (asciiStays && IsAscii(text)) return true;
-        if (!DecodeCodePage(from, text, utf8)) {
-            problem = "bytes that are no text in " + CodePageName(from);
-            if (to == kUtf8CodePage) {
-                text.swap(utf8);
-            } else {
-                EncodeCodePage(to, utf8, text);
-            }
-            return false;
-        }
-        if (to == kUtf8CodePage) {
-            text.swap(utf8);
-            return true;
-        }
-        if (!EncodeCodePage(to, utf8, bytes)) {
-            problem = FirstUnheld(to, utf8) + ", which " + CodePageName(to) + " cannot hold";
-            text.swap(bytes);
-            return false;
-        }
-        text.swap(bytes);
-        return true;
-    };
+    Carrier carrier(from, to);
+    auto carry = [&](std::string& text, std::string& problem) { return carrier.Carry(text, problem); };
     const bool leaveOut = badPath == BadPath::LeaveOut;
     const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
     std::size_t kept = 0;
@@ -93,6 +117,24 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
     }
     entries.resize(kept);
     if (numbers) numbers->resize(kept);
+}
+
+void RecodeForScreen(std::vector<EntryView>& entries, unsigned from, WarningList& warnings, Progress& progress,
+                     TextStore& texts) {
+    Carrier carrier(from, kUtf8CodePage);
+    std::string out, problem;
+    auto carry = [&](std::string_view& text, const char* what, std::size_t number) {
+        if (carrier.Stays(text)) return;
+        if (!carrier.Carry(text, out, problem))
+            warnings.AtEntry(number, std::string(what) + problem + "; shown with a replacement character");
+        text = texts.Keep(out);
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.Step("converting code pages", i, entries.size());
+        EntryView& entry = entries[i];
+        carry(entry.path, "the path holds ", i + 1);
+        if (!entry.title.empty()) carry(entry.title, "the title holds ", i + 1);
+    }
 }
 
 }  // namespace w7p::cli

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "playlist_format.h"
 #include "playlist_formats.h"
 #include "table.h"
+#include "utf8.h"
 #include "w7p_playlist.h"
 
 namespace w7p::cli {
@@ -132,14 +134,19 @@ bool Stops(const Options& options, Session& session, std::string_view file, cons
     return options.strict;
 }
 
-// Reads a playlist in its own code page; nullopt when --strict stops at its warnings.
-std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
-    const FormatInfo& format = FormatOf(name, options.from, false);
+// A playlist's bytes, as UTF-8 when they were UTF-16, and their code page.
+struct Text {
     std::string bytes;
+    unsigned codePage;
+    std::vector<Warning> warnings;
+};
+
+Text ReadText(const std::string& name, const FormatInfo& format, Session& session) {
+    Text text{{}, session.inCodePage(), {}};
+    std::string& bytes = text.bytes;
     const std::string error = name == kStandard ? ReadStandardInput(bytes) : ReadWholeFile(name, bytes);
     if (!error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
-    Playlist list{&format, session.inCodePage(), {}, {}};
-    std::vector<Warning> warnings;
+    std::vector<Warning>& warnings = text.warnings;
     switch (DetectCoding(bytes, format.encoding)) {
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
@@ -157,18 +164,30 @@ std::optional<Playlist> Read(const std::string& name, const Options& options, Se
                                           " that are no characters (a lone surrogate or a last odd byte); "
                                           "read as replacement characters"});
         }
-        list.codePage = kUtf8CodePage;
+        text.codePage = kUtf8CodePage;
         break;
     }
     case TextCoding::Utf8:
-        list.codePage = kUtf8CodePage;
+        text.codePage = kUtf8CodePage;
         break;
     case TextCoding::CodePage:
         break;
     }
+    return text;
+}
+
+W7pReadFlags ReadFlags(const Options& options) { return {!options.noTags, options.stripExt}; }
+
+// Reads a playlist in its own code page; nullopt when --strict stops at its warnings.
+std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
+    const FormatInfo& format = FormatOf(name, options.from, false);
+    Text text = ReadText(name, format, session);
+    const std::string& bytes = text.bytes;
+    std::vector<Warning>& warnings = text.warnings;
+    Playlist list{&format, text.codePage, {}, {}};
     ReadResult read = format.read ? format.read(bytes)
                                   : ReadW7p(session.Plugin(), bytes, W7pExtension(name),
-                                            {!options.noTags, options.stripExt}, session.progress());
+                                            ReadFlags(options), session.progress());
     if (!read.refused.empty()) throw Failure{Shown(name) + ": " + read.refused};
     list.entries = std::move(read.entries);
     list.listAttributes = std::move(read.listAttributes);
@@ -182,27 +201,84 @@ int Refused(const std::string& what) {
     return kWarned;
 }
 
-void PrintJson(const std::vector<Entry>& entries, Output& out) {
-    // One object whose values are overwritten for each entry, so its texts keep their room.
-    nlohmann::ordered_json line = {{"number", 0}, {"path", ""}, {"title", ""}, {"duration", nullptr}, {"tagged", false}};
-    nlohmann::ordered_json& number = line["number"];
-    std::string& path = line["path"].get_ref<std::string&>();
-    std::string& title = line["title"].get_ref<std::string&>();
-    nlohmann::ordered_json& duration = line["duration"];
-    nlohmann::ordered_json& tagged = line["tagged"];
+// Appends text as a JSON string, as nlohmann::json's dump writes it (control characters as
+// \u00XX, the rest of the UTF-8 as it stands), or false when the text is no valid UTF-8.
+bool AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t start = i;
+            if (!NextCodePoint(text, i)) return false;
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        ++i;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00").push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out.push_back('"');
+    return true;
+}
+
+void AppendJsonNumber(std::string& out, std::int64_t n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// The line as nlohmann::json writes it, which replaces what is no valid UTF-8.
+std::string JsonLineOfLibrary(const EntryView& e, std::size_t number) {
+    const nlohmann::ordered_json line = {{"number", number},
+                                         {"path", std::string(e.path)},
+                                         {"title", std::string(e.title)},
+                                         {"duration", e.duration == -1 ? nlohmann::ordered_json(nullptr)
+                                                                       : nlohmann::ordered_json(e.duration)},
+                                         {"tagged", e.tagged}};
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Written by hand: a JSON value built and dumped for each entry cost more than all the rest
+// of listing it; the library still writes a line whose texts are no valid UTF-8.
+void PrintJson(const std::vector<EntryView>& entries, Output& out) {
+    std::string& text = out.text();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        number = i + 1;
-        path = e.path;
-        title = e.title;
-        duration = e.duration == -1 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(e.duration);
-        tagged = e.tagged;
-        out.text().append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).push_back('\n');
+        const EntryView& e = entries[i];
+        const std::size_t start = text.size();
+        text.append("{\"number\":");
+        AppendJsonNumber(text, static_cast<std::int64_t>(i + 1));
+        text.append(",\"path\":");
+        bool valid = AppendJsonString(text, e.path);
+        text.append(",\"title\":");
+        valid = valid && AppendJsonString(text, e.title);
+        text.append(",\"duration\":");
+        if (e.duration == -1) {
+            text.append("null");
+        } else {
+            AppendJsonNumber(text, e.duration);
+        }
+        text.append(e.tagged ? ",\"tagged\":true}" : ",\"tagged\":false}");
+        if (!valid) text.replace(start, std::string::npos, JsonLineOfLibrary(e, i + 1));
+        text.push_back('\n');
         out.Maybe();
     }
 }
 
-void PrintTable(const std::vector<Entry>& entries, Output& out) {
+void PrintTable(const std::vector<EntryView>& entries, Output& out) {
     const TableLayout layout = LayOut(entries);
     AppendHeading(out.text(), layout);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -214,18 +290,36 @@ void PrintTable(const std::vector<Entry>& entries, Output& out) {
 int List(const Options& options) {
     Session session(options);
     bool warned = false;
-    std::optional<Playlist> list = Read(options.file, options, session, warned);
-    if (!list) return Refused("nothing listed");
-    WarningList recoding;
-    Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress());
-    if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
+    const FormatInfo& format = FormatOf(options.file, options.from, false);
+    // W7P entries point into the text they were read from (kept for them), so that a long
+    // playlist is held once; the other formats' entries hold their own texts.
+    Text text;
+    W7pListing w7p;
+    std::optional<Playlist> list;
+    std::vector<EntryView>& entries = w7p.entries;
+    if (!format.read) {
+        text = ReadText(options.file, format, session);
+        w7p = ListW7p(session.Plugin(), text.bytes, W7pExtension(options.file), ReadFlags(options), session.progress());
+        text.warnings.insert(text.warnings.end(), w7p.warnings.begin(), w7p.warnings.end());
+        if (Stops(options, session, Shown(options.file), text.warnings, warned)) return Refused("nothing listed");
+        WarningList recoding;
+        RecodeForScreen(entries, text.codePage, recoding, session.progress(), w7p.texts);
+        if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
+    } else {
+        list = Read(options.file, options, session, warned);
+        if (!list) return Refused("nothing listed");
+        WarningList recoding;
+        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress());
+        if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
+        entries.assign(list->entries.begin(), list->entries.end());
+    }
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
     Output out;
     if (options.json) {
-        PrintJson(list->entries, out);
+        PrintJson(entries, out);
     } else {
-        PrintTable(list->entries, out);
+        PrintTable(entries, out);
     }
     return warned ? kWarned : kDone;
 }
@@ -320,9 +414,11 @@ int Convert(const Options& options) {
     if (Stops(options, session, shownIn, notes.Take(), warned)) return Refused(notWritten);
 
     const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes);
+    HostString saved;  // the W7P text, where the plug-in made it
     WriteResult written = outFormat.write ? outFormat.write(list->entries, layout)
                                           : WriteW7p(session.Plugin(), list->entries, W7pExtension(options.out),
-                                                     session.progress());
+                                                     session.progress(), saved);
+    const std::string_view text = outFormat.write ? std::string_view(written.text) : saved.view();
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }
@@ -336,8 +432,12 @@ int Convert(const Options& options) {
     }
     if (options.out == kStandard) {
         Output out;
-        out.text() = std::move(written.text);
-    } else if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
+        if (outFormat.write) {
+            out.text() = std::move(written.text);
+        } else {
+            out.text().assign(text);
+        }
+    } else if (std::string error = WriteWholeFile(options.out, text); !error.empty()) {
         throw Failure{"cannot write " + shownOut + ": " + error};
     }
     if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());

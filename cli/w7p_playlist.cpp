@@ -36,11 +36,11 @@ std::string IgnoredLineMessage(std::string_view line) {
            "or a backslash and a dot)";
 }
 
-}  // namespace
-
-ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
-                   Progress& progress) {
-    ReadResult result;
+// Hands every entry to take(path line, the line that the title was made from, title,
+// duration, whether it came from a tag line) and returns the warnings.
+template <class Take>
+std::vector<Warning> ReadLines(Backend& plugin, std::string_view text, std::string_view extension,
+                               W7pReadFlags flags, Progress& progress, Take take) {
     WarningList warnings;
     const HostString ext = HostString::Copy(extension);
     if (text.starts_with(kByteOrderMark)) {
@@ -52,6 +52,7 @@ ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view exte
     Line line;
     std::size_t pendingTag = 0;  // the line of a tag line that still waits for its path line
     HostString title = plugin.Title();  // what the plug-in reports after each line: the next line's "before"
+    std::string_view titleLine;  // the line during which the plug-in made that title
     while (cursor.Next(line)) {
         progress.Step("reading", static_cast<std::size_t>(line.text.data() - text.data()), text.size());
         const HostString lineText = HostString::Copy(line.text);
@@ -71,6 +72,7 @@ ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view exte
         const HostString path = plugin.Path();
         title = plugin.Title();
         const bool newTitle = title.chars() != titleBefore.chars();
+        if (newTitle) titleLine = line.text;
         const bool pathLine = !path.empty() && path.chars() == lineText.chars();
         // A tag line followed by any other line is lost: its entry is not read.
         if (pendingTag && !pathLine) warnings.AtLine(pendingTag, "tag line without a path line after it");
@@ -86,17 +88,52 @@ ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view exte
         // A title the plug-in made during the path line came from the path; one it already
         // held came from the tag line before, if tag lines are read at all.
         const bool fromTagLine = flags.useTags && !newTitle && !title.empty();
-        result.entries.push_back(
-            EntryFromW7p(std::string(line.text), std::string(title.view()), plugin.Duration(), fromTagLine));
+        take(line.text, titleLine, title.view(), plugin.Duration(), fromTagLine);
     }
     if (pendingTag) warnings.AtLine(pendingTag, "tag line without a path line after it");
     plugin.Clear();
-    result.warnings = warnings.Take();
+    return warnings.Take();
+}
+
+// The piece as it stands in line, or null when it stands nowhere in it.
+const char* Within(std::string_view line, std::string_view piece) {
+    if (line.ends_with(piece)) return line.data() + line.size() - piece.size();
+    const std::size_t at = line.find(piece);
+    return at == std::string_view::npos ? nullptr : line.data() + at;
+}
+
+}  // namespace
+
+ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+                   Progress& progress) {
+    ReadResult result;
+    result.warnings = ReadLines(plugin, text, extension, flags, progress,
+                                [&](std::string_view path, std::string_view, std::string_view title,
+                                    std::int32_t duration, bool fromTagLine) {
+                                    result.entries.push_back(EntryFromW7p(std::string(path), std::string(title),
+                                                                          duration, fromTagLine));
+                                });
     return result;
 }
 
+W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+                   Progress& progress) {
+    W7pListing listing;
+    listing.warnings = ReadLines(
+        plugin, text, extension, flags, progress,
+        [&](std::string_view path, std::string_view titleLine, std::string_view title, std::int32_t duration,
+            bool fromTagLine) {
+            // The plug-in's titles are mostly bytes of the line it read them from.
+            const char* at = title.empty() ? path.data() : Within(titleLine, title);
+            std::string_view shown = at ? std::string_view(at, title.size()) : listing.texts.Keep(title);
+            if (fromTagLine && EndsWithSpace(shown)) shown.remove_suffix(1);
+            listing.entries.emplace_back(path, shown, fromTagLine ? duration : -1, fromTagLine);
+        });
+    return listing;
+}
+
 WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
-                     Progress& progress) {
+                     Progress& progress, HostString& saved) {
     WriteResult result;
     WarningList warnings;
     const HostString ext = HostString::Copy(extension);
@@ -113,8 +150,7 @@ WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::st
         if (auto failure = plugin.InSave(pathText, W7pTitle(entry), ext)) throw Fatal(*failure);
         ++result.written;
     }
-    const HostString text = plugin.SaveText();
-    result.text.assign(text.view());
+    saved = plugin.SaveText();
     plugin.Clear();
     result.warnings = warnings.Take();
     return result;

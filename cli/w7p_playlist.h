@@ -35,10 +35,21 @@ struct W7pReadFlags {
 ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress);
 
+// The entries of a W7P text as ReadW7p reads them, each pointing at its texts: in the text
+// itself where the plug-in's texts are the same bytes as a line's, else in texts.
+struct W7pListing {
+    std::vector<EntryView> entries;
+    TextStore texts;
+    std::vector<Warning> warnings;
+};
+W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+                   Progress& progress);
+
 // Saves the entries through the plug-in: each path text with CR LF after it, a tag title
 // only for a tagged entry, the duration set before every entry. An entry that would not
-// read back the same (W7pSaveProblem) is left out with a warning.
+// read back the same (W7pSaveProblem) is left out with a warning. The text stays where the
+// plug-in made it, in saved, and the result's text is empty: a long playlist is held once.
 WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
-                     Progress& progress);
+                     Progress& progress, HostString& saved);
 
 }  // namespace w7p::cli

@@ -1,5 +1,8 @@
 #include "playlist.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace w7p {
 
 std::vector<Warning> WarningList::Take() {
@@ -14,6 +17,19 @@ void WarningList::Add(std::size_t line, std::size_t entry, std::string_view mess
     } else {
         ++more_;
     }
+}
+
+std::string_view TextStore::Keep(std::string_view text) {
+    if (text.size() > room_ - used_) {
+        constexpr std::size_t kBlock = 1 << 20;
+        room_ = std::max(kBlock, text.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return {at, text.size()};
 }
 
 }  // namespace w7p

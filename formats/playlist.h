@@ -3,6 +3,7 @@
 // stand in the file; converting code pages is the caller's job.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,30 @@ struct Entry {
     std::uint32_t directivesBeforeTag = 0;
 
     friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// An entry's path, title, duration and tag, pointing at texts that live elsewhere: a long
+// list is shown without a copy of every text.
+struct EntryView {
+    EntryView(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
+        : path(path), title(title), duration(duration), tagged(tagged) {}
+    EntryView(const Entry& entry) : EntryView(entry.path, entry.title, entry.duration, entry.tagged) {}
+
+    std::string_view path;
+    std::string_view title;
+    std::int32_t duration = -1;
+    bool tagged = false;
+};
+
+// Holds texts for EntryViews that have nowhere else to point, end to end in large blocks
+// that never move: a copy each, with no room to spare and no allocation each.
+class TextStore {
+public:
+    std::string_view Keep(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0, room_ = 0;
 };
 
 // line: where a reader met it (1-based); entry: which entry a writer met it at (1-based).

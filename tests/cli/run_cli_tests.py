@@ -92,6 +92,14 @@ class List(W7pTest):
         self.assertNotIn(b"\r", out)
         self.assertEqual([json.loads(line) for line in out.decode().splitlines()], SAMPLE_ENTRIES)
 
+    def test_json_escapes_quotes_backslashes_and_control_characters_and_keeps_other_text_as_it_is(self):
+        path = self.file("escapes.w7p", b'@TAG:5,Tab\there "q" \x01\x1f\x7f caf\xe9 \r\nC:\\a\\b.mp3\r\n'
+                                        b'D:\\\xc0 b.ogg\r\n')
+        self.assertEqual(self.ok("list", "--json", path),
+                         b'{"number":1,"path":"C:\\\\a\\\\b.mp3","title":"Tab\\there \\"q\\" \\u0001\\u001f\x7f caf\xc3\xa9",'
+                         b'"duration":5,"tagged":true}\n'
+                         b'{"number":2,"path":"D:\\\\\xc3\x80 b.ogg","title":"\xc3\x80 b.ogg","duration":null,"tagged":false}\n')
+
     def test_flags_reach_the_plugin(self):
         # With tags ignored, the tag line with a backslash and a dot is a path line like any
         # other, and the plug-in makes no title for a line that holds the marker: the entry

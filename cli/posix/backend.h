@@ -1,8 +1,6 @@
 #pragma once
 // The W7P side of the native w7p: the plug-in's core, run in-process through the same
 // calls that the DLL's exports make, with the POSIX locale's code page and date settings.
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "plugin_backend.h"
@@ -13,9 +11,5 @@ namespace w7p::cli {
 inline constexpr std::string_view kPluginOptionHelp = "a plug-in DLL, which only the Windows program loads (W7P_WINE=1 ./w7p); the native w7p runs the plug-in's core in-process";
 
 using Backend = native::InProcessPlugin;
-
-// A fresh plug-in, as though just loaded. There is no DLL to name: a --plugin option is
-// refused, and error says so.
-std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::string& error);
 
 }  // namespace w7p::cli

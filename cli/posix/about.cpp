@@ -9,6 +9,7 @@ std::string VersionResourceText(const Backend&) {
            "core in-process); W7P_WINE=1 ./w7p about shows it\n";
 }
 
-std::string PluginFileVersion(const Backend&) { return "BMK_PL_W7P core, in-process (no DLL)"; }
+// The plug-in's version is the release's, which its core is built from here.
+std::string PluginFileVersion(const Backend&) { return "BMK_PL_W7P " W7P_VERSION " core, in-process (no DLL)"; }
 
 }  // namespace w7p::cli

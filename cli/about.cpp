@@ -179,4 +179,22 @@ std::string AboutText(const host::Plugin& plugin) {
     return out + "\n" + VersionText(plugin.module());
 }
 
+std::string PluginVersion(const host::Plugin& plugin) {
+    const std::wstring path = host::ModulePath(plugin.module());
+    std::string line = Utf8(std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::vector<BYTE> block(size);
+    void* value = nullptr;
+    UINT length = 0;
+    if (size != 0 && GetFileVersionInfoW(path.c_str(), 0, size, block.data()) &&
+        VerQueryValueW(block.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        line.append(" ").append(Version(fixed->dwFileVersionMS, fixed->dwFileVersionLS));
+    } else {
+        line.append(" (no version resource)");
+    }
+    return line + ": " + Ask([&](HostString& t) { return plugin.DllInfo(t); }, kAboutCodePage);
+}
+
 }  // namespace w7p::cli

@@ -1,9 +1,36 @@
 #include "code_page.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
 
 namespace w7p::cli {
 namespace {
+
+// The bytes that a Windows ANSI code page leaves undefined (0x81, 0x8D, 0x8F, 0x90 and 0x9D
+// in 1252): the system reads each as the C1 control of the same number without a word.
+const std::array<bool, 256>& UndefinedBytes(UINT cp) {
+    static std::map<UINT, std::array<bool, 256>> known;
+    auto [at, added] = known.try_emplace(cp);
+    if (added && (cp == 874 || (cp >= 1250 && cp <= 1258))) {
+        for (int b = 0x80; b <= 0x9F; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t wide = 0;
+            at->second[b] = MultiByteToWideChar(cp, 0, &byte, 1, &wide, 1) == 1 && wide == static_cast<wchar_t>(b);
+        }
+    }
+    return at->second;
+}
+
+bool HoldsUndefinedBytes(UINT cp, std::string_view bytes) {
+    if (cp != 874 && (cp < 1250 || cp > 1258)) return false;
+    const std::array<bool, 256>& undefined = UndefinedBytes(cp);
+    for (char c : bytes) {
+        if (undefined[static_cast<unsigned char>(c)]) return true;
+    }
+    return false;
+}
 
 // Each byte gives at most one UTF-16 unit, so the text's size in bytes is room enough.
 bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
@@ -11,10 +38,33 @@ bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
     if (bytes.empty()) return true;
     const int n = static_cast<int>(bytes.size());
     int length = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
-    const bool valid = length > 0;
-    if (!valid) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
+    const bool valid = length > 0 && !HoldsUndefinedBytes(cp, bytes);
+    if (length <= 0) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
     wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    // An undefined byte is shown as what it is: no character.
+    if (length > 0 && !valid && cp != CP_UTF8) {
+        const std::array<bool, 256>& undefined = UndefinedBytes(cp);
+        for (wchar_t& c : wide) {
+            if (c <= 0xFF && undefined[c]) c = 0xFFFD;
+        }
+    }
     return valid;
+}
+
+// One replacement for each character outside the Basic Multilingual Plane, which would
+// otherwise become one default character for each half of its surrogate pair.
+std::wstring_view OnePerCharacter(std::wstring_view wide, std::wstring& room) {
+    if (std::none_of(wide.begin(), wide.end(), [](wchar_t c) { return IS_HIGH_SURROGATE(c); })) return wide;
+    room.clear();
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1])) {
+            room.push_back(0xFFFD);
+            ++i;
+        } else {
+            room.push_back(wide[i]);
+        }
+    }
+    return room;
 }
 
 // false when cp cannot hold some character of wide; bytes then have the code page's
@@ -26,11 +76,17 @@ bool Encode(UINT cp, std::wstring_view wide, std::string& bytes) {
     const int room = static_cast<int>(bytes.size());
     BOOL usedDefault = FALSE;
     // UTF-8 and GB18030 hold every character and take no default-character report.
-    int length = cp == CP_UTF8 || cp == 54936
-                     ? WideCharToMultiByte(cp, WC_ERR_INVALID_CHARS, wide.data(), n, bytes.data(), room, nullptr, nullptr)
-                     : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), room, nullptr,
-                                           &usedDefault);
+    const bool holdsAll = cp == CP_UTF8 || cp == 54936;
+    int length = holdsAll ? WideCharToMultiByte(cp, WC_ERR_INVALID_CHARS, wide.data(), n, bytes.data(), room, nullptr, nullptr)
+                          : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), room, nullptr,
+                                                &usedDefault);
     const bool held = length > 0 && !usedDefault;
+    if (!held && !holdsAll) {
+        std::wstring collapsed;
+        const std::wstring_view once = OnePerCharacter(wide, collapsed);
+        length = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, once.data(), static_cast<int>(once.size()), bytes.data(),
+                                     room, nullptr, nullptr);
+    }
     if (length == 0) length = WideCharToMultiByte(cp, 0, wide.data(), n, bytes.data(), room, nullptr, nullptr);
     bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return held;
@@ -52,13 +108,6 @@ std::string FirstUnheld(UINT cp, std::wstring_view wide) {
         i += units - 1;
     }
     return "a character";
-}
-
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
 }
 
 // True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so:
@@ -95,6 +144,13 @@ std::string Utf8FromCodePage(UINT cp, std::string_view bytes) {
     return Utf8(wide);
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string CodePageName(UINT cp) { return cp == CP_UTF8 ? "UTF-8" : "code page " + std::to_string(cp); }
 
 const char* CodePageProblem(UINT cp) {
@@ -107,6 +163,13 @@ const char* CodePageProblem(UINT cp) {
     // Wine's US-ASCII takes any byte and drops its high bit, so no loss would show.
     if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
     return nullptr;
+}
+
+bool RecodeText(std::string& text, UINT from, UINT to) {
+    std::wstring wide;
+    const bool decoded = Decode(from, text, wide);
+    const bool held = Encode(to, wide, text);
+    return decoded && held;
 }
 
 void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,
@@ -144,6 +207,12 @@ void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, Wa
         }
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced);
+        }
+        if (!entry.attributes.empty() && !carry(entry.attributes, problem)) {
+            warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
+        }
+        for (std::string& directive : entry.directives) {
+            if (!carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced);
         }
         if (kept != i) {
             entries[kept] = std::move(entry);

@@ -18,6 +18,8 @@ std::string Utf8(std::wstring_view text);
 // Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
 std::string Utf8FromCodePage(UINT cp, std::string_view bytes);
 
+bool IsAscii(std::string_view text);
+
 // "code page 1251", or "UTF-8".
 std::string CodePageName(UINT cp);
 // Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling
@@ -25,6 +27,10 @@ std::string CodePageName(UINT cp);
 // code pages (UTF-7, ISO-2022, US-ASCII) allow no check of, and it must keep ASCII as it
 // is, which EBCDIC code pages do not.
 const char* CodePageProblem(UINT cp);
+
+// One text from code page `from` to code page `to`; false when some of it did not carry
+// over, which then has a replacement character in its place.
+bool RecodeText(std::string& text, UINT from, UINT to);
 
 // What becomes of an entry whose path cannot be carried over unchanged.
 enum class BadPath { LeaveOut, Replace };

@@ -52,7 +52,17 @@ private:
     std::uint64_t start_, last_ = 0;
 };
 
-// "FILE:LINE: message" for a line, "FILE: entry N: message" for an entry, "FILE: message" otherwise.
+// 1,234,567.
+std::string WithCommas(std::uint64_t number);
+
+// A text as a terminal may show it: control characters (C0, DEL and C1) and bytes that are
+// not UTF-8 written as \xNN (a C1 character in UTF-8 as \u0085), so that a file cannot
+// move the cursor or change the colours; a text longer than a few lines keeps its start
+// and its end, with the cut and the whole length said between them.
+std::string Printable(std::string_view text);
+
+// "FILE:LINE: message" for a line, "FILE: entry N: message" for an entry, "FILE: message"
+// otherwise; the file name and the message each printable.
 void PrintWarnings(std::string_view file, const std::vector<Warning>& warnings);
 
 }  // namespace w7p::cli

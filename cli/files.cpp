@@ -2,15 +2,46 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
 #include "code_page.h"
+#include "console.h"
 #include "plugin_host.h"
+#include "text.h"
 
 namespace w7p::cli {
 namespace {
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool StartsWithDrive(std::string_view name) {
-    const bool letter = !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    return (letter && name.size() >= 2 && name[1] == ':') || name.starts_with("\\\\");
+    return (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') || name.starts_with("\\\\");
+}
+
+// The device that Windows opens for a name, in any folder: the last part of the name up
+// to its first dot (or colon), blanks before that dropped, in any case. Null for a file.
+std::string DeviceIn(std::string_view name) {
+    std::string_view base = name.substr(name.find_last_of("\\/") + 1);
+    base = base.substr(0, base.find_first_of(".:"));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string lower(base);
+    AsciiLowerCase(lower.data(), lower.size());
+    static constexpr std::array<std::string_view, 6> kNames = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    const bool named = std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
+    // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that Windows takes too.
+    const std::string_view port = std::string_view(lower).substr(std::min<std::size_t>(3, lower.size()));
+    const bool numbered = (lower.starts_with("com") || lower.starts_with("lpt")) &&
+                          ((port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
+                           port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
+    return named || numbered ? std::string(base) : std::string();
+}
+
+bool IsUtf8(std::string_view text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) >
+           0 || text.empty();
 }
 
 struct Handle {
@@ -23,29 +54,232 @@ struct Handle {
 // Writing more than this in one call fails on some systems.
 constexpr DWORD kChunk = 1 << 24;
 
-// The temporary file being written, for the interrupt handler to remove. The lock keeps
-// the handler out while the file is created or moved into place, so that it finds either
-// no file or the one that it names.
-CRITICAL_SECTION temporaryLock;
-std::wstring temporaryName;
+// Wine's own calls for mapping its names to Linux ones and back; null on Windows.
+using DosName = WCHAR*(CDECL*)(const char*);
+using UnixName = char*(CDECL*)(const WCHAR*);
+template <typename F>
+F WineCall(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+bool UnderWine() { return WineCall<DosName>("wine_get_dos_file_name") != nullptr; }
 
-BOOL WINAPI OnInterrupt(DWORD) {
-    EnterCriticalSection(&temporaryLock);
-    if (!temporaryName.empty()) DeleteFileW(temporaryName.c_str());
-    // 128 + SIGINT, as shells report a program that an interrupt ended.
-    ExitProcess(130);
+std::string UnixPath(const std::wstring& path) {
+    static const auto toUnix = WineCall<UnixName>("wine_get_unix_file_name");
+    if (!toUnix) return {};
+    char* unix = toUnix(path.c_str());
+    if (!unix) return {};
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
 }
 
-struct TemporaryLock {
-    TemporaryLock() { EnterCriticalSection(&temporaryLock); }
-    ~TemporaryLock() { LeaveCriticalSection(&temporaryLock); }
+// What the interrupt handler must know: the temporary file that a write has open, and
+// whether the output is in place. The lock keeps the handler out while the file is
+// created or moved into place, so that it finds either no file or the one that it names.
+CRITICAL_SECTION stateLock;
+std::wstring temporaryName;
+bool outputInPlace = false;
+// Where the launcher asks for a stop and learns the temporary file's Linux name, so that
+// it can remove the file should the program end without doing so itself.
+std::wstring signalFolder;
+
+struct StateLock {
+    StateLock() { EnterCriticalSection(&stateLock); }
+    ~StateLock() { LeaveCriticalSection(&stateLock); }
 };
+
+void WriteSmallFile(const std::wstring& path, std::string_view text) {
+    Handle file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    DWORD put = 0;
+    if (file.h != INVALID_HANDLE_VALUE) WriteFile(file.h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+}
+
+// Called with the lock held.
+void SetTemporary(const std::wstring& name) {
+    temporaryName = name;
+    if (signalFolder.empty()) return;
+    const std::wstring record = signalFolder + L"temporary";
+    if (name.empty()) {
+        DeleteFileW(record.c_str());
+    } else {
+        WriteSmallFile(record, UnixPath(name));
+    }
+}
+
+// Read-only for a moment while its mode is copied, which would keep it from being deleted.
+void Remove(const std::wstring& name) {
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(name.c_str());
+}
+
+void Stop(DWORD status) {
+    EnterCriticalSection(&stateLock);
+    if (outputInPlace) {
+        LeaveCriticalSection(&stateLock);
+        return;
+    }
+    if (!temporaryName.empty()) Remove(temporaryName);
+    SetTemporary({});
+    // Not ExitProcess: the main thread, stopped wherever it was, may hold locks that the
+    // run-time's clean-up would wait for.
+    TerminateProcess(GetCurrentProcess(), status);
+}
+
+BOOL WINAPI OnInterrupt(DWORD event) {
+    // As shells report a program that a signal ended: 128 + SIGINT, SIGHUP or SIGTERM.
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        Stop(130);
+        break;
+    case CTRL_CLOSE_EVENT:
+        Stop(129);
+        break;
+    default:
+        Stop(143);
+        break;
+    }
+    return TRUE;
+}
+
+// Wine hands Linux signals to a program only once it runs, and SIGTERM and SIGHUP not at
+// all; the launcher catches them from its first moment and asks for the stop by writing
+// the status into a file of the folder that it names, which this thread looks for.
+DWORD WINAPI WatchForStop(void*) {
+    const std::wstring stop = signalFolder + L"stop";
+    for (;;) {
+        Handle file{CreateFileW(stop.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr)};
+        if (file.h != INVALID_HANDLE_VALUE) {
+            char text[8] = {};
+            DWORD got = 0;
+            ReadFile(file.h, text, sizeof text - 1, &got, nullptr);
+            const DWORD status = static_cast<DWORD>(std::atoi(text));
+            Stop(status > 128 && status < 160 ? status : 130);
+            return 0;  // the output is in place: nothing to stop any more
+        }
+        Sleep(20);
+    }
+}
+
+// The file read last, for the out-of-memory message.
+std::string lastRead;
+std::uint64_t lastReadSize = 0;
+
+// size: how large the file is, when its size is known.
+std::string TooLarge(const std::string& size) {
+    return (size.empty() ? "" : size + ", ") + "more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
+}
+
+std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
+    // One byte more than the size, so that the end shows without growing the text. What
+    // comes past it (a pipe has no size, /proc files report 0) is read in pieces that are
+    // joined once at the end: a 32-bit process seldom has room for the old and the grown
+    // copy of a large text at once, and far more for pieces.
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1);
+    std::size_t used = 0;
+    std::vector<std::string> pieces;
+    std::size_t usedOfLast = 0;
+    for (std::uint64_t total = 0;;) {
+        if (used == bytes.size() && (pieces.empty() || usedOfLast == pieces.back().size())) {
+            pieces.emplace_back(std::size_t{1} << 20, '\0');
+            usedOfLast = 0;
+        }
+        std::string& into = used < bytes.size() ? bytes : pieces.back();
+        std::size_t& at = used < bytes.size() ? used : usedOfLast;
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - at, kChunk));
+        if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
+            // The writing end of a pipe has closed, or a console's input ended: that is its end.
+            if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
+            return host::SystemErrorText(GetLastError(), Utf16(name));
+        }
+        if (got == 0) break;
+        at += got;
+        total += got;
+        lastReadSize = total;
+        if (total > kMaxFileSize) return TooLarge({});
+    }
+    bytes.resize(used);
+    if (!pieces.empty()) {
+        pieces.back().resize(usedOfLast);
+        std::size_t total = used;
+        for (const std::string& piece : pieces) total += piece.size();
+        bytes.reserve(total);
+        for (std::string& piece : pieces) {
+            bytes.append(piece);
+            std::string().swap(piece);
+        }
+    }
+    return {};
+}
+
+// The file that a name ends at once symbolic links are followed; the name itself when it
+// names nothing yet.
+std::wstring FinalPath(const std::wstring& path) {
+    Handle file{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return path;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.h, final.data(), static_cast<DWORD>(final.size()), 0);
+        if (n == 0) return path;
+        if (n < final.size()) {
+            final.resize(n);
+            return final;
+        }
+        final.resize(n + 1);
+    }
+}
+
+// Win32 cannot see or set the Linux permission bits under Wine, only the write bit as the
+// read-only attribute, so a Linux chmod copies them from the target onto its replacement.
+// Wine gives no handle to wait on for a Linux program: the replacement is made read-only
+// first, and the chmod, copying the bits of a target that is not, makes it writable again.
+void KeepUnixMode(const std::wstring& target, const std::wstring& replacement) {
+    const std::string from = UnixPath(target), to = UnixPath(replacement);
+    // The command line goes through Windows' quoting, which has no room for these.
+    if (from.empty() || to.empty() || from.find_first_of("\"\\") != std::string::npos ||
+        to.find_first_of("\"\\") != std::string::npos) {
+        return;
+    }
+    if (!SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_READONLY)) return;
+    std::wstring command = Utf16("chmod \"--reference=" + from + "\" -- \"" + to + "\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(SystemPath("/bin/chmod").c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        if (process.hThread) CloseHandle(process.hThread);
+        if (process.hProcess) CloseHandle(process.hProcess);
+        for (int waited = 0; waited < 3000; waited += 5) {
+            const DWORD attributes = GetFileAttributesW(replacement.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+            Sleep(5);
+        }
+    }
+    SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Errors that another program holding the target open, or moving its own file onto it
+// at the same moment, gives a rename.
+bool IsBusy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 }  // namespace
 
 void EndOnInterrupt() {
-    InitializeCriticalSection(&temporaryLock);
+    InitializeCriticalSection(&stateLock);
     SetConsoleCtrlHandler(OnInterrupt, TRUE);
+    WCHAR folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    signalFolder = SystemPath(Utf8(std::wstring_view(folder, n))) + L"\\";
+    // Looked for once before anything else, so that a stop asked for while Wine started
+    // ends the program at once.
+    if (GetFileAttributesW((signalFolder + L"stop").c_str()) != INVALID_FILE_ATTRIBUTES) {
+        WatchForStop(nullptr);
+    }
+    if (HANDLE thread = CreateThread(nullptr, 0, WatchForStop, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
 std::vector<std::string> CommandLineArguments() {
@@ -58,9 +292,7 @@ std::vector<std::string> CommandLineArguments() {
 }
 
 std::wstring SystemPath(const std::string& name) {
-    using DosName = WCHAR*(CDECL*)(const char*);
-    static const auto toDos =
-        reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    static const auto toDos = WineCall<DosName>("wine_get_dos_file_name");
     if (toDos && !StartsWithDrive(name) && !name.empty()) {
         if (WCHAR* dos = toDos(name.c_str())) {
             std::wstring path(dos);
@@ -71,58 +303,94 @@ std::wstring SystemPath(const std::string& name) {
     return Utf16(name);
 }
 
+std::string WindowsNameProblem(std::string_view name) {
+    // Wine makes U+FFFD of bytes that are not UTF-8, and Windows of a lone surrogate, and
+    // then finds whichever file has some other such byte in the same place.
+    if (!IsUtf8(name) || name.find("\xEF\xBF\xBD") != std::string_view::npos) {
+        return "the name is not UTF-8 or holds U+FFFD, the character that stands for bytes that are not, so "
+               "Windows could take it for another file";
+    }
+    if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':' && (name.size() == 2 || (name[2] != '\\' && name[2] != '/'))) {
+        return "a drive letter without a backslash after it names a file in that drive's current folder, "
+               "not here; give the whole path";
+    }
+    if (const std::string device = DeviceIn(name); !device.empty()) {
+        return "Windows takes \"" + device + "\" for a device in any folder and with any extension, not for a "
+               "file; rename the file";
+    }
+    return {};
+}
+
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {
+    if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
     const std::wstring path = SystemPath(name);
-    Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
         return host::SystemErrorText(error, Utf16(name));
     }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size)) return host::SystemErrorText(GetLastError(), Utf16(name));
-    // Texts of the plug-in carry a 32-bit length, and a 32-bit process has room for less.
-    if (size.QuadPart > 0x40000000) return "larger than 1 GB";
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!ReadFile(file.h, bytes.data() + done, want, &got, nullptr)) return host::SystemErrorText(GetLastError(), Utf16(name));
-        if (got == 0) break;  // it shrank while we read
-        done += got;
+    const DWORD type = GetFileType(file.h);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return "it is a device, not a file";
+    // A pipe has no size, and files of the system (/proc) report 0: the size is a hint.
+    LARGE_INTEGER size{};
+    if (type == FILE_TYPE_DISK && !GetFileSizeEx(file.h, &size)) size.QuadPart = 0;
+    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxFileSize) {
+        return TooLarge(WithCommas(static_cast<std::uint64_t>(size.QuadPart)) + " bytes");
     }
-    bytes.resize(done);
-    return {};
+    lastRead = name;
+    lastReadSize = static_cast<std::uint64_t>(size.QuadPart);
+    return ReadToEnd(file.h, name, static_cast<std::uint64_t>(size.QuadPart), bytes);
+}
+
+std::string ReadStandardInput(std::string& bytes) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
+    lastRead = "standard input";
+    lastReadSize = 0;
+    return ReadToEnd(input, "standard input", 0, bytes);
 }
 
 std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
-    const std::wstring target = SystemPath(name);
+    if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
+    const std::wstring given = SystemPath(name);
     // Names that differ only in case are one file to Windows and to Wine: replacing it
     // would lose a file that the user named differently.
     WIN32_FIND_DATAW found;
-    if (HANDLE find = FindFirstFileW(target.c_str(), &found); find != INVALID_HANDLE_VALUE) {
+    if (HANDLE find = FindFirstFileW(given.c_str(), &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
-        if (target.substr(target.find_last_of(L"\\/") + 1) != found.cFileName) {
+        if (given.substr(given.find_last_of(L"\\/") + 1) != found.cFileName) {
             return "an existing file is named " + Utf8(found.cFileName) +
                    ", which differs only in case; it is left alone";
         }
     }
+    // A link stays a link: the file it leads to is the one replaced, as editors do.
+    const std::wstring target = FinalPath(given);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
+
+    // A short name in the target's folder: it fits wherever the target's name fits.
+    const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
+    wchar_t id[16];
+    wsprintfW(id, L"%lx", GetCurrentProcessId());
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
-        TemporaryLock lock;
+        temporary = folder + L".w7p-" + id + L"-" + std::to_wstring(attempt) + L".tmp";
+        StateLock lock;
+        SetTemporary(temporary);
         // Shared for deleting, so that an interrupt can remove it while it is open.
         h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
-        if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
-            return host::SystemErrorText(GetLastError(), Utf16(name));
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            SetTemporary({});
+            if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
         }
-        if (h != INVALID_HANDLE_VALUE) temporaryName = temporary;
     }
     std::string error;
     {
@@ -138,13 +406,39 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
             done += put;
         }
     }
-    TemporaryLock lock;
-    if (error.empty() && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = host::SystemErrorText(GetLastError(), Utf16(name));
+    if (error.empty() && exists && UnderWine()) KeepUnixMode(target, temporary);
+    // Another program that has the target open, or another w7p that moves its own file
+    // onto it at this moment, holds the rename up for a while.
+    for (int waited = 0; error.empty(); waited += 50) {
+        DWORD failure;
+        {
+            StateLock lock;
+            if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                outputInPlace = true;
+                break;
+            }
+            failure = GetLastError();
+        }
+        if (!IsBusy(failure) || waited >= 5000) {
+            error = IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left "
+                                      "as that program has it"
+                                    : host::SystemErrorText(failure, Utf16(name));
+            break;
+        }
+        Sleep(50);
     }
-    if (!error.empty()) DeleteFileW(temporary.c_str());
-    temporaryName.clear();
+    StateLock lock;
+    if (!error.empty()) Remove(temporary);
+    SetTemporary({});
     return error;
+}
+
+std::string OutOfMemoryMessage() {
+    std::string message = "out of memory";
+    if (!lastRead.empty()) message += " with " + lastRead + " (" + WithCommas(lastReadSize) + " bytes) read";
+    // The files it reads, up to kMaxFileSize, fit; what it makes of them may not.
+    return message + ": w7p, a 32-bit program, has 2 GB for a playlist and what it makes of it, which takes a "
+                     "few times the file's size";
 }
 
 }  // namespace w7p::cli

@@ -2,14 +2,18 @@
 // The command line, file names as the user types them, and whole files read and written.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace w7p::cli {
 
-// From now on an interrupt (Ctrl-C, Ctrl-Break, a closed console) removes the temporary
-// file that a write has open and ends the program with status 130.
+// From now on an interrupt ends the program: Ctrl-C, Ctrl-Break or SIGINT with status 130,
+// a closed console with 129, a shutdown with 143, and a stop that the ./w7p launcher asks
+// for (it turns SIGINT, SIGTERM and SIGHUP into one) with the status it names. The
+// temporary file that a write has open is removed first. Once a write has put its file in
+// place, an interrupt no longer ends the program, so that the status says it was written.
 void EndOnInterrupt();
 
 // The program's arguments in UTF-8, whatever the ANSI code page.
@@ -21,11 +25,28 @@ std::vector<std::string> CommandLineArguments();
 // stands, as it is everywhere on Windows.
 std::wstring SystemPath(const std::string& name);
 
-// Each returns the empty text on success, else the reason. A write goes to a new file
-// beside the target that then replaces it in one step, so that a failure leaves no
-// partial file behind and the target as it was. A write refuses a target that exists
-// under a name that differs only in case, and a folder.
+// Why Windows would open something other than the file of this name, or the empty text:
+// a device name (CON, NUL, COM1, ... with any extension), a drive-relative name (c:x), a
+// name that is not UTF-8 or holds U+FFFD, which stands for bytes that were not. Only the
+// Windows program needs it: elsewhere such names are files like any other.
+std::string WindowsNameProblem(std::string_view name);
+
+// Files larger than this are not read: texts of the plug-in carry a 32-bit length, and a
+// 32-bit process has room for less.
+inline constexpr std::uint64_t kMaxFileSize = 1 << 30;
+
+// Each returns the empty text on success, else the reason. Only regular files, pipes and
+// standard input are read, each to its end, whatever size the system reports. A write
+// goes to a new file beside the target that then replaces it in one step, so that a
+// failure leaves no partial file behind and the target as it was; a symbolic link is
+// written through, and the target's permission bits are kept where the system lets us.
+// A write refuses a target that exists under a name that differs only in case, a
+// read-only target and a folder.
 std::string ReadWholeFile(const std::string& name, std::string& bytes);
+std::string ReadStandardInput(std::string& bytes);
 std::string WriteWholeFile(const std::string& name, std::string_view bytes);
+
+// "out of memory", naming the file read last and its size, and the limit.
+std::string OutOfMemoryMessage();
 
 }  // namespace w7p::cli

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "fast_heap.h"
 #include "files.h"
+#include "playlist_format.h"
 #include "playlist_formats.h"
 #include "plugin_host.h"
 #include "table.h"
@@ -35,28 +36,45 @@ struct Failure {
     std::string message;
 };
 
+// As a file name, standard input or output.
+constexpr std::string_view kStandard = "-";
+
 struct Options {
     std::string plugin;
     std::string file, in, out;
-    bool json = false, noTags = false, stripExt = false, strict = false;
-    unsigned codePage = 0;  // 0: the user's ANSI code page
+    std::string from, to;  // format names that stand in for the extensions
+    bool json = false, noTags = false, stripExt = false, strict = false, version = false;
+    bool lf = false, slashes = false;
+    std::vector<std::string> maps;  // FROM=TO
+    unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
 };
 
 struct Playlist {
-    Format format;
+    const FormatInfo* format;
     UINT codePage;
     std::vector<Entry> entries;
+    std::string listAttributes;
 };
+
+UINT CheckedCodePage(const char* option, UINT cp) {
+    if (const char* problem = CodePageProblem(cp)) throw Failure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
+    return cp;
+}
+
+// The code page of one side: its own option, else --codepage, else the user's ANSI code page.
+UINT SideCodePage(const char* option, unsigned own, unsigned both) {
+    if (own) return CheckedCodePage(option, own);
+    return CheckedCodePage("--codepage", both ? both : GetACP());
+}
 
 class Session {
 public:
-    explicit Session(const Options& options) : options_(options) {
-        codePage_ = options.codePage ? options.codePage : GetACP();
-        if (const char* problem = CodePageProblem(codePage_)) {
-            throw Failure{"--codepage " + std::to_string(codePage_) + ": " + problem};
-        }
-    }
-    UINT codePage() const { return codePage_; }
+    explicit Session(const Options& options)
+        : options_(options),
+          inCodePage_(SideCodePage("--in-codepage", options.inCodePage, options.codePage)),
+          outCodePage_(SideCodePage("--out-codepage", options.outCodePage, options.codePage)) {}
+    UINT inCodePage() const { return inCodePage_; }
+    UINT outCodePage() const { return outCodePage_; }
     Progress& progress() { return progress_; }
 
     // Loaded when first needed, so that the formats of the host alone need no DLL.
@@ -73,24 +91,45 @@ public:
 
 private:
     const Options& options_;
-    UINT codePage_;
+    UINT inCodePage_, outCodePage_;
     Progress progress_;
     std::unique_ptr<host::Plugin> plugin_;
 };
 
-// A file name as messages show it: the empty name would vanish.
-std::string Shown(const std::string& name) { return name.empty() ? "\"\"" : name; }
-
-Format FormatOf(const std::string& name) {
-    if (auto format = FormatForPath(name)) return *format;
-    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)"};
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The extension as the file name has it, dot and case included.
-std::string ExtensionOf(const std::string& name) {
+// A file name as messages show it: the empty name would vanish, and "-" is no file.
+std::string Shown(const std::string& name, bool output = false) {
+    if (name == kStandard) return output ? "standard output" : "standard input";
+    return name.empty() ? "\"\"" : name;
+}
+
+// By the option that names it, else by the file name's extension.
+const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output) {
+    const char* option = output ? "--to" : "--from";
+    if (!named.empty()) {
+        if (const FormatInfo* format = FormatNamed(named)) return *format;
+        throw Failure{std::string(option) + " " + named + ": not a format that w7p knows (" + FormatNames() + ")"};
+    }
+    if (name == kStandard) {
+        throw Failure{Shown(name, output) + " has no extension to tell its format; name it with " + option + " (" +
+                      FormatNames() + ")"};
+    }
+    if (const FormatInfo* format = FormatForPath(name)) return *format;
+    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
+}
+
+// The extension to hand the plug-in: the file's own when it names W7P, in whatever case,
+// else the format's, so that a W7P text under another name or from a pipe reads the same.
+std::string W7pExtension(const std::string& name) {
     const std::size_t slash = name.find_last_of("\\/");
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : name.substr(dot);
+    const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string extension = has ? name.substr(dot) : std::string();
+    const FormatInfo* format = FormatForPath(extension);
+    return format && format->format == Format::W7p ? extension : std::string(kFormatExtension);
 }
 
 // Prints the warnings, on lines of their own; true when they stop the work under --strict.
@@ -105,32 +144,46 @@ bool Stops(const Options& options, Session& session, std::string_view file, cons
 
 // Reads a playlist in its own code page; nullopt when --strict stops at its warnings.
 std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
-    Playlist list{FormatOf(name), session.codePage(), {}};
+    const FormatInfo& format = FormatOf(name, options.from, false);
     std::string bytes;
-    if (std::string error = ReadWholeFile(name, bytes); !error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
-    ReadResult read;
-    switch (list.format) {
-    case Format::W7p:
-        read = ReadW7p(session.Plugin(), bytes, ExtensionOf(name), {!options.noTags, options.stripExt},
-                       session.progress());
-        break;
-    case Format::M3u:
-    case Format::M3u8:
-        read = ReadM3u(bytes);
-        break;
-    case Format::Pls:
-        read = ReadPls(bytes);
-        break;
-    case Format::Plain:
-        read = ReadPlain(bytes);
-        break;
-    }
-    // A text that starts with a UTF-8 byte-order mark says what it is, whatever its extension.
-    if (list.format == Format::M3u8 || (list.format != Format::W7p && std::string_view(bytes).starts_with(kByteOrderMark))) {
+    const std::string error = name == kStandard ? ReadStandardInput(bytes) : ReadWholeFile(name, bytes);
+    if (!error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
+    Playlist list{&format, session.inCodePage(), {}, {}};
+    std::vector<Warning> warnings;
+    switch (DetectCoding(bytes, format.encoding)) {
+    case TextCoding::Utf16Le:
+    case TextCoding::Utf16Be: {
+        const ByteOrderMark mark = ByteOrderMarkOf(bytes);
+        if (!format.read) {
+            throw Failure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
+                          " (it starts with that byte-order mark), but W7P text is in an ANSI code page; "
+                          "saved from an editor as ANSI it reads"};
+        }
+        std::size_t bad = 0;
+        bytes = Utf8FromUtf16(bytes, mark == ByteOrderMark::Utf16Be, bad);
+        if (bad) {
+            warnings.push_back({0, 0, "the " + std::string(ByteOrderMarkName(mark)) + " text holds " +
+                                          Counted(bad, "piece", "pieces") +
+                                          " that are no characters (a lone surrogate or a last odd byte); "
+                                          "read as replacement characters"});
+        }
         list.codePage = CP_UTF8;
+        break;
     }
+    case TextCoding::Utf8:
+        list.codePage = CP_UTF8;
+        break;
+    case TextCoding::CodePage:
+        break;
+    }
+    ReadResult read = format.read ? format.read(bytes)
+                                  : ReadW7p(session.Plugin(), bytes, W7pExtension(name),
+                                            {!options.noTags, options.stripExt}, session.progress());
+    if (!read.refused.empty()) throw Failure{Shown(name) + ": " + read.refused};
     list.entries = std::move(read.entries);
-    if (Stops(options, session, name, read.warnings, warned)) return std::nullopt;
+    list.listAttributes = std::move(read.listAttributes);
+    warnings.insert(warnings.end(), read.warnings.begin(), read.warnings.end());
+    if (Stops(options, session, Shown(name), warnings, warned)) return std::nullopt;
     return list;
 }
 
@@ -175,7 +228,7 @@ int List(const Options& options) {
     if (!list) return Refused("nothing listed");
     WarningList recoding;
     Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding, session.progress());
-    if (Stops(options, session, options.file, recoding.Take(), warned)) return Refused("nothing listed");
+    if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();
     Output out;
@@ -187,48 +240,122 @@ int List(const Options& options) {
     return warned ? kWarned : kDone;
 }
 
+bool IsExistingFile(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<PathMapping> Mappings(const Options& options) {
+    std::vector<PathMapping> mappings;
+    for (const std::string& option : options.maps) {
+        std::string error;
+        std::optional<PathMapping> mapping = ParsePathMapping(option, error);
+        if (!mapping) throw Failure{"--map " + option + ": " + error};
+        mappings.push_back(std::move(*mapping));
+    }
+    return mappings;
+}
+
+// Rewrites the paths, which stand in code page cp, as the target wants them (RewritePath,
+// which works on UTF-8), leaving out with a warning what cannot be one of its paths.
+void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewrite, WarningList& warnings,
+                  Progress& progress, std::vector<std::uint32_t>& numbers) {
+    std::string decoded;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.Step("rewriting paths", i, entries.size());
+        Entry& entry = entries[i];
+        // An ASCII path is the same bytes in UTF-8, and most paths need no copy at all. Bytes
+        // that are no text in cp stay as they are: the separators that matter are ASCII.
+        bool direct = cp == CP_UTF8 || IsAscii(entry.path);
+        if (!direct) {
+            decoded = entry.path;
+            direct = !RecodeText(decoded, cp, CP_UTF8);
+        }
+        std::string& path = direct ? entry.path : decoded;
+        const PathChange change = RewritePath(path, rewrite);
+        bool keep = true;
+        if (change == PathChange::Unfit) {
+            warnings.AtEntry(numbers[i], "\"" + path + "\" cannot be a W7P path line (a URL or a POSIX path); entry left "
+                                         "out (--map FROM=TO rewrites the beginnings of paths)");
+            keep = false;
+        } else if (change == PathChange::Rewritten && cp != CP_UTF8 && !IsAscii(path)) {
+            std::string bytes = path;
+            if (RecodeText(bytes, CP_UTF8, cp)) {
+                entry.path = std::move(bytes);
+            } else {
+                warnings.AtEntry(numbers[i], "the path, rewritten as \"" + path + "\", holds characters that " +
+                                                 CodePageName(cp) + " cannot hold; entry left out");
+                keep = false;
+            }
+        } else if (change == PathChange::Rewritten && !direct) {
+            entry.path = std::move(decoded);
+        }
+        if (!keep) continue;
+        if (kept != i) {
+            entries[kept] = std::move(entry);
+            numbers[kept] = numbers[i];
+        }
+        ++kept;
+    }
+    entries.resize(kept);
+    numbers.resize(kept);
+}
+
 int Convert(const Options& options) {
     Session session(options);
-    const Format outFormat = FormatOf(options.out);
+    const FormatInfo& outFormat = FormatOf(options.out, options.to, true);
+    if (options.lf && !outFormat.write) throw Failure{"--lf: W7P text ends every line in CR LF, as the plug-in writes it"};
+    if (options.slashes && !outFormat.write) throw Failure{"--slashes: W7P path lines take backslashes"};
+    const PathRewrite rewrite{Mappings(options), !outFormat.write, options.slashes};
     bool warned = false;
     std::optional<Playlist> list = Read(options.in, options, session, warned);
-    const std::string notWritten = options.out + " not written";
+    const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
+    const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
+    const std::size_t total = list->entries.size();
 
     // Entries keep their numbers from the input in every later warning.
     std::vector<std::uint32_t> numbers(list->entries.size());
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::uint32_t>(i + 1);
-    const UINT outCodePage = outFormat == Format::M3u8 ? CP_UTF8 : session.codePage();
+    WarningList notes;
+    if (!outFormat.keepsM3uData) {
+        WarnM3uDataLeftOut(list->entries, list->listAttributes, outFormat.shown, notes);
+        list->listAttributes.clear();
+    }
+    const UINT outCodePage = outFormat.encoding == Encoding::Utf8 ? CP_UTF8 : session.outCodePage();
     if (list->codePage != outCodePage) {
-        WarningList recoding;
-        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, recoding, session.progress(), &numbers);
-        if (Stops(options, session, options.in, recoding.Take(), warned)) return Refused(notWritten);
+        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, notes, session.progress(), &numbers);
+        if (!RecodeText(list->listAttributes, list->codePage, outCodePage)) {
+            notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
+                                " cannot hold; written with replacement characters");
+        }
     }
+    if (!rewrite.Idle()) RewritePaths(list->entries, outCodePage, rewrite, notes, session.progress(), numbers);
+    if (Stops(options, session, shownIn, notes.Take(), warned)) return Refused(notWritten);
 
-    WriteResult written;
-    switch (outFormat) {
-    case Format::W7p:
-        written = WriteW7p(session.Plugin(), list->entries, ExtensionOf(options.out), session.progress());
-        break;
-    case Format::M3u:
-    case Format::M3u8:
-        written = WriteM3u(list->entries);
-        break;
-    case Format::Pls:
-        written = WritePls(list->entries);
-        break;
-    case Format::Plain:
-        written = WritePlain(list->entries);
-        break;
-    }
+    const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes);
+    WriteResult written = outFormat.write ? outFormat.write(list->entries, layout)
+                                          : WriteW7p(session.Plugin(), list->entries, W7pExtension(options.out),
+                                                     session.progress());
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }
-    if (Stops(options, session, options.in, written.warnings, warned)) return Refused(notWritten);
+    if (Stops(options, session, shownIn, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
-    if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
-        throw Failure{"cannot write " + Shown(options.out) + ": " + error};
+    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
+    if (written.written == 0 && options.out != kStandard && IsExistingFile(options.out)) {
+        std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
+                     shownOut.c_str());
+        return kWarned;
     }
+    if (options.out == kStandard) {
+        Output out;
+        out.text() = std::move(written.text);
+    } else if (std::string error = WriteWholeFile(options.out, written.text); !error.empty()) {
+        throw Failure{"cannot write " + shownOut + ": " + error};
+    }
+    if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return warned ? kWarned : kDone;
 }
 
@@ -239,10 +366,28 @@ int About(const Options& options) {
     return kDone;
 }
 
+// The program's version, then the plug-in's; status 2 when the plug-in cannot be asked.
+int Version(const Options& options) {
+    std::string text = "w7p " W7P_VERSION "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    Session session(options);
+    Output out;
+    out.text() = PluginVersion(session.Plugin()) + "\n";
+    return kDone;
+}
+
 void AddReadingOptions(CLI::App& command, Options& o) {
+    command.add_option("--from", o.from, "the input's format, whatever its extension: " + FormatNames())
+        ->type_name("FORMAT");
     command.add_flag("--no-tags", o.noTags, "ignore W7P tag lines: every title is made from its path (UseTags 0)");
     command.add_flag("--strip-ext", o.stripExt, "have the plug-in cut the last four characters off made-up titles (StripExt 1)");
-    command.add_option("--codepage", o.codePage, "the ANSI code page of W7P, .m3u, .pls and plain files (default: the user's)");
+    command.add_option("--codepage", o.codePage,
+                       "the ANSI code page of W7P, and of .m3u, .pls and plain lists that are not UTF-8 or UTF-16 "
+                       "(default: the user's)")
+        ->type_name("N");
+    command.add_option("--in-codepage", o.inCodePage, "the ANSI code page of the input alone (default: --codepage)")
+        ->type_name("N");
     command.add_flag("--strict", o.strict, "refuse a file with warnings: print every warning, then list or write nothing, with status 1");
 }
 
@@ -251,29 +396,47 @@ int Run(int argc, char** argv) {
     CLI::App app("Lists, converts and describes W7P playlists through the BMK_PL_W7P.dll plug-in.", "w7p");
     // Linux paths start with "/"; they are no options.
     app.allow_windows_style_options(false);
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     app.fallthrough();
     app.add_option("--plugin", o.plugin, "the plug-in DLL to use (default: BMK_PL_W7P.dll beside w7p)");
+    app.add_flag("--version", o.version, "print the version of w7p and of the plug-in");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
     });
-    app.footer("Exit status: 0 done, 1 done with warnings, 2 usage error or a file that cannot be read or "
+    app.footer("FILE, IN and OUT may be - for standard input or output (name the format with --from or --to).\n"
+               "Exit status: 0 done, 1 done with warnings, 2 usage error or a file that cannot be read or "
                "written, 130 interrupted.");
 
     CLI::App* list = app.add_subcommand("list", "Print a playlist's entries as a table: number, duration, title, path");
-    list->add_option("FILE", o.file, "the playlist (.w7p, .m3u, .m3u8, .pls, .txt, .lst)")->required();
+    list->add_option("FILE", o.file, "the playlist (" + FormatExtensions() + ", or - for standard input)")->required();
     list->add_flag("--json", o.json, "one JSON object a line: number, path, title, duration, tagged");
     AddReadingOptions(*list, o);
 
-    CLI::App* convert = app.add_subcommand("convert", "Convert a playlist into another format, chosen by the files' extensions");
-    convert->add_option("IN", o.in, "the playlist to read")->required();
-    convert->add_option("OUT", o.out, "the playlist to write; replaced whole, or left alone on failure")->required();
+    CLI::App* convert = app.add_subcommand(
+        "convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to");
+    convert->add_option("IN", o.in, "the playlist to read (- for standard input)")->required();
+    convert->add_option("OUT", o.out, "the playlist to write (- for standard output); replaced whole, or left alone on failure")
+        ->required();
+    convert->add_option("--to", o.to, "the output's format, whatever its extension: " + FormatNames())
+        ->type_name("FORMAT");
     AddReadingOptions(*convert, o);
+    convert->add_option("--out-codepage", o.outCodePage, "the ANSI code page of the output alone (default: --codepage)")
+        ->type_name("N");
+    convert->add_option("--map", o.maps,
+                        "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
+                        "paths alike; repeatable, the longest FROM wins)")
+        ->allow_extra_args(false)
+        ->type_name("FROM=TO");
+    convert->add_flag("--slashes", o.slashes, "write relative paths with slashes instead of backslashes (not for W7P)");
+    convert->add_flag("--lf", o.lf, "end the lines of the output in LF instead of CR LF (not for W7P)");
 
     CLI::App* about = app.add_subcommand("about", "Print what the plug-in says about itself and its version resource");
 
     try {
         app.parse(argc, argv);
+        if (!o.version && !list->parsed() && !convert->parsed() && !about->parsed()) {
+            throw CLI::RequiredError("A subcommand");
+        }
     } catch (const CLI::ParseError& e) {
         // An unknown command is taken for an extra argument of the program itself.
         const std::vector<std::string> extra = app.remaining();
@@ -286,6 +449,7 @@ int Run(int argc, char** argv) {
         std::cout.flush();
         return code == 0 ? kDone : kFailed;
     }
+    if (o.version) return Version(o);
     if (list->parsed()) return List(o);
     if (convert->parsed()) return Convert(o);
     if (about->parsed()) return About(o);
@@ -312,13 +476,13 @@ int main() {
     try {
         return cli::Run(static_cast<int>(argv.size()), argv.data());
     } catch (const cli::Failure& f) {
-        std::fprintf(stderr, "w7p: %s\n", f.message.c_str());
+        std::fprintf(stderr, "w7p: %s\n", cli::Printable(f.message).c_str());
     } catch (const cli::PluginError& e) {
-        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", e.message.c_str());
+        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", cli::Printable(e.message).c_str());
     } catch (const OutOfMemoryError&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {
-        std::fputs("w7p: out of memory\n", stderr);
+        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
     }
     return cli::kFailed;
 }

@@ -110,6 +110,7 @@ WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, st
         plugin.SetDuration(entry.duration);
         const HostString pathText = HostString::Join({entry.path, kLineBreak});
         if (auto failure = plugin.InSave(pathText, W7pTitle(entry), ext)) throw Fatal(*failure);
+        ++result.written;
     }
     const HostString text = plugin.SaveText();
     result.text.assign(text.view());

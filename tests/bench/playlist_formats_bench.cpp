@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playlist_formats.h"
+#include "xspf.h"
 
 namespace {
 
@@ -96,5 +97,48 @@ int main(int argc, char** argv) {
 
     ms = Time([&] { read += w7p::SplitLines(m3u).size(); });
     Print("split M3U lines", m3u.size(), ms);
+
+    // The check that tells UTF-8 from an ANSI code page runs over every input but W7P.
+    std::string utf8 = m3u;
+    utf8.append("C:\\Caf\xC3\xA9.mp3\r\n");
+    bool isUtf8 = false;
+    ms = Time([&] { isUtf8 = w7p::IsUtf8BeyondAscii(utf8); });
+    read += isUtf8;
+    Print("tell UTF-8 (valid, at the end)", utf8.size(), ms);
+
+    // An IPTV list: attributes on every #EXTINF and two directives with every entry.
+    std::vector<w7p::Entry> iptv = entries;
+    for (w7p::Entry& e : iptv) {
+        e.tagged = true;
+        e.attributes = "tvg-id=\"channel.example\" group-title=\"News, Weather\" tvg-logo=\"http://img.example.org/n.png\"";
+        e.directives = {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"};
+        e.directivesBeforeTag = 1;
+    }
+    std::string iptvText;
+    ms = Time([&] { iptvText = w7p::WriteM3u(iptv).text; }, [&] { iptvText = {}; });
+    Print("write M3U (IPTV)", iptvText.size(), ms);
+    ms = Time([&] { result = w7p::ReadM3u(iptvText); }, dropResult);
+    read += result.entries.size();
+    Print("read M3U (IPTV)", iptvText.size(), ms);
+
+    // Every path through the rewriting that a W7P target asks for, and through a mapping.
+    const w7p::PathRewrite intoW7p{{}, true, false};
+    const w7p::PathRewrite mapped{{{"C:\\Music", "/home/me/Music"}}, false, false};
+    for (const auto& [what, rewrite] : {std::pair{"rewrite paths (into W7P)", &intoW7p},
+                                        std::pair{"rewrite paths (--map)", &mapped}}) {
+        std::vector<w7p::Entry> copy;
+        std::size_t bytes = 0;
+        for (const w7p::Entry& e : entries) bytes += e.path.size();
+        ms = Time([&] { for (w7p::Entry& e : copy) read += w7p::RewritePath(e.path, *rewrite) != w7p::PathChange::None; },
+                  [&] { copy = entries; });
+        Print(what, bytes, ms);
+    }
+
+    std::string xspf;
+    ms = Time([&] { xspf = w7p::WriteXspf(entries).text; }, [&] { xspf = {}; });
+    Print("write XSPF", xspf.size(), ms);
+    ms = Time([&] { result = w7p::ReadXspf(xspf); }, dropResult);
+    read += result.entries.size();
+    Print("read XSPF", xspf.size(), ms);
     return read > 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """w7p under Wine, run through the ./w7p launcher exactly as a user runs it.
 
-  run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Errors, About (default: all)
+  run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Dialects, Paths, Pipes,
+                                   Errors, About (default: all)
 
 W7P_EXE may name the w7p.exe to run, W7P_SETUP_FAILURE_PLUGIN the stand-in plug-in whose
 shared-heap set-up fails, W7P_TEST_TMP the folder for the tests' files; LC_ALL chooses the
@@ -36,10 +37,10 @@ RUSSIAN_ENTRIES = [
 ]
 
 
-def run(*args, env=None, cwd=None):
-    """(status, stdout, stderr) of ./w7p with these arguments; output as bytes."""
+def run(*args, env=None, cwd=None, input=None):
+    """(status, stdout, stderr) of ./w7p with these arguments, input (bytes) on stdin; output as bytes."""
     p = subprocess.run([str(LAUNCHER), *map(str, args)], capture_output=True, env=env or ENV, cwd=cwd,
-                       stdin=subprocess.DEVNULL, timeout=120)
+                       input=input, stdin=subprocess.DEVNULL if input is None else None, timeout=120)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -67,6 +68,10 @@ class W7pTest(unittest.TestCase):
     def entries(self, path, *options, env=None):
         out = self.ok("list", "--json", *options, path, env=env)
         return [json.loads(line) for line in out.decode().splitlines()]
+
+    def tagged(self, path, *options):
+        """(path, title or None when untagged, duration) of each entry."""
+        return [(e["path"], e["title"] if e["tagged"] else None, e["duration"]) for e in self.entries(path, *options)]
 
     def assertFilesAre(self, names):
         """Exactly these files in the test folder: nothing partial or temporary left."""
@@ -193,7 +198,7 @@ class List(W7pTest):
 
 class Convert(W7pTest):
     def test_each_format_and_back_gives_the_same_entries(self):
-        for ext in ["m3u", "m3u8", "pls"]:
+        for ext in ["m3u", "m3u8", "pls", "xspf"]:
             there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
             self.ok("convert", SAMPLE, there)
             self.ok("convert", there, back)
@@ -229,14 +234,20 @@ class Convert(W7pTest):
 
     def test_what_w7p_cannot_read_back_is_left_out_with_a_warning(self):
         src = self.file("in.m3u8", b"#EXTINF:1,No drive\r\nsong.mp3\r\nC:\\a\\@TAG:5,x.mp3\r\n"
-                                   b"#EXTINF:3,Fine\r\nC:\\a\\fine.mp3\r\n/home/me/b.mp3\r\n")
+                                   b"#EXTINF:3,Fine\r\nC:\\a\\fine.mp3\r\n/home/me/b.mp3\r\nhttp://radio.example.org/live\r\n")
         out = self.dir / "out.w7p"
         status, _, err = run("convert", src, out)
         self.assertEqual(status, 1)
-        self.assertEqual([line.split(": ", 2)[1] for line in err.decode().splitlines()],
-                         ["entry 1", "entry 2", "entry 4"])
-        self.assertIn('holds "@TAG:"', err.decode().splitlines()[1])
-        self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)], [("C:\\a\\fine.mp3", "Fine")])
+        self.assertEqual(err.decode().splitlines(), [
+            f'{src}: entry 4: "/home/me/b.mp3" cannot be a W7P path line (a URL or a POSIX path); entry left out '
+            "(--map FROM=TO rewrites the beginnings of paths)",
+            f'{src}: entry 5: "http://radio.example.org/live" cannot be a W7P path line (a URL or a POSIX path); '
+            "entry left out (--map FROM=TO rewrites the beginnings of paths)",
+            f'{src}: entry 2: the path holds "@TAG:", which the plug-in reads as a tag line; entry left out',
+            "w7p: 2 of 5 entries written"])
+        # A bare name is made a relative path line.
+        self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)],
+                         [(".\\song.mp3", "No drive"), ("C:\\a\\fine.mp3", "Fine")])
         status, _, err = run("convert", "--strict", src, self.dir / "strict.w7p")
         self.assertEqual(status, 1)
         self.assertFilesAre(["in.m3u8", "out.w7p"])
@@ -335,6 +346,7 @@ class Codepages(W7pTest):
                 "written with a replacement character",
                 f'{src}: entry 2: the path holds "Ж" (U+0416), which code page 1252 cannot hold; entry left out',
                 f"{src}: entry 4: the title holds bytes that are no text in UTF-8; written with a replacement character",
+                "w7p: 3 of 4 entries written",
             ], ext)
             self.assertEqual([(e["path"], e["title"]) for e in self.entries(out)],
                              [("C:\\a\\1.mp3", "???"),
@@ -342,6 +354,287 @@ class Codepages(W7pTest):
             status, _, _ = run("convert", "--strict", src, self.dir / f"strict.{ext}")
             self.assertEqual(status, 1)
         self.assertFilesAre(["in.m3u8", "out.m3u", "out.w7p"])
+
+
+    def test_input_and_output_code_pages_apart(self):
+        src = self.file("ru.w7p", RUSSIAN_W7P)
+        out = self.dir / "ru.m3u"
+        self.ok("convert", "--in-codepage", "1251", "--out-codepage", "866", src, out)
+        self.assertEqual(out.read_bytes().decode("cp866"),
+                         "#EXTM3U\r\n#EXTINF:200,Кино - Группа крови\r\nC:\\Музыка\\кино.mp3\r\nC:\\Музыка\\ДДТ.mp3\r\n")
+        # --codepage stands for the side that has no option of its own.
+        self.ok("convert", "--codepage", "1251", "--out-codepage", "866", src, self.dir / "same.m3u")
+        self.assertEqual((self.dir / "same.m3u").read_bytes(), out.read_bytes())
+        self.assertEqual(self.tagged(out, "--in-codepage", "866")[0][1], "Кино - Группа крови")
+        status, _, err = run("convert", "--out-codepage", "50220", src, self.dir / "x.m3u")
+        self.assertEqual((status, err.decode()), (2, "w7p: --out-codepage 50220: not a code page that w7p can convert "
+                                                     "without loss going unnoticed\n"))
+
+    def test_bytes_that_the_code_page_leaves_undefined_are_reported(self):
+        # 0x81, 0x8D, 0x8F, 0x90 and 0x9D are no characters in Windows-1252.
+        src = self.file("in.m3u", b"#EXTINF:1,Caf\xe9 \x8d\r\nC:\\a\\1.mp3\r\nC:\\a\\\x81.mp3\r\nC:\\a\\\x9d\x90.mp3\r\n")
+        status, _, err = run("convert", src, self.dir / "out.m3u8")
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode().splitlines(), [
+            f"{src}: entry 1: the title holds bytes that are no text in code page 1252; written with a replacement character",
+            f"{src}: entry 2: the path holds bytes that are no text in code page 1252; entry left out",
+            f"{src}: entry 3: the path holds bytes that are no text in code page 1252; entry left out",
+            "w7p: 1 of 3 entries written",
+        ])
+        self.assertEqual(self.tagged(self.dir / "out.m3u8"), [("C:\\a\\1.mp3", "Café \ufffd", 1)])
+
+    def test_a_character_beyond_the_basic_plane_becomes_one_replacement(self):
+        src = self.file("in.m3u8", "#EXTINF:1,🎵 Song 𝄞\r\nC:\\a\\1.mp3\r\n".encode())
+        status, _, err = run("convert", src, self.dir / "out.m3u")
+        self.assertEqual((status, err.decode()), (1, f'{src}: entry 1: the title holds "🎵" (U+1F3B5), which code page '
+                                                     "1252 cannot hold; written with a replacement character\n"))
+        self.assertEqual((self.dir / "out.m3u").read_bytes(), b"#EXTM3U\r\n#EXTINF:1,? Song ?\r\nC:\\a\\1.mp3\r\n")
+
+
+# What players and services write, each in its own style.
+WINDOWS_PLAYER_M3U = (b"#EXTM3U\r\n#EXTINF:215,Artist - First Song\r\nC:\\Music\\Artist\\01 First Song.mp3\r\n"
+                      b"#EXTINF:187,Artist - Second Song\r\nC:\\Music\\Artist\\02 Second Song.mp3\r\n")
+LINUX_PLAYER_M3U = "#EXTM3U\n#EXTINF:296,Björk - Jóga\n/home/me/Music/Björk/Homogenic/03 Jóga.flac\n".encode()
+IPTV_M3U = (b'#EXTM3U x-tvg-url="http://epg.example.org/guide.xml.gz" url-tvg="http://epg.example.org/guide.xml.gz"\n'
+            b'#EXTINF:-1 tvg-id="news.example" tvg-name="News, Weather" tvg-logo="http://img.example.org/n.png" '
+            b'group-title="News",News 24\n'
+            b'#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko)\n'
+            b'#EXTVLCOPT:http-referrer=http://www.example.org/\n'
+            b'http://live.example.org/news/index.m3u8\n'
+            b'#EXTGRP:Music\n'
+            b'#EXTINF:-1 tvg-id="music.example" user-agent="Mozilla/5.0 (KHTML, like Gecko)",Music TV\n'
+            b'#KODIPROP:inputstream.adaptive.manifest_type=hls\n'
+            b'http://live.example.org/music/index.m3u8\n'
+            b'#EXTINF:-1,Plain Channel\n'
+            b'http://live.example.org/plain.ts\n')
+INDENTED_M3U = (b"#EXTM3U\r\n\t#EXTINF:215.5 ,First\r\n\tC:\\Music\\first.mp3  \r\n  \r\n"
+                b"  #EXTINF:7.4,Second\t\r\n    C:\\Music\\second.mp3\r\n")
+STREAMING_PLS = (b"[playlist]\nNumberOfEntries=2\n\nFile1=http://stream.example.org:8000/live\n"
+                 b"Title1=Radio Example (128k AAC)\nLength1=-1\n\nFile2=http://stream2.example.org/high.mp3\n"
+                 b"Title2=Radio Example (320k MP3)\nLength2=-1\n\nVersion=2\n")
+HLS_MANIFEST = (b"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                b"#EXTINF:9.009,\nsegment0.ts\n#EXTINF:9.009,\nsegment1.ts\n#EXT-X-ENDLIST\n")
+NOTEPAD_UNICODE = "\ufeffC:\\Música\\canción.mp3\r\nD:\\Ünïcödé\\𝄞 clef.ogg\r\n"
+
+
+class Dialects(W7pTest):
+    def test_players_lists_are_read_as_their_players_meant_them(self):
+        cases = [
+            ("windows.m3u", WINDOWS_PLAYER_M3U,
+             [("C:\\Music\\Artist\\01 First Song.mp3", "Artist - First Song", 215),
+              ("C:\\Music\\Artist\\02 Second Song.mp3", "Artist - Second Song", 187)]),
+            # UTF-8 without a byte-order mark, as Linux players write .m3u.
+            ("linux.m3u", LINUX_PLAYER_M3U, [("/home/me/Music/Björk/Homogenic/03 Jóga.flac", "Björk - Jóga", 296)]),
+            ("indented.m3u", INDENTED_M3U, [("C:\\Music\\first.mp3", "First", 216),
+                                            ("C:\\Music\\second.mp3", "Second", 7)]),
+            ("iptv.m3u", IPTV_M3U, [("http://live.example.org/news/index.m3u8", "News 24", -1),
+                                    ("http://live.example.org/music/index.m3u8", "Music TV", -1),
+                                    ("http://live.example.org/plain.ts", "Plain Channel", -1)]),
+            ("radio.pls", STREAMING_PLS, [("http://stream.example.org:8000/live", "Radio Example (128k AAC)", None),
+                                          ("http://stream2.example.org/high.mp3", "Radio Example (320k MP3)", None)]),
+            ("notepad.txt", NOTEPAD_UNICODE.encode("utf-16-le"),
+             [("C:\\Música\\canción.mp3", None, None), ("D:\\Ünïcödé\\𝄞 clef.ogg", None, None)]),
+            ("big-endian.m3u", ("\ufeff#EXTM3U\r\n#EXTINF:3,Ünï\r\nC:\\ü.mp3\r\n").encode("utf-16-be"),
+             [("C:\\ü.mp3", "Ünï", 3)]),
+        ]
+        for name, data, expected in cases:
+            got = self.tagged(self.file(name, data))
+            self.assertEqual(got, [(p, t, None if d == -1 else d) for p, t, d in expected], name)
+
+    def test_what_is_no_utf16_is_read_as_a_replacement_with_a_warning(self):
+        src = self.file("broken.txt", b"\xff\xfe" + "C:\\a.mp3\r\nC:\\".encode("utf-16-le") + b"\x00\xd8" +
+                        ".mp3\r\n".encode("utf-16-le") + b"x")
+        status, out, err = run("list", "--json", src)
+        self.assertEqual((status, err.decode()), (1, f"{src}: the UTF-16 LE text holds 2 pieces that are no characters "
+                                                     "(a lone surrogate or a last odd byte); read as replacement characters\n"))
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
+                         ["C:\\a.mp3", "C:\\\ufffd.mp3", "\ufffd"])
+
+    def test_m3u_to_m3u8_and_back_keeps_attributes_and_directives_in_place(self):
+        src = self.file("iptv.m3u", IPTV_M3U)
+        self.ok("convert", "--lf", src, self.dir / "iptv.m3u8")
+        self.assertEqual((self.dir / "iptv.m3u8").read_bytes(), IPTV_M3U)
+        self.ok("convert", self.dir / "iptv.m3u8", self.dir / "back.m3u")
+        self.assertEqual((self.dir / "back.m3u").read_bytes(), IPTV_M3U.replace(b"\n", b"\r\n"))
+
+    def test_a_format_without_room_for_them_says_once_what_was_left_out(self):
+        src = self.file("iptv.m3u", IPTV_M3U)
+        status, _, err = run("convert", src, self.dir / "iptv.pls")
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode().splitlines(), [
+            f"{src}: the attributes of the #EXTM3U line have no place in PLS; left out",
+            f"{src}: the #EXTINF attributes of 2 entries have no place in PLS; left out",
+            f"{src}: the directive lines (#EXTVLCOPT, #EXTGRP and the like) of 2 entries have no place in PLS; left out",
+        ])
+        self.assertEqual([e[:2] for e in self.tagged(self.dir / "iptv.pls")],
+                         [("http://live.example.org/news/index.m3u8", "News 24"),
+                          ("http://live.example.org/music/index.m3u8", "Music TV"),
+                          ("http://live.example.org/plain.ts", "Plain Channel")])
+
+    def test_a_stream_manifest_is_refused(self):
+        src = self.file("stream.m3u8", HLS_MANIFEST)
+        for args in [["list", src], ["convert", src, self.dir / "out.w7p"]]:
+            status, out, err = run(*args)
+            self.assertEqual((status, out), (2, b""), args)
+            self.assertEqual(err.decode(), f"w7p: {src}: #EXT-X- lines make this an HLS stream manifest "
+                                           "(the pieces of one stream), not a list of tracks\n")
+        self.assertFilesAre(["stream.m3u8"])
+
+    def test_a_utf16_w7p_file_is_refused_for_what_it_is(self):
+        for codec, name in [("utf-16-le", "UTF-16 LE"), ("utf-16-be", "UTF-16 BE")]:
+            src = self.file("unicode.w7p", ("\ufeff" + SAMPLE.read_text(encoding="cp1252")).encode(codec))
+            status, out, err = run("list", src)
+            self.assertEqual((status, out), (2, b""))
+            self.assertEqual(err.decode(), f"w7p: {src}: the text is {name} (it starts with that byte-order mark), "
+                                           "but W7P text is in an ANSI code page; saved from an editor as ANSI it reads\n")
+
+    def test_pls_titles_with_blanks_at_either_end_are_reported(self):
+        src = self.file("blanks.m3u8", b"#EXTINF:5, Leading\r\nC:\\a\\1.mp3\r\n#EXTINF:6,Fine\r\nC:\\a\\2.mp3\r\n")
+        status, _, err = run("convert", src, self.dir / "out.pls")
+        self.assertEqual((status, err.decode()), (1, f"{src}: entry 1: the title begins or ends with blanks, which PLS "
+                                                     "readers drop; written without them\n"))
+        self.assertIn(b"Title1=Leading\r\n", (self.dir / "out.pls").read_bytes())
+
+    def test_lines_end_in_lf_when_asked(self):
+        self.ok("convert", "--lf", SAMPLE, self.dir / "sample.m3u8")
+        self.assertEqual((self.dir / "sample.m3u8").read_bytes(),
+                         b"#EXTM3U\n#EXTINF:215,First Song\nC:\\Music\\first.mp3\nC:\\Music\\second.mp3\n"
+                         b"#EXTINF:-1,Live, Part Two\nD:\\Audio\\third.wav\n"
+                         b"#EXTINF:245,AC\\DC - T.N.T.\nE:\\Rock\\AC-DC\\tnt.flac\n")
+
+
+VLC_FILE_URLS_M3U = ("#EXTM3U\n#EXTINF:201,Intro\nfile:///C:/My%20Music/Caf%C3%A9/01%20Intro.mp3\n"
+                     "#EXTINF:-1,Share\nfile://NAS/share/Music/02%20Song.flac\n"
+                     "file:///D:/Music/No%20Title.ogg\n").encode()
+PLAYER_XSPF = """<?xml version="1.0" encoding="UTF-8"?>
+<playlist version="1" xmlns="http://xspf.org/ns/0/" xmlns:vlc="http://www.videolan.org/vlc/playlist/ns/0/">
+\t<title>Playlist</title>
+\t<trackList>
+\t\t<track>
+\t\t\t<location>file:///C:/My%20Music/Caf%C3%A9/01%20Intro.mp3</location>
+\t\t\t<title>Intro</title>
+\t\t\t<creator>Somebody</creator>
+\t\t\t<duration>201493</duration>
+\t\t\t<extension application="http://www.videolan.org/vlc/playlist/0">
+\t\t\t\t<vlc:id>0</vlc:id>
+\t\t\t</extension>
+\t\t</track>
+\t\t<track>
+\t\t\t<location>Album/02%20Song.ogg</location>
+\t\t\t<meta rel="http://example.org/rating">5</meta>
+\t\t</track>
+\t</trackList>
+</playlist>
+""".encode()
+
+
+class Paths(W7pTest):
+    def test_linux_paths_mapped_into_w7p_and_back(self):
+        src = self.file("linux.m3u8", LINUX_PLAYER_M3U + b"/home/me/Music/Live/2019/set.flac\n")
+        w7p = self.dir / "player.w7p"
+        self.ok("convert", "--map", "/home/me/Music=C:\\Music", "--map", "/home/me/Music/Live=D:\\Concerts", src, w7p)
+        self.assertEqual(self.tagged(w7p), [("C:\\Music\\Björk\\Homogenic\\03 Jóga.flac", "Björk - Jóga", 296),
+                                            ("D:\\Concerts\\2019\\set.flac", None, None)])
+        back = self.dir / "back.m3u8"
+        self.ok("convert", "--lf", "--map", "c:\\music=/home/me/Music", "--map", "D:/Concerts=/home/me/Music/Live", w7p, back)
+        self.assertEqual(back.read_bytes(), src.read_bytes())
+
+    def test_file_urls_and_slashed_paths_become_path_lines(self):
+        for name, data in [("vlc.m3u", VLC_FILE_URLS_M3U), ("vlc.xspf", PLAYER_XSPF)]:
+            src = self.file(name, data)
+            w7p = self.dir / f"{name}.w7p"
+            self.ok("convert", src, w7p)
+            expected = {
+                "vlc.m3u": [("C:\\My Music\\Café\\01 Intro.mp3", "Intro", 201),
+                            ("\\\\NAS\\share\\Music\\02 Song.flac", "Share", None),
+                            ("D:\\Music\\No Title.ogg", None, None)],
+                "vlc.xspf": [("C:\\My Music\\Café\\01 Intro.mp3", "Intro", 201),
+                             ("Album\\02 Song.ogg", None, None)],
+            }[name]
+            self.assertEqual(self.tagged(w7p), expected, name)
+            # The W7P file is in the user's code page.
+            self.assertIn("C:\\My Music\\Café\\01 Intro.mp3\r\n".encode("cp1252"), w7p.read_bytes())
+
+    def test_a_rewritten_path_that_the_code_page_cannot_hold_is_left_out(self):
+        src = self.file("ru.m3u8", b"file:///C:/%D0%96%D1%83%D0%BA.mp3\nfile:///C:/ok.mp3\n")
+        status, _, err = run("convert", src, self.dir / "out.w7p")
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode().splitlines(), [
+            f'{src}: entry 1: the path, rewritten as "C:\\Жук.mp3", holds characters that code page 1252 cannot '
+            "hold; entry left out",
+            "w7p: 1 of 2 entries written"])
+        self.ok("convert", "--codepage", "1251", src, self.dir / "ru.w7p")
+        self.assertEqual([e[0] for e in self.tagged(self.dir / "ru.w7p", "--codepage", "1251")],
+                         ["C:\\Жук.mp3", "C:\\ok.mp3"])
+
+    def test_out_of_w7p_paths_stay_unless_asked(self):
+        src = self.file("rel.w7p", b"@TAG:5,Five \r\nMusic\\Disc 1\\five.mp3\r\nC:\\Music\\six.mp3\r\n")
+        self.ok("convert", src, self.dir / "as-is.m3u")
+        self.assertEqual((self.dir / "as-is.m3u").read_bytes(),
+                         b"#EXTM3U\r\n#EXTINF:5,Five\r\nMusic\\Disc 1\\five.mp3\r\nC:\\Music\\six.mp3\r\n")
+        self.ok("convert", "--slashes", "--lf", src, self.dir / "slashed.m3u")
+        self.assertEqual((self.dir / "slashed.m3u").read_bytes(),
+                         b"#EXTM3U\n#EXTINF:5,Five\nMusic/Disc 1/five.mp3\nC:\\Music\\six.mp3\n")
+        self.ok("convert", src, self.dir / "out.xspf")
+        xspf = (self.dir / "out.xspf").read_text()
+        self.assertIn("<location>Music/Disc%201/five.mp3</location>", xspf)
+        self.assertIn("<location>file:///C:/Music/six.mp3</location>", xspf)
+
+    def test_map_options_that_are_not_from_equals_to(self):
+        for value, reason in [("C:\\Music", 'it is not FROM=TO: there is no "="'),
+                              ("=/home/me", 'FROM, before the "=", is empty')]:
+            status, out, err = run("convert", "--map", value, SAMPLE, self.dir / "out.m3u")
+            self.assertEqual((status, out, err.decode()), (2, b"", f"w7p: --map {value}: {reason}\n"))
+        status, _, err = run("convert", "--slashes", SAMPLE, self.dir / "out.w7p")
+        self.assertEqual((status, err.decode()), (2, "w7p: --slashes: W7P path lines take backslashes\n"))
+        self.assertFilesAre([])
+
+
+class Pipes(W7pTest):
+    def test_standard_input_and_output_with_formats_named(self):
+        status, out, err = run("convert", "--from", "w7p", "--to", "m3u8", "-", "-", input=SAMPLE.read_bytes())
+        self.assertEqual((status, err), (0, b""))
+        self.ok("convert", SAMPLE, self.dir / "file.m3u8")
+        self.assertEqual(out, (self.dir / "file.m3u8").read_bytes())
+        status, out, err = run("list", "--json", "--from", "m3u8", "-", input=out)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
+                         [e["path"] for e in SAMPLE_ENTRIES])
+        # A name whose extension says otherwise.
+        listed = self.file("sample.dat", SAMPLE.read_bytes())
+        self.assertEqual(self.entries(listed, "--from", "W7P"), SAMPLE_ENTRIES)
+
+    def test_what_names_no_format_is_a_usage_error(self):
+        cases = [
+            (["list", "-"], "w7p: standard input has no extension to tell its format; name it with --from "
+                            "(w7p, m3u, m3u8, pls, xspf or txt)"),
+            (["convert", SAMPLE, "-"], "w7p: standard output has no extension to tell its format; name it with --to "
+                                       "(w7p, m3u, m3u8, pls, xspf or txt)"),
+            (["convert", "--to", "wpl", SAMPLE, "-"], "w7p: --to wpl: not a format that w7p knows "
+                                                      "(w7p, m3u, m3u8, pls, xspf or txt)"),
+            (["convert", "--lf", SAMPLE, self.dir / "out.w7p"],
+             "w7p: --lf: W7P text ends every line in CR LF, as the plug-in writes it"),
+        ]
+        for args, message in cases:
+            status, out, err = run(*args, input=b"")
+            self.assertEqual((status, out, err.decode()), (2, b"", message + "\n"), args)
+        self.assertFilesAre([])
+
+    def test_an_empty_result_never_replaces_a_file(self):
+        empty = self.file("empty.m3u", b"#EXTM3U\r\n")
+        posix = self.file("posix.m3u8", b"#EXTINF:1,A\n/home/me/a.mp3\n")
+        out = self.file("out.w7p", b"old")
+        status, _, err = run("convert", empty, out)
+        self.assertEqual((status, err.decode()),
+                         (1, f"w7p: 0 of 0 entries written; {out} is left as it was rather than replaced by an empty playlist\n"))
+        status, _, err = run("convert", posix, out)
+        self.assertEqual(status, 1)
+        self.assertEqual(err.decode().splitlines()[-1],
+                         f"w7p: 0 of 1 entry written; {out} is left as it was rather than replaced by an empty playlist")
+        self.assertEqual(out.read_bytes(), b"old")
+        # A new file may well be an empty playlist.
+        self.ok("convert", empty, self.dir / "new.pls")
+        self.assertEqual((self.dir / "new.pls").read_bytes(), b"[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n")
 
 
 class Errors(W7pTest):
@@ -356,14 +649,14 @@ class Errors(W7pTest):
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
-            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .txt or .lst)'),
+            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)'),
             (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
              f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
-            (["convert", SAMPLE, self.dir / "out.xspf"],
-             f"w7p: {self.dir / 'out.xspf'}: not a playlist extension that w7p knows "
-             "(.w7p, .m3u, .m3u8, .pls, .txt or .lst)"),
+            (["convert", SAMPLE, self.dir / "out.asx"],
+             f"w7p: {self.dir / 'out.asx'}: not a playlist extension that w7p knows "
+             "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
             (["list", self.dir / "in.wpl"], f"w7p: {self.dir / 'in.wpl'}: not a playlist extension that w7p knows "
-                                            "(.w7p, .m3u, .m3u8, .pls, .txt or .lst)"),
+                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
             (["--plugin", self.dir / "none.dll", "list", SAMPLE],
              f"w7p: cannot load the plug-in {self.dir / 'none.dll'}: Module not found"),
             (["list", "--codepage", "50220", SAMPLE],
@@ -402,7 +695,7 @@ class Errors(W7pTest):
         self.assertTrue(run("bogus", SAMPLE)[2].startswith(b"w7p: unknown command 'bogus'"))
 
     def test_help_for_the_program_and_each_command(self):
-        for args, usage in [(["--help"], "Usage: w7p [OPTIONS] SUBCOMMAND"),
+        for args, usage in [(["--help"], "Usage: w7p [OPTIONS] [SUBCOMMAND]"),
                             (["list", "--help"], "Usage: w7p list [OPTIONS] FILE"),
                             (["convert", "-h"], "Usage: w7p convert [OPTIONS] IN OUT"),
                             (["about", "--help"], "Usage: w7p about")]:
@@ -426,6 +719,14 @@ class Errors(W7pTest):
 
 
 class About(W7pTest):
+    def test_version_of_the_program_and_the_plugin(self):
+        self.assertRegex(self.ok("--version").decode(),
+                         r"^w7p 1\.0\.0\.15\nBMK_PL_W7P\.dll 1\.0\.0\.15: Brightmarrow PlayList \{Wolf 7 Park ver\. 1\.0\}\n$")
+        status, out, err = run("--plugin", self.dir / "none.dll", "--version")
+        self.assertEqual(status, 2)
+        self.assertEqual(out.decode(), "w7p 1.0.0.15\n")
+        self.assertTrue(err.startswith(b"w7p: cannot load the plug-in "), err)
+
     def test_identity_and_version_resource(self):
         self.assertEqual(self.ok("about").decode(), """\
 BMK_PL_DllInfo     Brightmarrow PlayList {Wolf 7 Park ver. 1.0}
@@ -462,6 +763,6 @@ Version resource:
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Errors", "About"]
+    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Dialects", "Paths", "Pipes", "Errors", "About"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -5,6 +5,7 @@
 #include <climits>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ Entry Tagged(std::string path, std::string title, std::int32_t duration) {
     return Entry{std::move(path), std::move(title), duration, true};
 }
 Entry Untagged(std::string path, std::int32_t duration = -1) { return Entry{std::move(path), "", duration, false}; }
+// The entry with what M3U keeps beside it.
+Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
+    e.attributes = std::move(attributes);
+    e.directives = std::move(directives);
+    e.directivesBeforeTag = beforeTag;
+    return e;
+}
 
 std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
     std::vector<std::size_t> lines;
@@ -51,16 +59,20 @@ std::vector<std::size_t> WarningEntries(const std::vector<Warning>& warnings) {
 }
 
 TEST(FormatForPath, GoesByTheLastExtensionOfTheFileName) {
+    constexpr std::optional<Format> kNone;
     const std::pair<std::string, std::optional<Format>> cases[] = {
         {"C:\\Music\\list.m3u", Format::M3u},   {"list.M3U", Format::M3u},        {"a.m3u8", Format::M3u8},
         {"A.M3u8", Format::M3u8},               {"x.pls", Format::Pls},           {"x.PLS", Format::Pls},
         {"x.txt", Format::Plain},               {"x.LST", Format::Plain},         {"x.w7p", Format::W7p},
         {"D:/lists/x.W7P", Format::W7p},        {".m3u", Format::M3u},            {"x.pls.m3u", Format::M3u},
-        {"x.m3u.bak", std::nullopt},            {"x.m3u8x", std::nullopt},        {"x.m3", std::nullopt},
-        {"x", std::nullopt},                    {"", std::nullopt},               {"C:\\lists.pls\\x", std::nullopt},
-        {"dir.m3u/x", std::nullopt},            {"x.", std::nullopt},
+        {"x.m3u.bak", kNone},                   {"x.m3u8x", kNone},               {"x.m3", kNone},
+        {"x", kNone},                           {"", kNone},                      {"C:\\lists.pls\\x", kNone},
+        {"dir.m3u/x", kNone},                   {"x.", kNone},
     };
-    for (const auto& [path, format] : cases) EXPECT_EQ(FormatForPath(path), format) << path;
+    for (const auto& [path, format] : cases) {
+        const FormatInfo* found = FormatForPath(path);
+        EXPECT_EQ(found ? std::optional(found->format) : kNone, format) << path;
+    }
 }
 
 TEST(SplitLines, AcceptsEveryLineBreakAndSkipsAByteOrderMark) {
@@ -124,20 +136,20 @@ TEST(ReadM3u, ReadsFixtures) {
         {"commas in the title", "#EXTINF:-1,Live, Part Two, Encore\nD:\\third.wav",
          {Tagged("D:\\third.wav", "Live, Part Two, Encore", -1)}, {}},
         {"no header at all", "a.mp3\r\nb.mp3\r\n", {Untagged("a.mp3"), Untagged("b.mp3")}, {}},
-        {"comments, other directives and blank lines between tag and path",
+        {"comments, directives and blank lines between tag and path",
          "#EXTM3U\n#EXTINF:5,T\n# a comment\n#EXTVLCOPT:network-caching=1000\n\n \t\nC:\\a.mp3\n",
-         {Tagged("C:\\a.mp3", "T", 5)}, {}},
+         {With(Tagged("C:\\a.mp3", "T", 5), "", {"#EXTVLCOPT:network-caching=1000"}, 0)}, {}},
         {"directive in lower case", "#extinf:5,t\na", {Tagged("a", "t", 5)}, {}},
-        {"title and path kept byte for byte", "#EXTINF:3,  Caf\xE9 :\\ \nC:\\Caf\xE9\\a.mp3 \n",
-         {Tagged("C:\\Caf\xE9\\a.mp3 ", "  Caf\xE9 :\\ ", 3)}, {}},
+        {"title and path kept byte for byte but for the blanks around the line",
+         "#EXTINF:3,  Caf\xE9 :\\ \nC:\\Caf\xE9\\a.mp3 \n", {Tagged("C:\\Caf\xE9\\a.mp3", "  Caf\xE9 :\\", 3)}, {}},
         {"empty title", "#EXTINF:120,\na", {Tagged("a", "", 120)}, {}},
         {"zero and extreme durations", "#EXTINF:0,z\na\n#EXTINF:2147483647,x\nb\n#EXTINF:-2147483648,n\nc",
          {Tagged("a", "z", 0), Tagged("b", "x", INT32_MAX), Tagged("c", "n", INT32_MIN)}, {}},
         {"fractional duration and a plus sign", "#EXTINF:10.75,T\na\n#EXTINF:+7,U\nb",
-         {Tagged("a", "T", 10), Tagged("b", "U", 7)}, {}},
+         {Tagged("a", "T", 11), Tagged("b", "U", 7)}, {}},
         {"attributes between duration and comma",
          "#EXTINF:-1 tvg-id=\"bbc1\" group-title=\"News\",BBC One\nhttp://example.invalid/1\n",
-         {Tagged("http://example.invalid/1", "BBC One", -1)}, {}},
+         {With(Tagged("http://example.invalid/1", "BBC One", -1), "tvg-id=\"bbc1\" group-title=\"News\"")}, {}},
         {"duration that is no number", "#EXTINF:abc,Title\nC:\\a.mp3", {Tagged("C:\\a.mp3", "Title", -1)}, {1}},
         {"duration out of range", "#EXTM3U\n#EXTINF:2147483648,T\na", {Tagged("a", "T", -1)}, {2}},
         {"empty duration", "#EXTINF:,T\na", {Tagged("a", "T", -1)}, {1}},
@@ -146,7 +158,7 @@ TEST(ReadM3u, ReadsFixtures) {
         {"tags without a path",
          "#EXTINF:1,A\n#EXTINF:2,B\nC:\\b.mp3\n#EXTINF:3,C\n",
          {Tagged("C:\\b.mp3", "B", 2)}, {1, 4}},
-        {"#EXTINF without its colon is a comment", "#EXTINF 5,T\na", {Untagged("a")}, {}},
+        {"#EXTINF without its colon is another directive", "#EXTINF 5,T\na", {With(Untagged("a"), "", {"#EXTINF 5,T"}, 1)}, {}},
         {"empty text", "", {}, {}},
     };
     for (const ReadCase& c : cases) {
@@ -225,14 +237,14 @@ TEST(Writers, WriteTheExpectedText) {
     EXPECT_EQ(WriteM3u(kSample).text,
               "#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
               "#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n");
-    EXPECT_EQ(WriteM3u({}, "\n").text, "#EXTM3U\n");
-    EXPECT_EQ(WritePls(kSample, "\n").text,
+    EXPECT_EQ(WriteM3u({}, {"\n"}).text, "#EXTM3U\n");
+    EXPECT_EQ(WritePls(kSample, {"\n"}).text,
               "[playlist]\nFile1=C:\\Music\\first.mp3\nTitle1=First Song\nLength1=215\n"
               "File2=C:\\Music\\second.mp3\nLength2=-1\n"
               "File3=D:\\Audio\\third.wav\nTitle3=Live, Part Two\nLength3=-1\n"
               "NumberOfEntries=3\nVersion=2\n");
     EXPECT_EQ(WritePls({}).text, "[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n");
-    EXPECT_EQ(WritePlain(kSample, "\r").text, "C:\\Music\\first.mp3\rC:\\Music\\second.mp3\rD:\\Audio\\third.wav\r");
+    EXPECT_EQ(WritePlain(kSample, {"\r"}).text, "C:\\Music\\first.mp3\rC:\\Music\\second.mp3\rD:\\Audio\\third.wav\r");
     EXPECT_EQ(WritePlain({}).text, "");
 }
 
@@ -247,20 +259,31 @@ const std::vector<Entry> kAwkward = {
 };
 
 TEST(Writers, LeaveOutWhatCannotBeReadBackAndSayWhich) {
-    WriteResult m3u = WriteM3u(kAwkward, "\n");
+    WriteResult m3u = WriteM3u(kAwkward, {"\n"});
     EXPECT_EQ(m3u.text, "#EXTM3U\nC:\\a.mp3\n#EXTINF:3,two  lines and more\nC:\\c.mp3\n");
     EXPECT_EQ(WarningEntries(m3u.warnings), (std::vector<std::size_t>{2, 3, 4, 5, 6}));
     EXPECT_EQ(WarningLines(m3u.warnings), (std::vector<std::size_t>{0, 0, 0, 0, 0}));
 
-    WriteResult pls = WritePls(kAwkward, "\n");
+    WriteResult pls = WritePls(kAwkward, {"\n"});
     EXPECT_EQ(pls.text,
               "[playlist]\nFile1=C:\\a.mp3\nLength1=-1\nFile2=C:\\c.mp3\nTitle2=two  lines and more\nLength2=3\n"
               "File3=#1 Intro.mp3\nLength3=-1\nNumberOfEntries=3\nVersion=2\n");
     EXPECT_EQ(WarningEntries(pls.warnings), (std::vector<std::size_t>{2, 3, 4, 5}));
 
-    WriteResult plain = WritePlain(kAwkward, "\n");
+    WriteResult plain = WritePlain(kAwkward, {"\n"});
     EXPECT_EQ(plain.text, "C:\\a.mp3\nC:\\c.mp3\n#1 Intro.mp3\n");
     EXPECT_EQ(WarningEntries(plain.warnings), (std::vector<std::size_t>{2, 3, 4}));
+}
+
+TEST(Writers, PlsReportsBlanksThatItsReadersDrop) {
+    const std::vector<Entry> entries = {Tagged("C:\\a.mp3", " Lead", 1), Tagged("C:\\b.mp3", "Trail\t", 2),
+                                        Tagged("C:\\c.mp3", "In between", 3), Untagged(" C:\\d.mp3"),
+                                        Untagged("C:\\e.mp3 ")};
+    WriteResult pls = WritePls(entries, {"\n"});
+    EXPECT_EQ(pls.text, "[playlist]\nFile1=C:\\a.mp3\nTitle1=Lead\nLength1=1\nFile2=C:\\b.mp3\nTitle2=Trail\n"
+                        "Length2=2\nFile3=C:\\c.mp3\nTitle3=In between\nLength3=3\nNumberOfEntries=3\nVersion=2\n");
+    EXPECT_EQ(WarningEntries(pls.warnings), (std::vector<std::size_t>{1, 2, 4, 5}));
+    EXPECT_EQ(pls.written, 3u);
 }
 
 TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
@@ -268,39 +291,52 @@ TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
     EXPECT_EQ(ReadPlain(WritePlain(entries).text).entries, entries);
 }
 
-// What an entry becomes after a trip through a format.
-Entry Through(Format format, Entry e) {
+// What an entry becomes after a trip through a format; nullopt when the writer leaves it out.
+std::optional<Entry> Through(Format format, Entry e) {
     if (format == Format::Plain) return Untagged(e.path);
+    // Readers of both drop blanks around their lines (M3U) or values (PLS).
+    const std::size_t first = e.path.find_first_not_of(" \t");
+    if (first != 0 || e.path.find_last_not_of(" \t") + 1 != e.path.size()) return std::nullopt;
     if (format == Format::Pls) {
-        // Its readers drop blanks around every value.
-        for (std::string* text : {&e.path, &e.title}) {
-            const std::size_t first = text->find_first_not_of(" \t");
-            *text = first == std::string::npos ? "" : text->substr(first, text->find_last_not_of(" \t") + 1 - first);
-        }
+        const std::size_t start = e.title.find_first_not_of(" \t");
+        e.title = start == std::string::npos ? "" : e.title.substr(start, e.title.find_last_not_of(" \t") + 1 - start);
+    } else {
+        e.title.erase(e.title.find_last_not_of(" \t") + 1);
     }
     if (!e.tagged) e.title.clear();
     if (!e.tagged && format != Format::Pls) e.duration = -1;
     return e;
 }
 
-ReadResult Read(Format format, std::string_view text) {
-    return format == Format::Pls ? ReadPls(text) : format == Format::Plain ? ReadPlain(text) : ReadM3u(text);
+const FormatInfo& Info(Format format) {
+    for (const FormatInfo& info : Formats()) {
+        if (info.format == format) return info;
+    }
+    throw std::logic_error("no such format");
 }
+
+ReadResult Read(Format format, std::string_view text) { return Info(format).read(text); }
 
 WriteResult Write(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
-    return format == Format::Pls     ? WritePls(entries, lineBreak)
-           : format == Format::Plain ? WritePlain(entries, lineBreak)
-                                     : WriteM3u(entries, lineBreak);
+    return Info(format).write(entries, {lineBreak});
 }
 
+// Written and read back, the entries are what the format holds of them; the writer warns
+// exactly when it has to change or leave out one.
 void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
     WriteResult written = Write(format, entries, lineBreak);
-    ASSERT_TRUE(written.warnings.empty()) << written.warnings.front().message;
     ReadResult read = Read(format, written.text);
     std::vector<Entry> expected;
-    for (const Entry& e : entries) expected.push_back(Through(format, e));
+    bool changed = false;
+    for (const Entry& e : entries) {
+        std::optional<Entry> after = Through(format, e);
+        changed = changed || !after || after->path != e.path ||
+                  (format != Format::Plain && e.tagged && after->title != e.title);
+        if (after) expected.push_back(*after);
+    }
     EXPECT_EQ(read.entries, expected) << "format " << static_cast<int>(format) << ", text "
                                       << testing::PrintToString(written.text);
+    EXPECT_EQ(!written.warnings.empty(), changed) << testing::PrintToString(written.text);
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front().message;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// Telling a playlist's encoding from its bytes, and reading UTF-16.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace w7p {
+
+// The text encoding that a format has.
+// Ansi: the ANSI code page (or the one named), always; W7P text has no other.
+// AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
+// its byte-order mark says so, else the ANSI code page (or the one named).
+// Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
+enum class Encoding { Ansi, AnsiOrUtf8, Utf8 };
+
+// How a text is to be read. For an Ansi format, UTF-16 means a text that it cannot be.
+enum class TextCoding { CodePage, Utf8, Utf16Le, Utf16Be };
+TextCoding DetectCoding(std::string_view text, Encoding encoding);
+
+enum class ByteOrderMark { None, Utf8, Utf16Le, Utf16Be };
+ByteOrderMark ByteOrderMarkOf(std::string_view text);
+// "UTF-16 LE", for messages.
+std::string_view ByteOrderMarkName(ByteOrderMark mark);
+
+// True when the text holds bytes beyond ASCII and is valid UTF-8 throughout: text in an
+// ANSI code page almost never is.
+bool IsUtf8BeyondAscii(std::string_view text);
+
+// UTF-16 bytes (its byte-order mark, if any, skipped) as UTF-8. An unpaired surrogate or a
+// lone last byte becomes U+FFFD, and bad counts them.
+std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian, std::size_t& bad);
+
+}  // namespace w7p

@@ -1,0 +1,76 @@
+#include "format_table.h"
+
+#include "format_text.h"
+#include "m3u.h"
+#include "plain_list.h"
+#include "pls.h"
+#include "xspf.h"
+
+namespace w7p {
+namespace {
+
+// XSPF is XML with its own line breaks; the entries it wrote are its <track> elements, as
+// no text inside them can hold a "<" of its own.
+WriteResult WriteXspfEntries(const std::vector<Entry>& entries, const WriteOptions&) {
+    WriteResult result = WriteXspf(entries);
+    result.written = 0;
+    for (std::size_t at = 0; (at = result.text.find("<track>", at)) != std::string::npos; at += 7) ++result.written;
+    return result;
+}
+
+const FormatInfo kFormats[] = {
+    {Format::W7p, "w7p", "W7P", {".w7p"}, nullptr, nullptr, Encoding::Ansi, false},
+    {Format::M3u, "m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, Encoding::AnsiOrUtf8, true},
+    {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
+    {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},
+    {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspfEntries, Encoding::Utf8, false},
+    {Format::Plain, "txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, Encoding::AnsiOrUtf8, false},
+};
+
+std::string Listed(bool extensions) {
+    std::vector<std::string_view> items;
+    for (const FormatInfo& format : kFormats) {
+        if (!extensions) {
+            items.push_back(format.name);
+            continue;
+        }
+        for (std::string_view extension : format.extensions) {
+            if (!extension.empty()) items.push_back(extension);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text.append(i + 1 == items.size() ? " or " : ", ");
+        text.append(items[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::span<const FormatInfo> Formats() { return kFormats; }
+
+const FormatInfo* FormatForPath(std::string_view path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return nullptr;
+    for (const FormatInfo& format : kFormats) {
+        for (std::string_view extension : format.extensions) {
+            if (!extension.empty() && EqualsNoCase(name.substr(dot), extension)) return &format;
+        }
+    }
+    return nullptr;
+}
+
+const FormatInfo* FormatNamed(std::string_view name) {
+    for (const FormatInfo& format : kFormats) {
+        if (EqualsNoCase(name, format.name)) return &format;
+    }
+    return nullptr;
+}
+
+std::string FormatNames() { return Listed(false); }
+std::string FormatExtensions() { return Listed(true); }
+
+}  // namespace w7p

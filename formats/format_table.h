@@ -1,0 +1,38 @@
+#pragma once
+// The formats that the host knows, in one table: what names them on the command line and
+// by extension, how each is read and written and in which code page.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "encodings.h"
+#include "playlist.h"
+
+namespace w7p {
+
+enum class Format { W7p, M3u, M3u8, Pls, Xspf, Plain };
+
+struct FormatInfo {
+    Format format;
+    std::string_view name;   // as --from and --to take it
+    std::string_view shown;  // as messages name it
+    std::string_view extensions[2];
+    // Null for W7P, which only the plug-in reads and writes.
+    ReadResult (*read)(std::string_view text);
+    WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
+    Encoding encoding;
+    // Has room for the #EXTINF attributes and directive lines of M3U.
+    bool keepsM3uData;
+};
+
+std::span<const FormatInfo> Formats();
+// By the extension of the file name's last part, ignoring case; null when no format has it.
+const FormatInfo* FormatForPath(std::string_view path);
+// By its name as --from and --to take it, ignoring case; null when none has it.
+const FormatInfo* FormatNamed(std::string_view name);
+// "w7p, m3u, m3u8, pls or txt", for messages and help.
+std::string FormatNames();
+// ".w7p, .m3u, .m3u8, .pls, .txt or .lst".
+std::string FormatExtensions();
+
+}  // namespace w7p

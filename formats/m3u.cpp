@@ -1,0 +1,157 @@
+#include "m3u.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "format_text.h"
+#include "line_cursor.h"
+
+namespace w7p {
+namespace {
+
+constexpr std::string_view kStreamManifest =
+    "#EXT-X- lines make this an HLS stream manifest (the pieces of one stream), not a list of tracks";
+
+// rest: what follows "#EXTINF:"; the entry gets its tag, duration and attributes.
+void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, WarningList& report) {
+    entry.tagged = true;
+    std::size_t i = 0;
+    while (i < rest.size() && IsSpaceOrTab(rest[i])) ++i;
+    const std::size_t durationStart = i;
+    while (i < rest.size() && rest[i] != ',' && !IsSpaceOrTab(rest[i])) ++i;
+    const std::string_view duration = rest.substr(durationStart, i - durationStart);
+    std::size_t comma = std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t j = i; j < rest.size(); ++j) {
+        if (rest[j] == '"') {
+            quoted = !quoted;
+        } else if (rest[j] == ',' && !quoted) {
+            comma = j;
+            break;
+        }
+    }
+    // A quote that never closes protects nothing.
+    if (comma == std::string_view::npos && quoted) comma = rest.find(',', i);
+    entry.attributes.assign(Trim(rest.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
+    if (comma == std::string_view::npos) {
+        entry.title.clear();
+        report.AtLine(line, "#EXTINF has no comma before a title; the title is empty");
+    } else {
+        entry.title.assign(rest.substr(comma + 1));
+    }
+    if (auto value = ParseDuration(duration)) {
+        entry.duration = *value;
+    } else {
+        entry.duration = -1;
+        report.AtLine(line, "#EXTINF duration is not a number within 32 bits; the entry has no duration");
+    }
+}
+
+std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
+}  // namespace
+
+ReadResult ReadM3u(std::string_view text) {
+    ReadResult result;
+    WarningList report;
+    Entry pending;
+    std::size_t tagLine = 0;        // the line of the #EXTINF that waits for its path
+    std::size_t directiveLine = 0;  // the line of the first directive that waits for its path
+    bool header = false;
+    LineCursor cursor(text);
+    Line line;
+    while (cursor.Next(line)) {
+        const std::string_view t = Trim(line.text);
+        if (t.empty()) continue;
+        if (t.front() == '#') {
+            if (StartsWithNoCase(t, "#ext-x-")) return {{}, {}, {}, std::string(kStreamManifest)};
+            if (StartsWithNoCase(t, "#extm3u") && (t.size() == 7 || IsSpaceOrTab(t[7]))) {
+                if (!header) result.listAttributes.assign(Trim(t.substr(7)));
+                header = true;
+            } else if (StartsWithNoCase(t, "#extinf:")) {
+                if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
+                pending.directivesBeforeTag = static_cast<std::uint32_t>(pending.directives.size());
+                ParseExtinf(t.substr(8), line.number, pending, report);
+                tagLine = line.number;
+            } else if (StartsWithNoCase(t, "#ext") || StartsWithNoCase(t, "#kodiprop:")) {
+                if (pending.directives.empty()) directiveLine = line.number;
+                pending.directives.emplace_back(t);
+            }
+            continue;
+        }
+        if (!tagLine) pending.directivesBeforeTag = static_cast<std::uint32_t>(pending.directives.size());
+        Entry& entry = result.entries.emplace_back(std::move(pending));
+        entry.path.assign(t);
+        pending = Entry{};
+        tagLine = directiveLine = 0;
+    }
+    if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
+    if (directiveLine) report.AtLine(directiveLine, "directives with no path after them; ignored");
+    result.warnings = report.Take();
+    return result;
+}
+
+WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& options) {
+    WriteResult result;
+    WarningList report;
+    const std::string_view lineBreak = options.lineBreak;
+    std::string& out = result.text;
+    out.reserve(TextSize(entries, 24, true));
+    out.append("#EXTM3U");
+    if (!options.listAttributes.empty()) out.append(" ").append(options.listAttributes);
+    out.append(lineBreak);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (const char* problem = PathProblem(entry.path)) {
+            report.AtEntry(i + 1, problem);
+            continue;
+        }
+        if (entry.path.front() == '#') {
+            report.AtEntry(i + 1, "the path begins with \"#\", which M3U reads as a comment; entry left out");
+            continue;
+        }
+        if (HasBlankEnds(entry.path)) {
+            report.AtEntry(i + 1, "the path begins or ends with a blank, which M3U readers drop; entry left out");
+            continue;
+        }
+        const std::size_t before = entry.tagged ? std::min<std::size_t>(entry.directivesBeforeTag, entry.directives.size())
+                                                : entry.directives.size();
+        for (std::size_t d = 0; d < before; ++d) out.append(entry.directives[d]).append(lineBreak);
+        if (entry.tagged) {
+            out.append("#EXTINF:").append(std::to_string(entry.duration));
+            if (!entry.attributes.empty()) out.append(" ").append(entry.attributes);
+            out.append(",");
+            std::string_view title = entry.title;
+            if (!title.empty() && IsSpaceOrTab(title.back())) {
+                while (!title.empty() && IsSpaceOrTab(title.back())) title.remove_suffix(1);
+                report.AtEntry(i + 1, "the title ends in blanks, which M3U readers drop; written without them");
+            }
+            AppendOneLine(out, title, i + 1, report);
+            out.append(lineBreak);
+        }
+        for (std::size_t d = before; d < entry.directives.size(); ++d) out.append(entry.directives[d]).append(lineBreak);
+        out.append(entry.path).append(lineBreak);
+        ++result.written;
+    }
+    result.warnings = report.Take();
+    return result;
+}
+
+void WarnM3uDataLeftOut(const std::vector<Entry>& entries, std::string_view listAttributes, std::string_view target,
+                        WarningList& report) {
+    std::size_t attributes = 0, directives = 0;
+    for (const Entry& entry : entries) {
+        attributes += !entry.attributes.empty();
+        directives += !entry.directives.empty();
+    }
+    const std::string place = std::string(" have no place in ").append(target).append("; left out");
+    if (!listAttributes.empty()) report.AtLine(0, "the attributes of the #EXTM3U line" + place);
+    if (attributes) report.AtLine(0, "the #EXTINF attributes of " + Entries(attributes) + place);
+    if (directives) {
+        report.AtLine(0, "the directive lines (#EXTVLCOPT, #EXTGRP and the like) of " + Entries(directives) + place);
+    }
+}
+
+}  // namespace w7p

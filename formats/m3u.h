@@ -1,0 +1,36 @@
+#pragma once
+// Extended M3U, as .m3u and .m3u8 (which differ only in their code page).
+#include <string_view>
+#include <vector>
+
+#include "playlist.h"
+
+namespace w7p {
+
+// Blanks around a line are no part of it, and blank lines are skipped.
+// "#EXTINF:duration attributes,title" tags the next path line: the duration (a fraction is
+// rounded) ends at the first blank or comma, the attributes (key="value" pairs, whose values
+// may hold commas) at the first comma outside quotes, and the title is the rest. A duration
+// that is no number in the 32-bit range is warned about; the entry keeps its title without
+// one. The #EXTM3U line's attributes go to listAttributes. #KODIPROP: and every other line
+// that begins with "#EXT" are directives of the entry that follows (#EXTVLCOPT, #EXTGRP, ...),
+// kept whole in their places; other lines that begin with "#" are comments. Every other line
+// is a path. A text with #EXT-X- lines is a stream manifest (HLS), not a list of tracks: it
+// is refused.
+ReadResult ReadM3u(std::string_view text);
+
+// "#EXTM3U" (with the list's attributes), then for each entry its directives and, when it
+// is tagged, its #EXTINF line in the places they were read from, then its path. An untagged
+// entry has no #EXTINF and so keeps no duration. Left out with a warning: an entry whose
+// path is blank, holds a line break, begins with "#" (a comment) or with or ends in a blank.
+// A line break in a title becomes a space, and blanks at its end, which readers drop, are
+// left out, each with a warning.
+WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& options = {});
+
+// For a target without room for them: one warning for each kind of M3U data that the list
+// and its entries hold (the #EXTM3U attributes, #EXTINF attributes, directive lines), saying
+// for how many entries it is left out. target names the format, as in "W7P".
+void WarnM3uDataLeftOut(const std::vector<Entry>& entries, std::string_view listAttributes, std::string_view target,
+                        WarningList& report);
+
+}  // namespace w7p

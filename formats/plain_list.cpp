@@ -1,0 +1,38 @@
+#include "plain_list.h"
+
+#include "format_text.h"
+#include "line_cursor.h"
+
+namespace w7p {
+
+ReadResult ReadPlain(std::string_view text) {
+    ReadResult result;
+    LineCursor cursor(text);
+    Line line;
+    while (cursor.Next(line)) {
+        if (!IsBlank(line.text)) result.entries.emplace_back().path.assign(line.text);
+    }
+    return result;
+}
+
+WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& options) {
+    WriteResult result;
+    WarningList report;
+    std::string& out = result.text;
+    out.reserve(TextSize(entries, 2, false));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = entries[i].path;
+        if (const char* problem = PathProblem(path)) {
+            report.AtEntry(i + 1, problem);
+            continue;
+        }
+        // The reader skips a mark at the very start; one of our own keeps such a path whole.
+        if (out.empty() && path.starts_with(kByteOrderMark)) out.append(kByteOrderMark);
+        out.append(path).append(options.lineBreak);
+        ++result.written;
+    }
+    result.warnings = report.Take();
+    return result;
+}
+
+}  // namespace w7p

@@ -1,0 +1,15 @@
+#pragma once
+// A plain list: one path a line.
+#include <string_view>
+#include <vector>
+
+#include "playlist.h"
+
+namespace w7p {
+
+// Every line that is not blank is a path, byte for byte.
+ReadResult ReadPlain(std::string_view text);
+// The paths alone; a blank one or one that holds a line break is left out with a warning.
+WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& options = {});
+
+}  // namespace w7p

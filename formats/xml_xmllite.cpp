@@ -1,0 +1,190 @@
+#include <windows.h>
+#include <shlwapi.h>
+#include <xmllite.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "utf8.h"
+#include "xml_events.h"
+
+namespace w7p {
+namespace {
+
+using CreateReaderFn = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+using CreateInputFn = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR, IXmlReaderInput**);
+
+struct XmlLite {
+    CreateReaderFn createReader = nullptr;
+    CreateInputFn createInput = nullptr;
+};
+
+// xmllite.dll comes with every Windows since Vista and with Wine, but mingw-w64 has no import
+// library for it. It is loaded from the system folder only, never from beside the program.
+const XmlLite& Library() {
+    static const XmlLite library = [] {
+        XmlLite lite;
+        WCHAR path[MAX_PATH + 16];
+        const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return lite;
+        lstrcpyW(path + length, L"\\xmllite.dll");
+        if (HMODULE dll = LoadLibraryW(path)) {
+            lite.createReader =
+                reinterpret_cast<CreateReaderFn>(reinterpret_cast<void*>(GetProcAddress(dll, "CreateXmlReader")));
+            lite.createInput = reinterpret_cast<CreateInputFn>(
+                reinterpret_cast<void*>(GetProcAddress(dll, "CreateXmlReaderInputWithEncodingName")));
+        }
+        return lite;
+    }();
+    return library;
+}
+
+struct Release {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, Release>;
+
+void AppendUtf8(std::string& out, const WCHAR* text, UINT length) {
+    if (length == 0) return;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data() + start, size, nullptr, nullptr);
+}
+
+std::string Message(HRESULT result) {
+    switch (static_cast<unsigned long>(result)) {
+    case MX_E_INPUTEND: return "the text ends inside the document";
+    case MX_E_ENCODING: return "bytes that are no UTF-8";
+    case WC_E_DTDPROHIBITED: return std::string(kDoctypeRefused);
+    case WC_E_ELEMENTMATCH: return "an end tag that does not match its start tag";
+    case WC_E_UNDECLAREDENTITY: return "a reference to an undefined entity";
+    case WC_E_XMLCHARACTER: return "a character that XML does not allow";
+    case WC_E_NAMECHARACTER:
+    case WC_E_NAME:
+    case NC_E_QNAMECHARACTER: return "a name that XML does not allow";
+    case WC_E_SYNTAX: return "a syntax error";
+    case WC_E_GREATERTHAN: return "a tag without its \">\"";
+    case WC_E_MOREDATA: return "text after the root element";
+    case NC_E_UNDECLAREDPREFIX: return "a namespace prefix that is not declared";
+    default: break;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "XmlLite error 0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr std::string_view kNoElement = "the text holds no element";
+
+// The text behind a declaration of our own that names UTF-8, in place of its byte-order mark
+// and declaration (each line break of which follows ours, so that lines count the same). The
+// text is in UTF-8 whatever its declaration names, but XmlLite holds to the name, and knows
+// few, even when told to read UTF-8.
+std::string WithOurDeclaration(std::string_view text) {
+    std::string document(kDeclaration);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const bool declared = text.starts_with("<?xml") && text.size() > 5 &&
+                          (text[5] == ' ' || text[5] == '\t' || text[5] == '\r' || text[5] == '\n');
+    const std::size_t end = declared ? text.find("?>") : std::string_view::npos;
+    if (end != std::string_view::npos) {
+        for (char c : text.substr(0, end)) {
+            if (c == '\n') document += c;
+        }
+        text.remove_prefix(end + 2);
+    }
+    document.append(text);
+    return document;
+}
+
+}  // namespace
+
+std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handler) {
+    const XmlLite& lite = Library();
+    if (!lite.createReader || !lite.createInput) return XmlError{0, "xmllite.dll, the system's XML reader, is missing"};
+    const auto lineAt = [text](std::size_t i) {
+        return static_cast<std::size_t>(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+    };
+    // Wine's XmlLite turns such bytes into replacement characters without a word.
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (!NextCodePoint(text, i)) return XmlError{lineAt(start), Message(MX_E_ENCODING)};
+    }
+    const std::string document = WithOurDeclaration(text);
+    // Wine's XmlLite stops the program on a text that ends right after its declaration.
+    if (document.find('<', kDeclaration.size()) == std::string::npos) return XmlError{lineAt(text.size()), std::string(kNoElement)};
+    ComPtr<IStream> stream(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size())));
+    if (!stream) return XmlError{0, "out of memory"};
+    IXmlReader* rawReader = nullptr;
+    if (FAILED(lite.createReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&rawReader), nullptr))) {
+        return XmlError{0, "the system's XML reader does not start"};
+    }
+    const ComPtr<IXmlReader> reader(rawReader);
+    IXmlReaderInput* rawInput = nullptr;
+    // UTF-8 is forced: the caller has the text in UTF-8 whatever its declaration says.
+    if (FAILED(lite.createInput(stream.get(), nullptr, L"utf-8", FALSE, nullptr, &rawInput))) {
+        return XmlError{0, "the system's XML reader does not start"};
+    }
+    const ComPtr<IXmlReaderInput> input(rawInput);
+    reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
+    if (FAILED(reader->SetInput(input.get()))) return XmlError{0, "the system's XML reader does not start"};
+
+    std::string ns, name, value;
+    XmlNodeType type;
+    HRESULT result;
+    UINT lastLine = 0, lastPosition = 0;
+    XmlNodeType lastType = XmlNodeType_None;
+    bool element = false;
+    while ((result = reader->Read(&type)) == S_OK) {
+        UINT line = 0, position = 0;
+        reader->GetLineNumber(&line);
+        reader->GetLinePosition(&position);
+        // Two nodes of a kind never begin at the same place; Wine's XmlLite hands out the last
+        // one again and again when a text ends inside an element, a comment or CDATA.
+        if (type == lastType && line == lastLine && position == lastPosition) {
+            return XmlError{line, Message(MX_E_INPUTEND)};
+        }
+        lastType = type;
+        lastLine = line;
+        lastPosition = position;
+        element = element || type == XmlNodeType_Element;
+        const WCHAR* w = nullptr;
+        UINT length = 0;
+        switch (type) {
+        case XmlNodeType_Element:
+        case XmlNodeType_EndElement: {
+            ns.clear();
+            name.clear();
+            if (SUCCEEDED(reader->GetNamespaceUri(&w, &length))) AppendUtf8(ns, w, length);
+            if (SUCCEEDED(reader->GetLocalName(&w, &length))) AppendUtf8(name, w, length);
+            const bool start = type == XmlNodeType_Element;
+            // An empty element <a/> has no end of its own in XmlLite.
+            const bool empty = start && reader->IsEmptyElement();
+            handler({start ? XmlEvent::Kind::Start : XmlEvent::Kind::End, ns, name, {}, line});
+            if (empty) handler({XmlEvent::Kind::End, ns, name, {}, line});
+            break;
+        }
+        case XmlNodeType_Text:
+        case XmlNodeType_CDATA:
+        case XmlNodeType_Whitespace:
+            value.clear();
+            if (SUCCEEDED(reader->GetValue(&w, &length))) AppendUtf8(value, w, length);
+            handler({XmlEvent::Kind::Text, {}, {}, value, line});
+            break;
+        default: break;
+        }
+    }
+    if (FAILED(result)) {
+        UINT line = 0;
+        reader->GetLineNumber(&line);
+        return XmlError{line, Message(result)};
+    }
+    if (!element) return XmlError{lastLine, std::string(kNoElement)};
+    return std::nullopt;
+}
+
+}  // namespace w7p

@@ -1,0 +1,257 @@
+#include "xspf.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "paths.h"
+#include "utf8.h"
+#include "xml_events.h"
+
+namespace w7p {
+namespace {
+
+constexpr std::string_view kXspfNamespace = "http://xspf.org/ns/0/";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimXmlSpace(std::string_view t) {
+    while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
+    while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+// XSPF counts milliseconds; an entry keeps whole seconds, the half rounded up.
+std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t) {
+    if (t.empty()) return std::nullopt;
+    std::uint64_t ms = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        ms = ms * 10 + static_cast<std::uint64_t>(c - '0');
+        if (ms >= 1000ull * INT32_MAX + 500) return std::nullopt;
+    }
+    return static_cast<std::int32_t>((ms + 500) / 1000);
+}
+
+enum class Node { Other, Playlist, TrackList, Track, Location, Title, Duration };
+
+// Where the reader stands in the document, and what it has of the track it is in.
+class XspfReader {
+public:
+    void On(const XmlEvent& event) {
+        switch (event.kind) {
+        case XmlEvent::Kind::Start: Start(event); break;
+        case XmlEvent::Kind::End: End(); break;
+        case XmlEvent::Kind::Text:
+            if (!open_.empty() && (open_.back() == Node::Location || open_.back() == Node::Title ||
+                                   open_.back() == Node::Duration)) {
+                text_.append(event.text);
+            }
+            break;
+        }
+    }
+
+    ReadResult Finish() {
+        if (!playlist_) {
+            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an XSPF <playlist>; nothing read");
+            entries_.clear();
+        } else if (!trackList_) {
+            report_.AtLine(rootLine_, "the playlist has no <trackList>; nothing read");
+        }
+        return {std::move(entries_), report_.Take()};
+    }
+
+private:
+    void Start(const XmlEvent& event) {
+        Node node = Node::Other;
+        const Node parent = open_.empty() ? Node::Other : open_.back();
+        if (open_.empty() && !rootSeen_) {
+            rootSeen_ = true;
+            rootLine_ = event.line;
+            rootName_.assign(event.name);
+            // A playlist written without the namespace is still meant as XSPF.
+            if (event.name == "playlist" && (event.ns == kXspfNamespace || event.ns.empty())) {
+                node = Node::Playlist;
+                playlist_ = true;
+                ns_.assign(event.ns);
+            }
+        } else if (event.ns == ns_ && parent != Node::Other) {
+            if (parent == Node::Playlist && event.name == "trackList") {
+                node = Node::TrackList;
+                trackList_ = true;
+            } else if (parent == Node::TrackList && event.name == "track") {
+                node = Node::Track;
+                track_ = Track{};
+                track_.line = event.line;
+            } else if (parent == Node::Track) {
+                if (event.name == "location") node = Node::Location;
+                if (event.name == "title") node = Node::Title;
+                if (event.name == "duration") node = Node::Duration;
+                partLine_ = event.line;
+            }
+        }
+        open_.push_back(node);
+        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.clear();
+    }
+
+    void End() {
+        const Node node = open_.back();
+        open_.pop_back();
+        switch (node) {
+        case Node::Location:
+            // A track may name several; the first is the one to play.
+            if (!track_.location) track_.location = TrimXmlSpace(text_);
+            break;
+        case Node::Title:
+            if (track_.title) {
+                report_.AtLine(partLine_, "a second <title> in this track; the first one stays");
+            } else {
+                track_.title = text_;
+            }
+            break;
+        case Node::Duration:
+            if (track_.duration) {
+                report_.AtLine(partLine_, "a second <duration> in this track; the first one stays");
+            } else {
+                track_.duration = TrimXmlSpace(text_);
+                track_.durationLine = partLine_;
+            }
+            break;
+        case Node::Track: AddTrack(); break;
+        default: break;
+        }
+    }
+
+    void AddTrack() {
+        if (!track_.location) {
+            report_.AtLine(track_.line, "a track without a <location>; left out");
+            return;
+        }
+        if (track_.location->empty()) {
+            report_.AtLine(track_.line, "the track's <location> is empty; left out");
+            return;
+        }
+        Entry& entry = entries_.emplace_back();
+        entry.path = PathFromUri(*track_.location);
+        if (track_.title) {
+            entry.tagged = true;
+            entry.title = std::move(*track_.title);
+        }
+        if (track_.duration) {
+            if (auto seconds = SecondsFromMilliseconds(*track_.duration)) {
+                entry.duration = *seconds;
+            } else {
+                report_.AtLine(track_.durationLine,
+                               "the <duration> is not a whole number of milliseconds within 32 bits of seconds; "
+                               "the entry has no duration");
+            }
+        }
+    }
+
+    struct Track {
+        std::size_t line = 0;
+        std::optional<std::string> location, title, duration;
+        std::size_t durationLine = 0;
+    };
+
+    std::vector<Node> open_;
+    std::string text_;
+    bool rootSeen_ = false, playlist_ = false, trackList_ = false;
+    std::size_t rootLine_ = 0, partLine_ = 0;
+    std::string rootName_, ns_;
+    Track track_;
+    std::vector<Entry> entries_;
+    WarningList report_;
+};
+
+bool IsXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           c >= 0x10000;
+}
+
+// Escaped for element content; false when bytes that are no UTF-8, or characters that XML
+// cannot hold at all, had to become replacement characters. A CR is written as a reference,
+// since a parser turns a bare one into a LF.
+bool AppendXmlText(std::string& out, std::string_view text) {
+    bool clean = true;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const std::optional<char32_t> c = NextCodePoint(text, i);
+        if (!c || !IsXmlCharacter(*c)) {
+            out.append(kReplacementCharacter);
+            clean = false;
+        } else if (*c == '&') {
+            out.append("&amp;");
+        } else if (*c == '<') {
+            out.append("&lt;");
+        } else if (*c == '>') {
+            out.append("&gt;");
+        } else if (*c == '\r') {
+            out.append("&#13;");
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return clean;
+}
+
+bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
+
+}  // namespace
+
+ReadResult ReadXspf(std::string_view text) {
+    XspfReader reader;
+    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
+    if (error) {
+        WarningList report;
+        report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
+        return {{}, report.Take()};
+    }
+    return reader.Finish();
+}
+
+WriteResult WriteXspf(const std::vector<Entry>& entries) {
+    WriteResult result;
+    WarningList report;
+    std::string& out = result.text;
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out.append("<playlist version=\"1\" xmlns=\"").append(kXspfNamespace).append("\">\n");
+    out.append("  <trackList>\n");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (IsBlank(entry.path)) {
+            report.AtEntry(i + 1, "the path is blank; entry left out");
+            continue;
+        }
+        std::string track = "    <track>\n      <location>";
+        if (!AppendXmlText(track, UriFromPath(entry.path))) {
+            report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
+                                  "entry left out");
+            continue;
+        }
+        track.append("</location>\n");
+        if (entry.tagged) {
+            track.append("      <title>");
+            if (!AppendXmlText(track, entry.title)) {
+                report.AtEntry(i + 1, "the title holds bytes that are no UTF-8 or characters that XML cannot "
+                                      "hold; written as replacement characters");
+            }
+            track.append("</title>\n");
+            if (entry.duration >= 0) {
+                track.append("      <duration>")
+                    .append(std::to_string(std::int64_t{entry.duration} * 1000))
+                    .append("</duration>\n");
+            } else if (entry.duration != -1) {
+                report.AtEntry(i + 1, "the duration is negative, which XSPF cannot hold; written without one");
+            }
+        }
+        track.append("    </track>\n");
+        out.append(track);
+    }
+    out.append("  </trackList>\n</playlist>\n");
+    result.warnings = report.Take();
+    return result;
+}
+
+}  // namespace w7p

@@ -1,0 +1,18 @@
+#pragma once
+// XSPF, the XML Shareable Playlist Format, version 1 (namespace http://xspf.org/ns/0/).
+#include <string_view>
+#include <vector>
+
+#include "playlist_formats.h"
+
+namespace w7p {
+
+// XSPF version 1, UTF-8: location (through PathFromUri), title (tags the entry), duration
+// (milliseconds, rounded to whole seconds; none: -1). Unknown elements, meta and extension tolerated.
+ReadResult ReadXspf(std::string_view text);
+
+// UTF-8 XML out: location (UriFromPath), title only for tagged entries, duration in milliseconds
+// for tagged entries with one.
+WriteResult WriteXspf(const std::vector<Entry>& entries);
+
+}  // namespace w7p

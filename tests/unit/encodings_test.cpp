@@ -1,0 +1,86 @@
+#include "encodings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "format_table.h"
+
+namespace w7p {
+namespace {
+
+TEST(DetectCoding, GoesByTheMarkThenByValidUtf8ThenTheCodePage) {
+    const struct {
+        std::string text;
+        Encoding encoding;
+        TextCoding coding;
+    } cases[] = {
+        {"C:\\a.mp3\r\n", Encoding::AnsiOrUtf8, TextCoding::CodePage},
+        {"C:\\Caf\xC3\xA9.mp3\r\n", Encoding::AnsiOrUtf8, TextCoding::Utf8},
+        {"C:\\Caf\xE9.mp3\r\n", Encoding::AnsiOrUtf8, TextCoding::CodePage},
+        {"\xEF\xBB\xBF" "C:\\Caf\xE9.mp3", Encoding::AnsiOrUtf8, TextCoding::Utf8},
+        {"\xFF\xFE" "C\0:\0", Encoding::AnsiOrUtf8, TextCoding::Utf16Le},
+        {"\xFE\xFF\0C\0:", Encoding::Utf8, TextCoding::Utf16Be},
+        {"C:\\Caf\xE9.mp3", Encoding::Utf8, TextCoding::Utf8},
+        // W7P is in its code page, whatever it looks like; a UTF-16 mark says what it cannot be.
+        {"C:\\Caf\xC3\xA9.mp3", Encoding::Ansi, TextCoding::CodePage},
+        {"\xEF\xBB\xBF" "C:\\a.mp3", Encoding::Ansi, TextCoding::CodePage},
+        {"\xFF\xFE" "C\0", Encoding::Ansi, TextCoding::Utf16Le},
+        {"", Encoding::AnsiOrUtf8, TextCoding::CodePage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DetectCoding(c.text, c.encoding), c.coding) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(IsUtf8BeyondAscii, TakesOnlyWellFormedUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain ASCII, longer than one word of eight bytes", false},
+        {"Bj\xC3\xB6rk - J\xC3\xB3ga", true},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", true},
+        {"\xF0\x9F\x8E\xB5 emoji after a word of ASCII", true},
+        {"Caf\xE9", false},                    // Windows-1252
+        {"\xC0\xAF", false},                   // overlong
+        {"\xE0\x80\xAF", false},               // overlong
+        {"\xED\xA0\x80", false},               // a surrogate
+        {"\xF4\x90\x80\x80", false},           // beyond U+10FFFF
+        {"\xC3", false},                       // cut short
+        {"abcdefgh\xC3", false},
+        {"\xC3\xA9\x80", false},               // a stray continuation byte
+        {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", true},
+        {"\xCA\xE8\xED\xEE", false},           // the same word in Windows-1251
+    };
+    for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8BeyondAscii(text), utf8) << testing::PrintToString(text);
+}
+
+TEST(Utf8FromUtf16, ReadsBothByteOrdersAndReplacesWhatIsNoText) {
+    std::size_t bad = 9;
+    EXPECT_EQ(Utf8FromUtf16(std::string("\xFF\xFE" "C\0\xE9\0\r\0\n\0", 10), false, bad), "C\xC3\xA9\r\n");
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(Utf8FromUtf16(std::string("\xFE\xFF\xD8\x34\xDD\x1E\0a", 8), true, bad), "\xF0\x9D\x84\x9E" "a");
+    EXPECT_EQ(bad, 0u);
+    // A lone low surrogate, a high one at the end, and an odd last byte.
+    EXPECT_EQ(Utf8FromUtf16(std::string("\xFF\xFE\x1E\xDD" "a\0\x34\xD8" "b", 9), false, bad),
+              "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(bad, 3u);
+    EXPECT_EQ(Utf8FromUtf16("", false, bad), "");
+}
+
+TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
+    for (const FormatInfo& format : Formats()) {
+        EXPECT_EQ(FormatNamed(format.name), &format) << format.name;
+        for (std::string_view extension : format.extensions) {
+            if (!extension.empty()) {
+                EXPECT_EQ(FormatForPath("C:\\x\\list" + std::string(extension)), &format);
+            }
+        }
+    }
+    EXPECT_EQ(FormatNamed("M3U8")->format, Format::M3u8);
+    EXPECT_EQ(FormatNamed("lst"), nullptr);
+    EXPECT_EQ(FormatNamed(""), nullptr);
+    EXPECT_EQ(FormatNames(), "w7p, m3u, m3u8, pls, xspf or txt");
+    EXPECT_EQ(FormatExtensions(), ".w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst");
+}
+
+}  // namespace
+}  // namespace w7p

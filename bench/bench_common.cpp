@@ -15,9 +15,22 @@ namespace {
 
 const std::string kInfo = std::string(kInfoPrefix).append("21.12.2024 10:30:05").append(kLineBreak);
 
+// The same syllables in Latin letters and in Russian ones (code page 1251), each starting
+// with a lower-case letter, which in both is its capital plus 0x20.
+const char* const kLatinSyllables[] = {"ka", "lo",  "mi",  "ra", "ven", "tor", "sil", "dan", "mor", "ia",
+                                       "el", "ost", "ber", "qu", "in",  "ta",  "ne",  "ro",  "sha", "lu",
+                                       "vi", "ger", "an",  "dre", "so", "fi",  "mar", "ce",  "lin", "go"};
+const char* const kCyrillicSyllables[] = {
+    "\xEA\xE0",     "\xEB\xEE",     "\xEC\xE8", "\xF0\xE0", "\xE2\xE5\xED", "\xF2\xEE\xF0", "\xF1\xE8\xEB", "\xE4\xE0\xED",
+    "\xEC\xEE\xF0", "\xE8\xFF",     "\xE5\xEB\xFC", "\xEE\xF1\xF2", "\xE1\xE5\xF0", "\xEA\xF3", "\xE8\xED", "\xF2\xE0",
+    "\xED\xE5",     "\xF0\xEE",     "\xF8\xE0", "\xEB\xF3", "\xE2\xE8",     "\xE3\xE5\xF0", "\xE0\xED",     "\xE4\xF0\xE5",
+    "\xF1\xEE",     "\xF4\xE8",     "\xEC\xE0\xF0", "\xF6\xE5", "\xEB\xE8\xED", "\xE3\xEE"};
+static_assert(std::size(kLatinSyllables) == std::size(kCyrillicSyllables));
+
 class Words {
 public:
-    explicit Words(std::uint32_t seed) : random_(seed) {}
+    Words(std::uint32_t seed, Letters letters)
+        : random_(seed), syllables_(letters == Letters::cyrillic ? kCyrillicSyllables : kLatinSyllables) {}
 
     std::uint32_t Below(std::uint32_t n) { return random_() % n; }
 
@@ -25,9 +38,6 @@ public:
     // title gets a Western European letter or is Russian (ANSI bytes of code pages
     // 1252 and 1251).
     std::string Name(std::uint32_t minWords, std::uint32_t maxWords) {
-        static const char* const syllables[] = {"ka", "lo",  "mi", "ra",  "ven", "tor", "sil", "dan", "mor", "ia",
-                                                "el", "ost", "ber", "qu", "in",  "ta",  "ne",  "ro",  "sha", "lu",
-                                                "vi", "ger", "an", "dre", "so",  "fi",  "mar", "ce",  "lin", "go"};
         static const char* const russian[] = {"\xCF\xE5\xF1\xED\xFF", "\xCD\xEE\xF7\xFC", "\xC2\xE5\xF2\xE5\xF0"};
         std::string name;
         const std::uint32_t words = minWords + Below(maxWords - minWords + 1);
@@ -38,8 +48,8 @@ public:
                 continue;
             }
             const std::size_t start = name.size();
-            for (std::uint32_t s = 1 + Below(4); s > 0; --s) name += syllables[Below(std::size(syllables))];
-            name[start] = static_cast<char>(name[start] - 'a' + 'A');
+            for (std::uint32_t s = 1 + Below(4); s > 0; --s) name += syllables_[Below(std::size(kLatinSyllables))];
+            name[start] = static_cast<char>(name[start] - 0x20);
             if (Below(100) == 0) name[name.size() - 1] = "\xE9\xF6\xE5\xF1"[Below(4)];
         }
         return name;
@@ -47,6 +57,7 @@ public:
 
 private:
     std::mt19937 random_;
+    const char* const* syllables_;
 };
 
 // Appends pieces to a buffer of the current memory manager, doubling its room.
@@ -68,8 +79,8 @@ struct GrowingBuffer {
 
 }  // namespace
 
-std::vector<BenchEntry> MakeEntries(std::size_t count) {
-    Words words(20241221);
+std::vector<BenchEntry> MakeEntries(std::size_t count, Letters letters) {
+    Words words(20241221, letters);
     std::vector<std::string> artists(3000);
     for (std::string& a : artists) a = (words.Below(10) == 0 ? "The " : "") + words.Name(1, 3);
     static const char* const roots[] = {"C:\\Music\\", "C:\\Music\\", "C:\\Music\\", "D:\\Audio\\Lossless\\",

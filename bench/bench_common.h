@@ -18,9 +18,14 @@ struct BenchEntry {
     std::int32_t duration;
 };
 
+// The letters of the made-up names: Latin ones with a few Western European and Russian
+// words among them (ANSI bytes of code pages 1252 and 1251), or Russian ones throughout
+// (code page 1251).
+enum class Letters { latin, cyrillic };
+
 // A music library's worth of entries, the same on every run and every platform: drive,
-// network and folder paths of mixed lengths and extensions, a few non-ASCII titles.
-std::vector<BenchEntry> MakeEntries(std::size_t count);
+// network and folder paths of mixed lengths and extensions, names in the given letters.
+std::vector<BenchEntry> MakeEntries(std::size_t count, Letters letters = Letters::latin);
 
 // The playlist as the plug-in writes it: header and info lines, then a tag line and a path
 // line for every entry, each ending in CR LF.

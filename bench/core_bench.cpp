@@ -2,8 +2,9 @@
 // ReadLine and WriteEntry against the same baselines, on the C library's heap, and the
 // native code-page conversions. Prints detail lines and "native NAME VALUE" lines.
 // Run: build/bench-native/bin/core_bench [repetitions]
-// or core_bench --playlist FILE [entries]: writes the generated playlist (1,000,000 entries
-// unless given) for the command-line figures.
+// or core_bench --playlist FILE [entries [cyrillic]]: writes the generated playlist (1,000,000
+// entries unless given; Russian names in code page 1251 with "cyrillic") for the command-line
+// figures.
 #include <malloc.h>
 
 #include <cctype>
@@ -106,8 +107,8 @@ void CodePages(const std::string& text, int repetitions) {
 
 }  // namespace
 
-int WritePlaylist(const char* path, std::size_t count) {
-    const std::string text = PlaylistText(MakeEntries(count));
+int WritePlaylist(const char* path, std::size_t count, Letters letters) {
+    const std::string text = PlaylistText(MakeEntries(count, letters));
     std::FILE* f = std::fopen(path, "wb");
     const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) return 2;
@@ -116,8 +117,14 @@ int WritePlaylist(const char* path, std::size_t count) {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string_view(argv[1]) == "--playlist")
-        return WritePlaylist(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000);
+    if (argc > 2 && std::string_view(argv[1]) == "--playlist") {
+        const Letters letters = argc > 4 && std::string_view(argv[4]) == "cyrillic" ? Letters::cyrillic : Letters::latin;
+        if (argc > 5 || (argc > 4 && letters == Letters::latin)) {
+            std::fprintf(stderr, "usage: core_bench --playlist FILE [entries [cyrillic]]\n");
+            return 2;
+        }
+        return WritePlaylist(argv[2], argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1000000, letters);
+    }
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // A fixed threshold: otherwise the C library starts keeping freed blocks of the smaller
     // playlist's size in its heap, and that playlist alone gets pages that are already there.

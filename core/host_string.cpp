@@ -13,8 +13,6 @@ void* MallocRealloc(void* block, std::uint32_t size) { return std::realloc(block
 
 MemoryManager g_manager{MallocAlloc, MallocFree, MallocRealloc};
 
-std::int32_t AtomicLoad(const std::int32_t* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
-
 char* AllocateText(std::uint64_t capacity) {
     if (capacity > kMaxTextLength) throw OutOfMemoryError{};
     void* block = g_manager.alloc(static_cast<std::uint32_t>(kHeaderSize + capacity + 1));
@@ -30,29 +28,7 @@ char* AllocateText(std::uint64_t capacity) {
 void SetMemoryManager(const MemoryManager& manager) { g_manager = manager; }
 const MemoryManager& CurrentMemoryManager() { return g_manager; }
 
-// The caller always holds a reference of its own. When the count is 1 that is the only one,
-// so no other thread can change the count: it is written without a locked instruction,
-// which is most of what a count change costs.
-void AddRef(char* chars) noexcept {
-    if (!chars) return;
-    StringHeader* h = HeaderOf(chars);
-    const std::int32_t count = AtomicLoad(&h->refCount);
-    if (count < 0) return;
-    if (count == 1)
-        __atomic_store_n(&h->refCount, 2, __ATOMIC_RELAXED);
-    else
-        __atomic_add_fetch(&h->refCount, 1, __ATOMIC_RELAXED);
-}
-
-void ReleaseRef(char* chars) noexcept {
-    if (!chars) return;
-    StringHeader* h = HeaderOf(chars);
-    const std::int32_t count = AtomicLoad(&h->refCount);
-    if (count < 0) return;
-    if (count == 1 || __atomic_sub_fetch(&h->refCount, 1, __ATOMIC_ACQ_REL) == 0) g_manager.free(h);
-}
-
-std::int32_t HostString::refCount() const noexcept { return chars_ ? AtomicLoad(&HeaderOf(chars_)->refCount) : 0; }
+void FreeText(StringHeader* header) noexcept { g_manager.free(header); }
 
 HostString HostString::Copy(const char* bytes, std::size_t n) { return Join({std::string_view(bytes, n)}); }
 

@@ -35,10 +35,38 @@ constexpr std::uint32_t kMaxTextLength = 0x7FFFFFFFu - kHeaderSize - 1;
 inline StringHeader* HeaderOf(char* chars) { return reinterpret_cast<StringHeader*>(chars) - 1; }
 inline const StringHeader* HeaderOf(const char* chars) { return reinterpret_cast<const StringHeader*>(chars) - 1; }
 
+// The characters of a text, without taking a reference: null is the empty text.
+inline std::string_view ViewOf(const char* chars) noexcept {
+    return chars ? std::string_view(chars, static_cast<std::uint32_t>(HeaderOf(chars)->length)) : std::string_view("");
+}
+
+// Gives the block of a text whose last reference has gone back to the memory manager.
+void FreeText(StringHeader* header) noexcept;
+
+// Inline, as every text handed across costs a few of these. The caller always holds a
+// reference of its own; when the count is 1 that is the only one, so no other thread can
+// change the count: it is written without a locked instruction, which is most of what a
+// count change costs.
+
 // Adds one reference (constants stay uncounted). Null is left alone.
-void AddRef(char* chars) noexcept;
+inline void AddRef(char* chars) noexcept {
+    if (!chars) return;
+    StringHeader* h = HeaderOf(chars);
+    const std::int32_t count = __atomic_load_n(&h->refCount, __ATOMIC_ACQUIRE);
+    if (count < 0) return;
+    if (count == 1)
+        __atomic_store_n(&h->refCount, 2, __ATOMIC_RELAXED);
+    else
+        __atomic_add_fetch(&h->refCount, 1, __ATOMIC_RELAXED);
+}
 // Drops one reference and frees the text when it was the last. Null and constants are left alone.
-void ReleaseRef(char* chars) noexcept;
+inline void ReleaseRef(char* chars) noexcept {
+    if (!chars) return;
+    StringHeader* h = HeaderOf(chars);
+    const std::int32_t count = __atomic_load_n(&h->refCount, __ATOMIC_ACQUIRE);
+    if (count < 0) return;
+    if (count == 1 || __atomic_sub_fetch(&h->refCount, 1, __ATOMIC_ACQ_REL) == 0) FreeText(h);
+}
 
 class HostString {
 public:
@@ -70,8 +98,10 @@ public:
     char* chars() const noexcept { return chars_; }
     std::uint32_t size() const noexcept { return chars_ ? static_cast<std::uint32_t>(HeaderOf(chars_)->length) : 0; }
     bool empty() const noexcept { return chars_ == nullptr; }
-    std::string_view view() const noexcept { return {chars_ ? chars_ : "", size()}; }
-    std::int32_t refCount() const noexcept;
+    std::string_view view() const noexcept { return ViewOf(chars_); }
+    std::int32_t refCount() const noexcept {
+        return chars_ ? __atomic_load_n(&HeaderOf(chars_)->refCount, __ATOMIC_ACQUIRE) : 0;
+    }
 
 private:
     char* chars_ = nullptr;

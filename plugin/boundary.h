@@ -58,6 +58,20 @@ inline void EndCall(const std::optional<Failure>& failure) {
 // An 8-bit flag or index in a 32-bit slot: only its lowest byte counts.
 inline bool IsOne(std::uint32_t slot) { return (slot & 0xFF) == 1; }
 
+// A text the host lends for the length of a call. The host holds its own reference
+// throughout, so the call takes none: it works under the host's and gives nothing back.
+class Lent {
+public:
+    explicit Lent(char* chars) noexcept : text_(HostString::Adopt(chars)) {}
+    ~Lent() { text_.Detach(); }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+    const HostString& text() const noexcept { return text_; }
+
+private:
+    HostString text_;
+};
+
 // Gives the host the reference that text holds (a state field passed here gives one more
 // reference to it): stored first, then the variable's old value released.
 inline void HandOut(char** variable, HostString text) noexcept {

@@ -1,7 +1,7 @@
 // The exported functions. Each takes the plug-in for its call (EnterCall) and lets it go
 // (LeaveCall, or EndCall after a body that can fail). Such a body runs inside Run, which
 // releases whatever the call held before the failure, if any, is raised from the
-// export's own frame.
+// export's own frame. Text arguments are used under the host's references (Lent, ViewOf).
 #include <windows.h>
 
 #include "boundary.h"
@@ -44,19 +44,15 @@ __stdcall void BMK_PL_OutSave(char** out) {
 __stdcall void BMK_PL_In(std::int32_t, char* line, char* extension, std::uint32_t stripExt, std::uint32_t useTags) {
     EnterCall();
     EndCall(Run([&] {
-        const HostString lineRef = HostString::Share(line);
-        const HostString extensionRef = HostString::Share(extension);
-        ReadLine(g_state, lineRef, extensionRef.view(), IsOne(stripExt), IsOne(useTags), g_readerEnv);
+        const Lent lent(line);
+        ReadLine(g_state, lent.text(), ViewOf(extension), IsOne(stripExt), IsOne(useTags), g_readerEnv);
     }));
 }
 
 __stdcall void BMK_PL_InSave(std::int32_t, char* pathText, char* title, char* extension) {
     EnterCall();
     EndCall(Run([&] {
-        const HostString pathRef = HostString::Share(pathText);
-        const HostString titleRef = HostString::Share(title);
-        const HostString extensionRef = HostString::Share(extension);
-        WriteEntry(g_state, pathRef.view(), titleRef.view(), extensionRef.view(), g_writerEnv);
+        WriteEntry(g_state, ViewOf(pathText), ViewOf(title), ViewOf(extension), g_writerEnv);
     }));
 }
 

@@ -122,6 +122,16 @@ struct ReadCase {
     std::vector<std::size_t> warningLines;
 };
 
+// Each case read by read: its entries, and warnings at exactly its lines.
+template <std::size_t N>
+void ExpectReads(ReadResult (*read)(std::string_view), const ReadCase (&cases)[N]) {
+    for (const ReadCase& c : cases) {
+        const ReadResult r = read(c.text);
+        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
+    }
+}
+
 TEST(ReadM3u, ReadsFixtures) {
     const ReadCase cases[] = {
         {"extended, CR LF",
@@ -161,11 +171,7 @@ TEST(ReadM3u, ReadsFixtures) {
         {"#EXTINF without its colon is another directive", "#EXTINF 5,T\na", {With(Untagged("a"), "", {"#EXTINF 5,T"}, 1)}, {}},
         {"empty text", "", {}, {}},
     };
-    for (const ReadCase& c : cases) {
-        ReadResult r = ReadM3u(c.text);
-        EXPECT_EQ(r.entries, c.entries) << c.name;
-        EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
-    }
+    ExpectReads(ReadM3u, cases);
 }
 
 TEST(ReadPls, ReadsFixtures) {
@@ -206,11 +212,7 @@ TEST(ReadPls, ReadsFixtures) {
         {"unknown keys", "[playlist]\nFile1=a\nX-Generator=none\nVersion=2\n", {Untagged("a")}, {}},
         {"empty text", "", {}, {0}},
     };
-    for (const ReadCase& c : cases) {
-        ReadResult r = ReadPls(c.text);
-        EXPECT_EQ(r.entries, c.entries) << c.name;
-        EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
-    }
+    ExpectReads(ReadPls, cases);
 }
 
 TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {

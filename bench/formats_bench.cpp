@@ -1,5 +1,6 @@
-// Prints how long each reader and writer takes on a playlist of a million entries
-// (about 140 MB as M3U). Run: build/native/bin/playlist_formats_bench [entries]
+// Prints how long each of w7p's readers and writers takes on the generated playlist of a
+// million entries (about 140 MB as M3U), natively. Run: bench/run (or
+// build/bench-native/bin/formats_bench [entries]).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,20 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
+#include "iconv_code_page.h"
 #include "playlist_formats.h"
 #include "xspf.h"
 
 namespace {
 
+// The generated entries as w7p holds them once read: UTF-8 (the titles' bytes are code page
+// 1252's), the title without the space that marks a tag title in W7P.
 std::vector<w7p::Entry> MakeEntries(std::size_t count) {
-    std::vector<w7p::Entry> entries(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string n = std::to_string(i);
-        entries[i].path = "C:\\Music\\Artist " + std::to_string(i % 5000) + "\\Album " + std::to_string(i % 37) +
-                          "\\" + n + " - A Fairly Long Track Title Of Some Song.mp3";
-        entries[i].title = "Artist " + std::to_string(i % 5000) + " - A Fairly Long Track Title, Part " + n;
-        entries[i].duration = static_cast<std::int32_t>(i % 600);
-        entries[i].tagged = i % 10 != 0;
+    std::vector<w7p::Entry> entries;
+    entries.reserve(count);
+    for (const w7p::bench::BenchEntry& e : w7p::bench::MakeEntries(count)) {
+        std::string title = w7p::native::Utf8FromCodePage(1252, e.title);
+        title.pop_back();
+        entries.emplace_back(w7p::native::Utf8FromCodePage(1252, e.path), std::move(title), e.duration, true);
     }
     return entries;
 }
@@ -98,13 +101,13 @@ int main(int argc, char** argv) {
     ms = Time([&] { read += w7p::SplitLines(m3u).size(); });
     Print("split M3U lines", m3u.size(), ms);
 
-    // The check that tells UTF-8 from an ANSI code page runs over every input but W7P.
-    std::string utf8 = m3u;
-    utf8.append("C:\\Caf\xC3\xA9.mp3\r\n");
+    // The check that tells UTF-8 from an ANSI code page runs over every input but W7P; the
+    // M3U is valid UTF-8 throughout, so it reads to the end.
+    const std::string& utf8 = m3u;
     bool isUtf8 = false;
     ms = Time([&] { isUtf8 = w7p::IsUtf8BeyondAscii(utf8); });
     read += isUtf8;
-    Print("tell UTF-8 (valid, at the end)", utf8.size(), ms);
+    Print("tell UTF-8 (valid throughout)", utf8.size(), ms);
 
     // An IPTV list: attributes on every #EXTINF and two directives with every entry.
     std::vector<w7p::Entry> iptv = entries;

@@ -1,10 +1,10 @@
 #include <windows.h>
-#include <shlwapi.h>
 #include <xmllite.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "utf8.h"
@@ -100,6 +100,56 @@ std::string WithOurDeclaration(std::string_view text) {
     return document;
 }
 
+// The document as a stream whose every piece ends where a character ends. Wine's XmlLite
+// decodes UTF-8 piece by piece and garbles a character that straddles two pieces (and a
+// text of some hundred megabytes then fails as not well-formed); a stream that never splits
+// one is read right by every XmlLite.
+class WholeCharacterStream final : public ISequentialStream {
+public:
+    explicit WholeCharacterStream(std::string_view text) : text_(text) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(ISequentialStream)) {
+            *object = static_cast<ISequentialStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --count_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+        std::size_t n = std::min<std::size_t>(size, text_.size() - at_);
+        if (at_ + n < text_.size()) {
+            // Right after the last ">" of the piece, so that no tag straddles two pieces...
+            const std::size_t tagEnd = text_.substr(at_, n).rfind('>');
+            if (tagEnd != std::string_view::npos) {
+                n = tagEnd + 1;
+            } else {
+                // ...or else before the character that would be cut.
+                std::size_t cut = n;
+                while (cut > 0 && (static_cast<unsigned char>(text_[at_ + cut]) & 0xC0) == 0x80) --cut;
+                if (cut > 0) n = cut;
+            }
+        }
+        std::copy_n(text_.data() + at_, n, static_cast<char*>(buffer));
+        at_ += n;
+        if (read) *read = static_cast<ULONG>(n);
+        return n < size ? S_FALSE : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    ULONG count_ = 1;
+};
+
 }  // namespace
 
 std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handler) {
@@ -116,8 +166,7 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
     const std::string document = WithOurDeclaration(text);
     // Wine's XmlLite stops the program on a text that ends right after its declaration.
     if (document.find('<', kDeclaration.size()) == std::string::npos) return XmlError{lineAt(text.size()), std::string(kNoElement)};
-    ComPtr<IStream> stream(
-        SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size())));
+    const ComPtr<ISequentialStream> stream(new (std::nothrow) WholeCharacterStream(document));
     if (!stream) return XmlError{0, "out of memory"};
     IXmlReader* rawReader = nullptr;
     if (FAILED(lite.createReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&rawReader), nullptr))) {

@@ -358,5 +358,25 @@ TEST(WriteXspf, ReadsBackTheSameEntries) {
     EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
 }
 
+// Characters of two, three and four bytes at every offset, over a text of some megabytes:
+// where an XML reader takes its input in pieces, some character straddles every boundary.
+TEST(ReadXspf, ReadsLongTextsOfWideCharactersWhole) {
+    const std::string pieces[] = {"\xC3\x8F", "\xE5\xA4\x9C", "\xF0\x9F\x8E\xB5", "a"};
+    std::vector<Entry> entries;
+    for (int i = 0; i < 20000; ++i) {
+        std::string title;
+        for (int k = 0; k <= i % 7; ++k) title += pieces[(i + k) % 4];
+        entries.push_back(Tagged("/home/me/Music/" + title + ".ogg", title, i));
+    }
+    const WriteResult w = WriteXspf(entries);
+    ASSERT_GT(w.text.size(), std::size_t{2} << 20);
+    const ReadResult r = ReadXspf(w.text);
+    EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
+    ASSERT_EQ(r.entries.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(r.entries[i], entries[i]) << "entry " << i + 1;
+    }
+}
+
 }  // namespace
 }  // namespace w7p

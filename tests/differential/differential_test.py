@@ -9,7 +9,8 @@ the same commands, byte for byte the same results (the info line's date aside).
 
 W7P_NATIVE names the native w7p, W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
 `list --json` (output and status) and every converted file (each output format, and the
-status) must agree; the first difference ends the test with a diff of the two.
+status) must agree, and for the generated playlist also what both make of each of its
+conversions; the first difference ends the test with a diff of the two.
 """
 import concurrent.futures
 import difflib
@@ -165,7 +166,7 @@ def run(program, args, wine):
         env.pop("W7P_EXE", None)
         command = [program, *args]
     p = subprocess.run(command, capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=600)
-    return p.returncode, p.stdout
+    return p.returncode, p.stdout, p.stderr
 
 
 def shown(data):
@@ -173,11 +174,15 @@ def shown(data):
 
 
 def difference(what, native, windows):
-    """None when equal, else a readable account of the first difference."""
-    if native == windows:
+    """None when the status and output agree, else a readable account of the first
+    difference, with the start of what each side said on stderr."""
+    if native[:2] == windows[:2]:
         return None
-    (ns, nout), (ws, wout) = native, windows
+    (ns, nout, nerr), (ws, wout, werr) = native, windows
     text = f"{what}: native status {ns}, Windows status {ws}\n"
+    for side, err in (("native", nerr), ("Windows", werr)):
+        if err:
+            text += f"{side} stderr:\n" + "".join(shown(err)[:5])
     diff = list(difflib.unified_diff(shown(wout), shown(nout), "Windows w7p (DLL under Wine)", "native w7p", n=2))
     return text + "".join(diff[:60])
 
@@ -192,15 +197,32 @@ def compare_one(native_program, source, work):
         converted = []
         for fmt in OUTPUT_FORMATS:
             target = out / f"out.{fmt}"
-            status, _ = run(native_program, ["convert", str(source), str(target)], wine)
-            converted.append((fmt, status, without_date(target.read_bytes()) if target.exists() else b"<no file>"))
+            status, _, err = run(native_program, ["convert", str(source), str(target)], wine)
+            converted.append((fmt, status, without_date(target.read_bytes()) if target.exists() else b"<no file>", err))
         results[side] = listed, converted
     (nlist, nconv), (wlist, wconv) = results["native"], results["windows"]
     if (problem := difference(f"{source.name}: list --json", nlist, wlist)):
         return problem
-    for (fmt, ns, nbytes), (_, ws, wbytes) in zip(nconv, wconv):
-        if (problem := difference(f"{source.name}: convert to .{fmt}", (ns, nbytes), (ws, wbytes))):
+    for (fmt, ns, nbytes, nerr), (_, ws, wbytes, werr) in zip(nconv, wconv):
+        if (problem := difference(f"{source.name}: convert to .{fmt}", (ns, nbytes, nerr), (ws, wbytes, werr))):
             return problem
+    if source.stat().st_size <= LARGEST_FIXTURE:
+        return None
+    # A large playlist's conversions, the same on both sides, are read back by both: every
+    # reader on a file of many megabytes.
+    for fmt in OUTPUT_FORMATS[1:]:
+        converted = work / "native" / source.name / f"out.{fmt}"
+        if not converted.exists():
+            continue
+        back = {}
+        for side, wine in (("native", False), ("windows", True)):
+            target = work / side / source.name / f"back-from-{fmt}.w7p"
+            listed = run(native_program, ["list", "--json", str(converted)], wine)
+            status, _, err = run(native_program, ["convert", str(converted), str(target)], wine)
+            back[side] = listed, (status, without_date(target.read_bytes()) if target.exists() else b"<no file>", err)
+        for i, what in enumerate(("list --json", "convert to .w7p")):
+            if (problem := difference(f"{source.name} as .{fmt}: {what}", back["native"][i], back["windows"][i])):
+                return problem
     return None
 
 

@@ -1,8 +1,7 @@
 #pragma once
 // Text in code pages. W7P and .m3u hold bytes in an ANSI code page, .m3u8 holds UTF-8;
-// the command line, the screen and messages are UTF-8.
-#include <windows.h>
-
+// the command line, the screen and messages are UTF-8. A code page goes by its Windows
+// number; the conversions themselves are the system's (cli/windows/, cli/posix/).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,24 +12,41 @@
 
 namespace w7p::cli {
 
-std::wstring Utf16(std::string_view utf8);
-std::string Utf8(std::wstring_view text);
+inline constexpr unsigned kUtf8CodePage = 65001;
+
+// The user's ANSI code page: the system's on Windows, elsewhere the one that Windows gives
+// the language of the POSIX locale.
+unsigned AnsiCodePage();
+
+// Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling
+// every byte that is no text in it and every character that it cannot hold, and it must
+// keep ASCII as it is.
+const char* CodePageProblem(unsigned cp);
+
+// Bytes of cp into utf8; false when some bytes are no text in cp, which then come out as
+// replacements. UTF-8 text into cp; false when cp cannot hold some character, which then
+// has the code page's default character in its place.
+bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8);
+bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes);
+
+// The first character of utf8 that cp cannot hold, as a message shows it:
+// "\"ā\" (U+0101)"; "a character" when there is none.
+std::string FirstUnheld(unsigned cp, std::string_view utf8);
+
 // Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
-std::string Utf8FromCodePage(UINT cp, std::string_view bytes);
+std::string Utf8FromCodePage(unsigned cp, std::string_view bytes);
 
 bool IsAscii(std::string_view text);
 
+// True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so.
+bool KeepsAscii(unsigned cp);
+
 // "code page 1251", or "UTF-8".
-std::string CodePageName(UINT cp);
-// Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling
-// every byte that is no text in it and every character that it cannot hold, which a few
-// code pages (UTF-7, ISO-2022, US-ASCII) allow no check of, and it must keep ASCII as it
-// is, which EBCDIC code pages do not.
-const char* CodePageProblem(UINT cp);
+std::string CodePageName(unsigned cp);
 
 // One text from code page `from` to code page `to`; false when some of it did not carry
 // over, which then has a replacement character in its place.
-bool RecodeText(std::string& text, UINT from, UINT to);
+bool RecodeText(std::string& text, unsigned from, unsigned to);
 
 // What becomes of an entry whose path cannot be carried over unchanged.
 enum class BadPath { LeaveOut, Replace };
@@ -41,11 +57,11 @@ enum class BadPath { LeaveOut, Replace };
 // their place, a path is left out or replaced as badPath says. numbers, when given, holds
 // each entry's number and loses those of the entries left out, so that later warnings can
 // still name entries as they stood.
-void Recode(std::vector<Entry>& entries, UINT from, UINT to, BadPath badPath, WarningList& warnings,
+void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
             Progress& progress, std::vector<std::uint32_t>* numbers = nullptr);
 // Recode into UTF-8 for the screen, of entries that point at their texts, each bad text
 // replaced: a text that changes is kept in texts.
-void RecodeForScreen(std::vector<EntryView>& entries, UINT from, WarningList& warnings, Progress& progress,
+void RecodeForScreen(std::vector<EntryView>& entries, unsigned from, WarningList& warnings, Progress& progress,
                      TextStore& texts);
 
 }  // namespace w7p::cli

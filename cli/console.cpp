@@ -1,29 +1,9 @@
 #include "console.h"
 
-#include <windows.h>
-#include <fcntl.h>
-#include <io.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace w7p::cli {
-namespace {
-
-// The launcher runs the program with pipes in place of a terminal, since Wine would put a
-// console of its own in between; it says so in W7P_STDERR_IS_TERMINAL.
-bool StderrIsTerminal() {
-    const char* told = std::getenv("W7P_STDERR_IS_TERMINAL");
-    return _isatty(_fileno(stderr)) || (told && std::string_view(told) == "1");
-}
-
-}  // namespace
-
-void UseBinaryOutput() {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-}
 
 void Output::Flush() {
     errno = 0;
@@ -34,13 +14,13 @@ void Output::Flush() {
     // reports as EINVAL) knows it.
     if (errno != EPIPE && errno != EINVAL) std::fprintf(stderr, "w7p: cannot write the output: %s\n", std::strerror(errno));
     std::fflush(stderr);
-    ExitProcess(2);
+    EndProcess(2);
 }
 
-Progress::Progress() : enabled_(StderrIsTerminal()), start_(GetTickCount64()) {}
+Progress::Progress() : enabled_(StderrIsTerminal()), start_(Milliseconds()) {}
 
 void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
-    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t now = Milliseconds();
     if (now - start_ < 1000 || now - last_ < 100) return;
     last_ = now;
     const unsigned percent = total ? static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total) : 0;

@@ -13,6 +13,12 @@ namespace w7p::cli {
 
 // stdout and stderr in binary mode, so that lines end in LF and nothing is recoded.
 void UseBinaryOutput();
+// Whether the progress line may be shown.
+bool StderrIsTerminal();
+// A steady clock's milliseconds.
+std::uint64_t Milliseconds();
+// Ends the program at once with status, without running what stands between it and exit.
+[[noreturn]] void EndProcess(int status);
 
 // Collects output and writes it in large pieces. When stdout takes no more, w7p ends with
 // status 2, saying why unless the reader has closed the pipe.

@@ -1,7 +1,6 @@
 #pragma once
-// The command line, file names as the user types them, and whole files read and written.
-#include <windows.h>
-
+// The command line, file names as the user types them, and whole files read and written:
+// cli/windows/files.cpp through the Windows API, cli/posix/files.cpp through POSIX.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,21 +14,6 @@ namespace w7p::cli {
 // temporary file that a write has open is removed first. Once a write has put its file in
 // place, an interrupt no longer ends the program, so that the status says it was written.
 void EndOnInterrupt();
-
-// The program's arguments in UTF-8, whatever the ANSI code page.
-std::vector<std::string> CommandLineArguments();
-
-// The name to open for a file name given on the command line. Under Wine it is a Linux
-// path, relative ones to the Linux working folder, which Wine maps to its own drives;
-// a name that already starts with a drive letter and colon or with "\\" is taken as it
-// stands, as it is everywhere on Windows.
-std::wstring SystemPath(const std::string& name);
-
-// Why Windows would open something other than the file of this name, or the empty text:
-// a device name (CON, NUL, COM1, ... with any extension), a drive-relative name (c:x), a
-// name that is not UTF-8 or holds U+FFFD, which stands for bytes that were not. Only the
-// Windows program needs it: elsewhere such names are files like any other.
-std::string WindowsNameProblem(std::string_view name);
 
 // Files larger than this are not read: texts of the plug-in carry a 32-bit length, and a
 // 32-bit process has room for less.
@@ -45,6 +29,9 @@ inline constexpr std::uint64_t kMaxFileSize = 1 << 30;
 std::string ReadWholeFile(const std::string& name, std::string& bytes);
 std::string ReadStandardInput(std::string& bytes);
 std::string WriteWholeFile(const std::string& name, std::string_view bytes);
+
+// True when name is a file (not a folder) that exists.
+bool IsExistingFile(const std::string& name);
 
 // "out of memory", naming the file read last and its size, and the limit.
 std::string OutOfMemoryMessage();

@@ -8,7 +8,8 @@
 namespace w7p::cli {
 namespace {
 
-PluginError Fatal(const host::Failure& failure) { return {failure.className + ": " + failure.message}; }
+template <class Failure>
+PluginError Fatal(const Failure& failure) { return {failure.className + ": " + failure.message}; }
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -38,7 +39,7 @@ std::string IgnoredLineMessage(std::string_view line) {
 // Hands every entry to take(path line, the line that the title was made from, title,
 // duration, whether it came from a tag line) and returns the warnings.
 template <class Take>
-std::vector<Warning> ReadLines(host::Plugin& plugin, std::string_view text, std::string_view extension,
+std::vector<Warning> ReadLines(Backend& plugin, std::string_view text, std::string_view extension,
                                W7pReadFlags flags, Progress& progress, Take take) {
     WarningList warnings;
     const HostString ext = HostString::Copy(extension);
@@ -103,7 +104,7 @@ const char* Within(std::string_view line, std::string_view piece) {
 
 }  // namespace
 
-ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress) {
     ReadResult result;
     result.warnings = ReadLines(plugin, text, extension, flags, progress,
@@ -115,7 +116,7 @@ ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view
     return result;
 }
 
-W7pListing ListW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress) {
     W7pListing listing;
     listing.warnings = ReadLines(
@@ -131,7 +132,7 @@ W7pListing ListW7p(host::Plugin& plugin, std::string_view text, std::string_view
     return listing;
 }
 
-WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, std::string_view extension,
+WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
                      Progress& progress, HostString& saved) {
     WriteResult result;
     WarningList warnings;

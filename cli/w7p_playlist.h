@@ -1,12 +1,13 @@
 #pragma once
-// W7P playlists read and saved as a player does: through the plug-in's exports alone.
+// W7P playlists read and saved as a player does: through the plug-in's exports alone, the
+// DLL's or the same calls in-process (Backend).
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
 #include "playlist_formats.h"
-#include "plugin_host.h"
+#include "backend.h"
 
 namespace w7p::cli {
 
@@ -31,7 +32,7 @@ struct W7pReadFlags {
 // that no path line follows, a line that the plug-in passes over though it is no header,
 // info, tag or blank line, an info line that it takes for a path, and a byte-order mark at
 // the start.
-ReadResult ReadW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress);
 
 // The entries of a W7P text as ReadW7p reads them, each pointing at its texts: in the text
@@ -41,14 +42,14 @@ struct W7pListing {
     TextStore texts;
     std::vector<Warning> warnings;
 };
-W7pListing ListW7p(host::Plugin& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
+W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress);
 
 // Saves the entries through the plug-in: each path text with CR LF after it, a tag title
 // only for a tagged entry, the duration set before every entry. An entry that would not
 // read back the same (W7pSaveProblem) is left out with a warning. The text stays where the
 // plug-in made it, in saved, and the result's text is empty: a long playlist is held once.
-WriteResult WriteW7p(host::Plugin& plugin, const std::vector<Entry>& entries, std::string_view extension,
+WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
                      Progress& progress, HostString& saved);
 
 }  // namespace w7p::cli

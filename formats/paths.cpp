@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader.h"
+#include "text.h"
 #include "utf8.h"
 
 namespace w7p {
@@ -11,7 +12,6 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool HasDrive(std::string_view p) { return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':'; }
 bool IsUnc(std::string_view p) { return p.starts_with("\\\\"); }

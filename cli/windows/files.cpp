@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "code_page.h"
 #include "console.h"
 #include "plugin_host.h"
+#include "system_paths.h"
 #include "text.h"
+#include "wide_text.h"
 
 namespace w7p::cli {
 namespace {
@@ -431,6 +434,11 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
     if (!error.empty()) Remove(temporary);
     SetTemporary({});
     return error;
+}
+
+bool IsExistingFile(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string OutOfMemoryMessage() {

@@ -1,5 +1,6 @@
-// w7p: lists, converts and describes W7P playlists through the BMK_PL_W7P.dll plug-in.
-#include <windows.h>
+// w7p's commands: list, convert, about and --version, the same on every system. What they
+// ask of the system comes through code_page.h, console.h, files.h and backend.h.
+#include "commands.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -12,26 +13,18 @@
 #include <vector>
 
 #include "about.h"
+#include "backend.h"
 #include "code_page.h"
 #include "console.h"
-#include "fast_heap.h"
 #include "files.h"
 #include "playlist_format.h"
 #include "playlist_formats.h"
-#include "plugin_host.h"
 #include "table.h"
 #include "utf8.h"
 #include "w7p_playlist.h"
 
-// A failed set-up of the shared heap is reported here instead of in a message box.
-extern "C" __declspec(dllexport) void __stdcall W7pSetupMessage(const char* caption, const char* text) {
-    std::fprintf(stderr, "w7p: %s: %s\n", caption, text);
-}
-
 namespace w7p::cli {
 namespace {
-
-enum Status { kDone = 0, kWarned = 1, kFailed = 2 };
 
 // Ends the command with a one-line message and status 2.
 struct Failure {
@@ -53,20 +46,20 @@ struct Options {
 
 struct Playlist {
     const FormatInfo* format;
-    UINT codePage;
+    unsigned codePage;
     std::vector<Entry> entries;
     std::string listAttributes;
 };
 
-UINT CheckedCodePage(const char* option, UINT cp) {
+unsigned CheckedCodePage(const char* option, unsigned cp) {
     if (const char* problem = CodePageProblem(cp)) throw Failure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
     return cp;
 }
 
 // The code page of one side: its own option, else --codepage, else the user's ANSI code page.
-UINT SideCodePage(const char* option, unsigned own, unsigned both) {
+unsigned SideCodePage(const char* option, unsigned own, unsigned both) {
     if (own) return CheckedCodePage(option, own);
-    return CheckedCodePage("--codepage", both ? both : GetACP());
+    return CheckedCodePage("--codepage", both ? both : AnsiCodePage());
 }
 
 class Session {
@@ -75,27 +68,24 @@ public:
         : options_(options),
           inCodePage_(SideCodePage("--in-codepage", options.inCodePage, options.codePage)),
           outCodePage_(SideCodePage("--out-codepage", options.outCodePage, options.codePage)) {}
-    UINT inCodePage() const { return inCodePage_; }
-    UINT outCodePage() const { return outCodePage_; }
+    unsigned inCodePage() const { return inCodePage_; }
+    unsigned outCodePage() const { return outCodePage_; }
     Progress& progress() { return progress_; }
 
     // Loaded when first needed, so that the formats of the host alone need no DLL.
-    host::Plugin& Plugin() {
+    Backend& Plugin() {
         if (plugin_) return *plugin_;
-        const bool given = !options_.plugin.empty();
-        const std::wstring path = given ? SystemPath(options_.plugin) : host::ProgramFolder() + L"BMK_PL_W7P.dll";
-        const std::string shown = given ? options_.plugin : Utf8(path);
         std::string error;
-        plugin_ = host::Plugin::Load(path, &error);
-        if (!plugin_) throw Failure{"cannot load the plug-in " + shown + ": " + error};
+        plugin_ = LoadBackend(options_.plugin, error);
+        if (!plugin_) throw Failure{error};
         return *plugin_;
     }
 
 private:
     const Options& options_;
-    UINT inCodePage_, outCodePage_;
+    unsigned inCodePage_, outCodePage_;
     Progress progress_;
-    std::unique_ptr<host::Plugin> plugin_;
+    std::unique_ptr<Backend> plugin_;
 };
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
@@ -147,7 +137,7 @@ bool Stops(const Options& options, Session& session, std::string_view file, cons
 // A playlist's bytes, as UTF-8 when they were UTF-16, and their code page.
 struct Text {
     std::string bytes;
-    UINT codePage;
+    unsigned codePage;
     std::vector<Warning> warnings;
 };
 
@@ -174,11 +164,11 @@ Text ReadText(const std::string& name, const FormatInfo& format, Session& sessio
                                           " that are no characters (a lone surrogate or a last odd byte); "
                                           "read as replacement characters"});
         }
-        text.codePage = CP_UTF8;
+        text.codePage = kUtf8CodePage;
         break;
     }
     case TextCoding::Utf8:
-        text.codePage = CP_UTF8;
+        text.codePage = kUtf8CodePage;
         break;
     case TextCoding::CodePage:
         break;
@@ -319,7 +309,7 @@ int List(const Options& options) {
         list = Read(options.file, options, session, warned);
         if (!list) return Refused("nothing listed");
         WarningList recoding;
-        Recode(list->entries, list->codePage, CP_UTF8, BadPath::Replace, recoding, session.progress());
+        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress());
         if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
         entries.assign(list->entries.begin(), list->entries.end());
     }
@@ -332,11 +322,6 @@ int List(const Options& options) {
         PrintTable(entries, out);
     }
     return warned ? kWarned : kDone;
-}
-
-bool IsExistingFile(const std::string& name) {
-    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::vector<PathMapping> Mappings(const Options& options) {
@@ -352,7 +337,7 @@ std::vector<PathMapping> Mappings(const Options& options) {
 
 // Rewrites the paths, which stand in code page cp, as the target wants them (RewritePath,
 // which works on UTF-8), leaving out with a warning what cannot be one of its paths.
-void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewrite, WarningList& warnings,
+void RewritePaths(std::vector<Entry>& entries, unsigned cp, const PathRewrite& rewrite, WarningList& warnings,
                   Progress& progress, std::vector<std::uint32_t>& numbers) {
     std::string decoded;
     std::size_t kept = 0;
@@ -361,10 +346,10 @@ void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewri
         Entry& entry = entries[i];
         // An ASCII path is the same bytes in UTF-8, and most paths need no copy at all. Bytes
         // that are no text in cp stay as they are: the separators that matter are ASCII.
-        bool direct = cp == CP_UTF8 || IsAscii(entry.path);
+        bool direct = cp == kUtf8CodePage || IsAscii(entry.path);
         if (!direct) {
             decoded = entry.path;
-            direct = !RecodeText(decoded, cp, CP_UTF8);
+            direct = !RecodeText(decoded, cp, kUtf8CodePage);
         }
         std::string& path = direct ? entry.path : decoded;
         const PathChange change = RewritePath(path, rewrite);
@@ -373,9 +358,9 @@ void RewritePaths(std::vector<Entry>& entries, UINT cp, const PathRewrite& rewri
             warnings.AtEntry(numbers[i], "\"" + path + "\" cannot be a W7P path line (a URL or a POSIX path); entry left "
                                          "out (--map FROM=TO rewrites the beginnings of paths)");
             keep = false;
-        } else if (change == PathChange::Rewritten && cp != CP_UTF8 && !IsAscii(path)) {
+        } else if (change == PathChange::Rewritten && cp != kUtf8CodePage && !IsAscii(path)) {
             std::string bytes = path;
-            if (RecodeText(bytes, CP_UTF8, cp)) {
+            if (RecodeText(bytes, kUtf8CodePage, cp)) {
                 entry.path = std::move(bytes);
             } else {
                 warnings.AtEntry(numbers[i], "the path, rewritten as \"" + path + "\", holds characters that " +
@@ -417,7 +402,7 @@ int Convert(const Options& options) {
         WarnM3uDataLeftOut(list->entries, list->listAttributes, outFormat.shown, notes);
         list->listAttributes.clear();
     }
-    const UINT outCodePage = outFormat.encoding == Encoding::Utf8 ? CP_UTF8 : session.outCodePage();
+    const unsigned outCodePage = outFormat.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
     if (list->codePage != outCodePage) {
         Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, notes, session.progress(), &numbers);
         if (!RecodeText(list->listAttributes, list->codePage, outCodePage)) {
@@ -498,7 +483,7 @@ int Run(int argc, char** argv) {
     app.allow_windows_style_options(false);
     app.require_subcommand(0, 1);
     app.fallthrough();
-    app.add_option("--plugin", o.plugin, "the plug-in DLL to use (default: BMK_PL_W7P.dll beside w7p)");
+    app.add_option("--plugin", o.plugin, std::string(kPluginOptionHelp));
     app.add_flag("--version", o.version, "print the version of w7p and of the plug-in");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
@@ -557,32 +542,24 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace w7p::cli
 
-int main() {
-    using namespace w7p;
-    cli::UseBinaryOutput();
-    cli::EndOnInterrupt();
-    // Before the plug-in loads, so that both sides share one heap from the first text on.
-    if (!host::PublishManager(host::FastHeapManager())) {
-        std::fputs("w7p: cannot publish the shared heap: its address is taken\n", stderr);
-        return cli::kFailed;
-    }
-    std::vector<std::string> args = cli::CommandLineArguments();
+int Main(std::vector<std::string> args) {
     if (args.empty()) args.emplace_back();
-    args[0] = "w7p";  // usage messages name the program, not its Windows path
+    args[0] = "w7p";  // usage messages name the program, not its path
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     try {
-        return cli::Run(static_cast<int>(argv.size()), argv.data());
-    } catch (const cli::Failure& f) {
-        std::fprintf(stderr, "w7p: %s\n", cli::Printable(f.message).c_str());
-    } catch (const cli::PluginError& e) {
-        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", cli::Printable(e.message).c_str());
+        return Run(static_cast<int>(argv.size()), argv.data());
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "w7p: %s\n", Printable(f.message).c_str());
+    } catch (const PluginError& e) {
+        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", Printable(e.message).c_str());
     } catch (const OutOfMemoryError&) {
-        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
+        std::fprintf(stderr, "w7p: %s\n", OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "w7p: %s\n", cli::OutOfMemoryMessage().c_str());
+        std::fprintf(stderr, "w7p: %s\n", OutOfMemoryMessage().c_str());
     }
-    return cli::kFailed;
+    return kFailed;
 }
+
+}  // namespace w7p::cli

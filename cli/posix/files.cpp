@@ -1,0 +1,196 @@
+// Files, pipes and interrupts through POSIX. Names are bytes, taken as they stand: names
+// that Windows reserves for devices (CON, NUL) are ordinary files here.
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+
+namespace w7p::cli {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+// What an interrupt must know, in a form that a signal handler may use: the temporary
+// file that a write has open, and whether the output is in place already.
+char temporaryName[PATH_MAX + 64];
+volatile std::sig_atomic_t temporarySet = 0;
+volatile std::sig_atomic_t outputInPlace = 0;
+
+void OnSignal(int signal) {
+    if (outputInPlace) return;
+    if (temporarySet) unlink(temporaryName);
+    _exit(128 + signal);
+}
+
+// Set and cleared with the signals held back, so that a handler sees either or neither.
+void SetTemporary(const std::string& name) {
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    temporarySet = 0;
+    if (!name.empty() && name.size() < sizeof temporaryName) {
+        std::memcpy(temporaryName, name.c_str(), name.size() + 1);
+        temporarySet = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The file read last, for the out-of-memory message.
+std::string lastRead;
+std::uint64_t lastReadSize = 0;
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+std::string TooLarge(const std::string& size) {
+    return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
+}
+
+std::string ReadToEnd(int file, std::uint64_t sizeHint, std::string& bytes) {
+    // One byte more than the size, so that the end shows without growing the text.
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > kMaxFileSize) return TooLarge("more than " + WithCommas(kMaxFileSize) + " bytes");
+            bytes.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::max<std::uint64_t>(done * 2, 1 << 16), kMaxFileSize + 1)));
+        }
+        const ssize_t got = read(file, bytes.data() + done, std::min(bytes.size() - done, kChunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return ErrorText(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+        lastReadSize = done;
+    }
+    bytes.resize(done);
+    return {};
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The file that a name ends at once symbolic links are followed; the name itself when it
+// names nothing yet.
+std::string FinalPath(const std::string& name) {
+    char resolved[PATH_MAX];
+    struct stat link;
+    if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(name.c_str(), resolved)) return resolved;
+    return name;
+}
+
+std::string WriteAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + done, std::min(bytes.size() - done, kChunk));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return ErrorText(errno);
+        }
+        if (put == 0) return "nothing could be written";
+        done += static_cast<std::size_t>(put);
+    }
+    return {};
+}
+
+}  // namespace
+
+void EndOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+std::string ReadWholeFile(const std::string& name, std::string& bytes) {
+    Descriptor file{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return ErrorText(errno);
+    struct stat status;
+    if (fstat(file.fd, &status) != 0) return ErrorText(errno);
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) return "it is a device, not a file";
+    // Files of the system (/proc) report 0: the size is a hint.
+    const std::uint64_t size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (size > kMaxFileSize) return TooLarge(WithCommas(size) + " bytes");
+    lastRead = name;
+    lastReadSize = size;
+    return ReadToEnd(file.fd, size, bytes);
+}
+
+std::string ReadStandardInput(std::string& bytes) {
+    lastRead = "standard input";
+    lastReadSize = 0;
+    return ReadToEnd(STDIN_FILENO, 0, bytes);
+}
+
+std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
+    // A link stays a link: the file it leads to is the one replaced, as editors do.
+    const std::string target = FinalPath(name);
+    struct stat status;
+    const bool exists = stat(target.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return "it is a folder";
+    if (exists && access(target.c_str(), W_OK) != 0 && errno == EACCES) return "it is read-only; it is left as it was";
+
+    // A short name in the target's folder: it fits wherever the target's name fits.
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0; ++attempt) {
+        temporary = folder + ".w7p-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        SetTemporary(temporary);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            SetTemporary({});
+            if (error != EEXIST || attempt == 100) return ErrorText(error);
+        }
+    }
+    std::string error;
+    {
+        Descriptor file{fd};
+        error = WriteAll(file.fd, bytes);
+        if (error.empty() && exists) fchmod(file.fd, status.st_mode & 07777);
+    }
+    if (error.empty()) {
+        sigset_t all, before;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before);
+        if (rename(temporary.c_str(), target.c_str()) == 0) {
+            outputInPlace = 1;
+        } else {
+            error = ErrorText(errno);
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (!error.empty()) unlink(temporary.c_str());
+    SetTemporary({});
+    return error;
+}
+
+bool IsExistingFile(const std::string& name) {
+    struct stat status;
+    return stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::string OutOfMemoryMessage() {
+    std::string message = "out of memory";
+    if (!lastRead.empty()) message += " with " + lastRead + " (" + WithCommas(lastReadSize) + " bytes) read";
+    return message;
+}
+
+}  // namespace w7p::cli

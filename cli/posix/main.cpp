@@ -1,0 +1,30 @@
+// The native w7p: the commands on the plug-in's core, in-process, with iconv and the POSIX
+// locale in place of Windows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "commands.h"
+#include "console.h"
+#include "files.h"
+
+namespace w7p::cli {
+
+std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::string& error) {
+    if (!pluginOption.empty()) {
+        error = "--plugin " + pluginOption + ": the native w7p loads no DLL; W7P_WINE=1 ./w7p runs the Windows "
+                "program, which does";
+        return nullptr;
+    }
+    return std::make_unique<Backend>(Backend::FromEnvironment());
+}
+
+}  // namespace w7p::cli
+
+int main(int argc, char** argv) {
+    using namespace w7p;
+    cli::UseBinaryOutput();
+    cli::EndOnInterrupt();
+    return cli::Main(std::vector<std::string>(argv, argv + argc));
+}

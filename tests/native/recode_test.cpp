@@ -1,0 +1,83 @@
+// w7p's recoding natively: what the Windows side adds to the system's conversions holds
+// here too, bytes that the code page leaves undefined reported and one default character
+// for a character beyond the Basic Multilingual Plane.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+
+namespace w7p::cli {
+namespace {
+
+struct Decoded {
+    unsigned cp;
+    std::string bytes;
+    bool valid;
+    std::string utf8;
+};
+void PrintTo(const Decoded& d, std::ostream* os) { *os << "code page " << d.cp << ": " << d.utf8; }
+
+class Decoding : public testing::TestWithParam<Decoded> {};
+
+TEST_P(Decoding, TellsBytesThatAreNoText) {
+    const Decoded& d = GetParam();
+    std::string utf8;
+    EXPECT_EQ(DecodeCodePage(d.cp, d.bytes, utf8), d.valid);
+    EXPECT_EQ(utf8, d.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
+    Decoded{1252, "Caf\xE9 \x80", true, "Caf\xC3\xA9 \xE2\x82\xAC"},
+    Decoded{1252, "a\x81z", false, "a\xEF\xBF\xBDz"},
+    Decoded{1252, "\x8D\x8F\x90\x9D", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    Decoded{1252, "\xE9\x9D", false, "\xC3\xA9\xEF\xBF\xBD"},
+    Decoded{1251, "\xCA\xE8\xED\xEE", true, "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"},
+    Decoded{65001, "\xC3\xA9", true, "\xC3\xA9"},
+    Decoded{65001, "\xC3", false, "\xEF\xBF\xBD"}));
+
+struct Encoded {
+    unsigned cp;
+    std::string utf8;
+    bool held;
+    std::string bytes;
+};
+void PrintTo(const Encoded& e, std::ostream* os) { *os << "code page " << e.cp << ": " << e.utf8; }
+
+class Encoding : public testing::TestWithParam<Encoded> {};
+
+TEST_P(Encoding, GivesOneDefaultCharacterForEachCharacterNotHeld) {
+    const Encoded& e = GetParam();
+    std::string bytes;
+    EXPECT_EQ(EncodeCodePage(e.cp, e.utf8, bytes), e.held);
+    EXPECT_EQ(bytes, e.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Encoding, testing::Values(
+    Encoded{1252, "Caf\xC3\xA9", true, "Caf\xE9"},
+    // U+1F3B5 and U+1D11E: beyond the plane, one "?" each.
+    Encoded{1252, "\xF0\x9F\x8E\xB5 Song \xF0\x9D\x84\x9E", false, "? Song ?"},
+    Encoded{1251, "\xD0\x96 \xF0\x9F\x8E\xB5", false, "\xC6 ?"},
+    Encoded{1252, "\xC4\x81", false, "?"}));
+
+TEST(Recode, LeavesOutAPathThatIsNoTextAndReplacesInATitle) {
+    std::vector<Entry> entries = {Entry("C:\\a\\\x81.mp3", "One", 1, true), Entry("C:\\a\\b.mp3", "Two \x8D", 2, true),
+                                  Entry("C:\\Caf\xE9.mp3")};
+    WarningList warnings;
+    Progress progress;
+    Recode(entries, 1252, kUtf8CodePage, BadPath::LeaveOut, warnings, progress);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].title, "Two \xEF\xBF\xBD");
+    EXPECT_EQ(entries[1].path, "C:\\Caf\xC3\xA9.mp3");
+    const std::vector<Warning> told = warnings.Take();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].entry, 1u);
+    EXPECT_EQ(told[0].message, "the path holds bytes that are no text in code page 1252; entry left out");
+    EXPECT_EQ(told[1].entry, 2u);
+    EXPECT_EQ(told[1].message, "the title holds bytes that are no text in code page 1252; written with a replacement character");
+}
+
+}  // namespace
+}  // namespace w7p::cli

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "code_page.h"
+#include "failure.h"
 #include "w7p_playlist.h"
 
 namespace w7p::cli {
@@ -27,7 +28,7 @@ std::string Lines(const HostString& text, unsigned cp) {
 template <class Query>
 std::string Ask(Query query, unsigned cp) {
     HostString text;
-    if (auto failure = query(text)) throw PluginError{failure->className + ": " + failure->message};
+    if (auto failure = query(text)) throw Failure{"the plug-in failed: " + failure->className + ": " + failure->message};
     return Lines(text, cp);
 }
 

@@ -15,6 +15,7 @@
 #include "about.h"
 #include "backend.h"
 #include "code_page.h"
+#include "failure.h"
 #include "console.h"
 #include "files.h"
 #include "playlist_format.h"
@@ -25,11 +26,6 @@
 
 namespace w7p::cli {
 namespace {
-
-// Ends the command with a one-line message and status 2.
-struct Failure {
-    std::string message;
-};
 
 // As a file name, standard input or output.
 constexpr std::string_view kStandard = "-";
@@ -552,8 +548,6 @@ int Main(std::vector<std::string> args) {
         return Run(static_cast<int>(argv.size()), argv.data());
     } catch (const Failure& f) {
         std::fprintf(stderr, "w7p: %s\n", Printable(f.message).c_str());
-    } catch (const PluginError& e) {
-        std::fprintf(stderr, "w7p: the plug-in failed: %s\n", Printable(e.message).c_str());
     } catch (const OutOfMemoryError&) {
         std::fprintf(stderr, "w7p: %s\n", OutOfMemoryMessage().c_str());
     } catch (const std::bad_alloc&) {

@@ -8,8 +8,11 @@
 namespace w7p::cli {
 namespace {
 
-template <class Failure>
-PluginError Fatal(const Failure& failure) { return {failure.className + ": " + failure.message}; }
+// A failure of the plug-in that ends the work, such as its heap running out.
+template <class PluginFailure>
+Failure Fatal(const PluginFailure& failure) {
+    return {"the plug-in failed: " + failure.className + ": " + failure.message};
+}
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 

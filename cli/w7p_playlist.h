@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "console.h"
+#include "failure.h"
 #include "playlist_formats.h"
 #include "backend.h"
 
 namespace w7p::cli {
-
-// A failure of the plug-in that ends the work, such as its heap running out.
-struct PluginError {
-    std::string message;
-};
 
 struct W7pReadFlags {
     bool useTags = true;

@@ -1,0 +1,11 @@
+#pragma once
+// What ends a command: one line on stderr, status 2.
+#include <string>
+
+namespace w7p::cli {
+
+struct Failure {
+    std::string message;
+};
+
+}  // namespace w7p::cli

@@ -486,7 +486,7 @@ int Run(int argc, char** argv) {
     });
     app.footer("FILE, IN and OUT may be - for standard input or output (name the format with --from or --to).\n"
                "Exit status: 0 done, 1 done with warnings, 2 usage error or a file that cannot be read or "
-               "written, 130 interrupted.");
+               "written, 130, 143 or 129 stopped by Ctrl-C or SIGINT, SIGTERM or SIGHUP before the output was in place.");
 
     CLI::App* list = app.add_subcommand("list", "Print a playlist's entries as a table: number, duration, title, path");
     list->add_option("FILE", o.file, "the playlist (" + FormatExtensions() + ", or - for standard input)")->required();

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "code_page.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "w7p_playlist.h"
 
 namespace w7p::cli {

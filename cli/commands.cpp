@@ -15,7 +15,7 @@
 #include "about.h"
 #include "backend.h"
 #include "code_page.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "console.h"
 #include "files.h"
 #include "playlist_format.h"

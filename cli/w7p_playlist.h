@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "playlist_formats.h"
 #include "backend.h"
 

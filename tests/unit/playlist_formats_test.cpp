@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entry_testing.h"
+
 #include <climits>
 #include <ostream>
 #include <random>
@@ -34,10 +36,6 @@ void PrintTo(const Entry& e, std::ostream* os) {
 
 namespace {
 
-Entry Tagged(std::string path, std::string title, std::int32_t duration) {
-    return Entry{std::move(path), std::move(title), duration, true};
-}
-Entry Untagged(std::string path, std::int32_t duration = -1) { return Entry{std::move(path), "", duration, false}; }
 // The entry with what M3U keeps beside it.
 Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
     e.attributes = std::move(attributes);
@@ -46,17 +44,6 @@ Entry With(Entry e, std::string attributes, std::vector<std::string> directives 
     return e;
 }
 
-std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
-    std::vector<std::size_t> lines;
-    for (const Warning& w : warnings) lines.push_back(w.line);
-    return lines;
-}
-
-std::vector<std::size_t> WarningEntries(const std::vector<Warning>& warnings) {
-    std::vector<std::size_t> entries;
-    for (const Warning& w : warnings) entries.push_back(w.entry);
-    return entries;
-}
 
 TEST(FormatForPath, GoesByTheLastExtensionOfTheFileName) {
     constexpr std::optional<Format> kNone;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entry_testing.h"
+
 #include <climits>
 #include <sstream>
 #include <string>
@@ -12,10 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-Entry Tagged(std::string path, std::string title, std::int32_t duration) {
-    return Entry{std::move(path), std::move(title), duration, true};
-}
-Entry Untagged(std::string path, std::int32_t duration = -1) { return Entry{std::move(path), "", duration, false}; }
 
 // Bytes outside printable ASCII escaped, for failure messages.
 std::string Quoted(const std::string& s) {
@@ -46,17 +44,6 @@ std::string Describe(const std::vector<Warning>& warnings) {
     return out.str();
 }
 
-std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
-    std::vector<std::size_t> lines;
-    for (const Warning& w : warnings) lines.push_back(w.line);
-    return lines;
-}
-
-std::vector<std::size_t> WarningEntries(const std::vector<Warning>& warnings) {
-    std::vector<std::size_t> entries;
-    for (const Warning& w : warnings) entries.push_back(w.entry);
-    return entries;
-}
 
 // As a Linux desktop player saves its queue: tabs, a playlist title, track metadata that W7P has
 // no room for, and the player's own extension elements.

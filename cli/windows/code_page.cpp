@@ -130,17 +130,40 @@ std::string Utf8(std::wstring_view text) {
 
 unsigned AnsiCodePage() { return GetACP(); }
 
+namespace {
+
+// The UTF-16 room of every conversion, kept from one to the next: a million titles, each
+// with a buffer of its own taken and given back between the entries' own blocks, made
+// every allocation of Wine's heap slower than the one before. Room for a whole file is
+// given back at once.
+class WideRoom {
+public:
+    WideRoom() { wide_.clear(); }
+    ~WideRoom() {
+        if (wide_.capacity() > kKept) std::wstring().swap(wide_);
+    }
+    std::wstring& operator*() { return wide_; }
+
+private:
+    static constexpr std::size_t kKept = 1 << 16;
+    static thread_local std::wstring wide_;
+};
+
+thread_local std::wstring WideRoom::wide_;
+
+}  // namespace
+
 bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
-    std::wstring wide;
-    const bool valid = Decode(cp, bytes, wide);
-    Encode(CP_UTF8, wide, utf8);
+    WideRoom wide;
+    const bool valid = Decode(cp, bytes, *wide);
+    Encode(CP_UTF8, *wide, utf8);
     return valid;
 }
 
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
-    std::wstring wide;
-    const bool valid = Decode(CP_UTF8, utf8, wide);
-    const bool held = Encode(cp, wide, bytes);
+    WideRoom wide;
+    const bool valid = Decode(CP_UTF8, utf8, *wide);
+    const bool held = Encode(cp, *wide, bytes);
     return valid && held;
 }
 

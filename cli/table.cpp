@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "text.h"
+
 namespace w7p {
 namespace {
 
@@ -51,12 +53,10 @@ std::size_t AppendCell(std::string* out, std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         // Printable ASCII, most of any playlist, goes over in runs.
-        std::size_t run = i;
-        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
-        if (run > i) {
-            if (out) out->append(text.substr(i, run - i));
-            width += run - i;
-            i = run;
+        if (const std::size_t run = PrintableAsciiPrefix(text.substr(i))) {
+            if (out) out->append(text.substr(i, run));
+            width += run;
+            i += run;
             continue;
         }
         const unsigned char b = static_cast<unsigned char>(text[i]);

@@ -79,7 +79,7 @@ std::vector<Warning> ReadLines(Backend& plugin, std::string_view text, std::stri
         const bool pathLine = !path.empty() && path.chars() == lineText.chars();
         // A tag line followed by any other line is lost: its entry is not read.
         if (pendingTag && !pathLine) warnings.AtLine(pendingTag, "tag line without a path line after it");
-        const bool tagLine = line.text.find(kTagMarker) != std::string_view::npos;
+        const bool tagLine = Pos(kTagMarker, line.text) != 0;
         pendingTag = !pathLine && newTitle && tagLine ? line.number : 0;
         const bool afterByteOrderMark = line.number == 1 && text.starts_with(kByteOrderMark);
         if (!pathLine && !tagLine && !IsBlank(line.text) && !IsHeaderOrInfoLine(line.text) && !afterByteOrderMark)

@@ -18,18 +18,60 @@ LeadBytes MakeLeadBytes(const std::uint8_t* ranges, std::size_t pairs) {
     return t;
 }
 
-std::size_t FindByte(std::string_view s, char c) {
-    const std::uint32_t pattern = 0x01010101u * static_cast<unsigned char>(c);
+namespace {
+
+// A word of bytes, as wide as the machine's: each test below looks at all of its bytes at once.
+using Word = std::size_t;
+constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x0101...01
+constexpr Word kHighBits = kOnes * 0x80;
+
+Word Load(const char* at) {
+    Word w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+
+// Whether some byte of w is zero.
+constexpr bool HasZeroByte(Word w) { return ((w - kOnes) & ~w & kHighBits) != 0; }
+
+// The index of the first byte of s that byteStops flags, or npos; wordStops tells whether a
+// word holds such a byte. The last word overlaps the ones before, so that the end of a
+// short text, most of a playlist, is not left to a byte at a time.
+template <class WordStops, class ByteStops>
+std::size_t FindFirst(std::string_view s, WordStops wordStops, ByteStops byteStops) {
+    const std::size_t n = s.size();
     std::size_t i = 0;
-    for (; i + 4 <= s.size(); i += 4) {
-        std::uint32_t w;
-        std::memcpy(&w, s.data() + i, 4);
-        w ^= pattern;  // a byte equal to c is now zero
-        if ((w - 0x01010101u) & ~w & 0x80808080u) break;
-    }
-    for (; i < s.size(); ++i)
-        if (s[i] == c) return i;
+    for (; i + sizeof(Word) <= n; i += sizeof(Word))
+        if (wordStops(Load(s.data() + i))) break;
+    if (i + sizeof(Word) > n && n >= sizeof(Word) && !wordStops(Load(s.data() + n - sizeof(Word))))
+        return std::string_view::npos;
+    for (; i < n; ++i)
+        if (byteStops(s[i])) return i;
     return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t FindByte(std::string_view s, char c) {
+    const Word pattern = kOnes * static_cast<unsigned char>(c);
+    // A byte equal to c is zero once the pattern is taken away.
+    return FindFirst(s, [&](Word w) { return HasZeroByte(w ^ pattern); }, [&](char b) { return b == c; });
+}
+
+std::size_t FindEither(std::string_view s, char a, char b) {
+    const Word patternA = kOnes * static_cast<unsigned char>(a), patternB = kOnes * static_cast<unsigned char>(b);
+    return FindFirst(s, [&](Word w) { return HasZeroByte(w ^ patternA) || HasZeroByte(w ^ patternB); },
+                     [&](char x) { return x == a || x == b; });
+}
+
+std::size_t PrintableAsciiPrefix(std::string_view s) {
+    // A byte below 0x20 borrows into its high bit; one of 0x7F or above carries into it (or
+    // has it already).
+    const std::size_t end = FindFirst(
+        s,
+        [](Word w) { return (((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w)) & kHighBits; },
+        [](char b) { return b < 0x20 || b >= 0x7F; });
+    return end == std::string_view::npos ? s.size() : end;
 }
 
 std::size_t Pos(std::string_view x, std::string_view s) {

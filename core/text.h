@@ -13,6 +13,10 @@ std::size_t Pos(std::string_view x, std::string_view s);
 // The index of the first byte c in s, or npos. Reads a word at a time: every line passes
 // through here, and the C library's memchr may go a byte at a time.
 std::size_t FindByte(std::string_view s, char c);
+// The index of the first byte of s that is a or b, or npos; a word at a time too.
+std::size_t FindEither(std::string_view s, char a, char b);
+// How many bytes at the start of s are printable ASCII (0x20 to 0x7E).
+std::size_t PrintableAsciiPrefix(std::string_view s);
 // The substring of s from position p with count n, cut at the end of s.
 std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n);
 bool EndsWithSpace(std::string_view t);

@@ -1,6 +1,7 @@
 #include "line_cursor.h"
 
 #include "playlist.h"
+#include "text.h"
 
 namespace w7p {
 
@@ -10,8 +11,8 @@ LineCursor::LineCursor(std::string_view text, bool skipByteOrderMark) : text_(te
 
 bool LineCursor::Next(Line& line) {
     if (pos_ >= text_.size()) return false;
-    std::size_t end = pos_;
-    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+    const std::size_t found = FindEither(text_.substr(pos_), '\r', '\n');
+    const std::size_t end = found == std::string_view::npos ? text_.size() : pos_ + found;
     line = {++number_, text_.substr(pos_, end - pos_)};
     pos_ = end;
     if (pos_ < text_.size()) {

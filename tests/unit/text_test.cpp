@@ -17,7 +17,7 @@ TEST(FindByte, AgreesWithThePlainSearch) {
                                 '\0', '\xFF', '\x80', '\x01'};
         for (char filler : fillers) {
             if (filler == sought) continue;
-            for (std::size_t length = 0; length <= 13; ++length) {
+            for (std::size_t length = 0; length <= 19; ++length) {  // past two words of eight
                 for (std::size_t at = 0; at <= length; ++at) {  // at == length: not there at all
                     std::string s(length, filler);
                     if (at < length) s[at] = sought;
@@ -25,6 +25,41 @@ TEST(FindByte, AgreesWithThePlainSearch) {
                     EXPECT_EQ(FindByte(s, sought), s.find(sought)) << "byte " << c << " length " << length << " at " << at;
                 }
             }
+        }
+    }
+}
+
+TEST(FindEither, AgreesWithThePlainSearch) {
+    for (const char filler : {'a', '\x0C', '\x0E', '\x8D', '\x8A', '\0', '\xFF'}) {
+        for (std::size_t length = 0; length <= 19; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const char sought : {'\r', '\n'}) {
+                    std::string s(length, filler);
+                    if (at < length) s[at] = sought;
+                    if (at + 1 < length) s[at + 1] = sought == '\r' ? '\n' : '\r';
+                    EXPECT_EQ(FindEither(s, '\r', '\n'), s.find_first_of("\r\n"))
+                        << "filler " << int(filler) << " length " << length << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+// Every byte value at every place of every length around a word, among printable bytes
+// at both ends of the range.
+TEST(PrintableAsciiPrefix, StopsAtTheFirstByteOutsideSpaceToTilde) {
+    for (const char filler : {' ', '~', 'a'}) {
+        for (std::size_t length = 0; length <= 19; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (int b = 0; b < 256; ++b) {
+                    std::string s(length, filler);
+                    s[at] = static_cast<char>(b);
+                    const bool printable = b >= 0x20 && b < 0x7F;
+                    ASSERT_EQ(PrintableAsciiPrefix(s), printable ? length : at)
+                        << "byte " << b << " length " << length << " at " << at;
+                }
+            }
+            EXPECT_EQ(PrintableAsciiPrefix(std::string(length, filler)), length);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,9 +56,23 @@ std::string TooLarge(const std::string& size) {
     return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
 }
 
+// Asks for large pages under a large text's room before it is first touched: a playlist
+// of 130 MB otherwise takes 32,000 page faults to read.
+void PreferLargePages(std::string& text, std::size_t room) {
+    text.reserve(room);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = 2 << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t start = (at + kLarge - 1) & ~(kLarge - 1), end = (at + room) & ~(kLarge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 std::string ReadToEnd(int file, std::uint64_t sizeHint, std::string& bytes) {
     // One byte more than the size, so that the end shows without growing the text.
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1);
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxFileSize)) + 1;
+    PreferLargePages(bytes, room);
+    bytes.resize(room);
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include "playlist_format.h"
 #include "playlist_formats.h"
 #include "table.h"
+#include "text.h"
 #include "utf8.h"
 #include "w7p_playlist.h"
 
@@ -203,6 +205,14 @@ bool AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII but the quote and the backslash, most of any text, goes over in runs.
+        const std::string_view printable = text.substr(i, PrintableAsciiPrefix(text.substr(i)));
+        const std::size_t run = std::min(FindEither(printable, '"', '\\'), printable.size());
+        if (run > 0) {
+            out.append(printable.substr(0, run));
+            i += run;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t start = i;

@@ -205,14 +205,16 @@ bool AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (std::size_t i = 0; i < text.size();) {
-        // Printable ASCII but the quote and the backslash, most of any text, goes over in runs.
-        const std::string_view printable = text.substr(i, PrintableAsciiPrefix(text.substr(i)));
-        const std::size_t run = std::min(FindEither(printable, '"', '\\'), printable.size());
-        if (run > 0) {
-            out.append(printable.substr(0, run));
-            i += run;
-            continue;
+        // Printable ASCII, most of any text, goes over in runs between its quotes and backslashes.
+        std::string_view printable = text.substr(i, PrintableAsciiPrefix(text.substr(i)));
+        i += printable.size();
+        for (std::size_t at; (at = FindEither(printable, '"', '\\')) != std::string_view::npos;) {
+            out.append(printable.substr(0, at)).push_back('\\');
+            out.push_back(printable[at]);
+            printable.remove_prefix(at + 1);
         }
+        out.append(printable);
+        if (i == text.size()) break;
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t start = i;
@@ -222,8 +224,6 @@ bool AppendJsonString(std::string& out, std::string_view text) {
         }
         ++i;
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
         case '\b': out.append("\\b"); break;
         case '\f': out.append("\\f"); break;
         case '\n': out.append("\\n"); break;

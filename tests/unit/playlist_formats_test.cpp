@@ -15,7 +15,7 @@ namespace w7p {
 
 // Readable failures: bytes outside printable ASCII are shown escaped.
 void PrintTo(const Entry& e, std::ostream* os) {
-    auto quoted = [os](const std::string& s) {
+    auto quoted = [os](std::string_view s) {
         *os << '"';
         for (unsigned char c : s) {
             if (c >= 32 && c < 127 && c != '"') {
@@ -38,9 +38,7 @@ namespace {
 
 // The entry with what M3U keeps beside it.
 Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    e.attributes = std::move(attributes);
-    e.directives = std::move(directives);
-    e.directivesBeforeTag = beforeTag;
+    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
     return e;
 }
 
@@ -290,9 +288,9 @@ std::optional<Entry> Through(Format format, Entry e) {
         const std::size_t start = e.title.find_first_not_of(" \t");
         e.title = start == std::string::npos ? "" : e.title.substr(start, e.title.find_last_not_of(" \t") + 1 - start);
     } else {
-        e.title.erase(e.title.find_last_not_of(" \t") + 1);
+        e.title = e.title.substr(0, e.title.find_last_not_of(" \t") + 1);
     }
-    if (!e.tagged) e.title.clear();
+    if (!e.tagged) e.title = {};
     if (!e.tagged && format != Format::Pls) e.duration = -1;
     return e;
 }
@@ -363,12 +361,13 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
     const std::vector<std::string> starts = {"a", "C:\\", ".", "[", "\xEF\xBB\xBF", "\xE9", "1"};
     const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
     std::mt19937 random(20241221);
+    TextStore texts;
     for (int round = 0; round < 300; ++round) {
         std::vector<Entry> entries(random() % 6);
         for (Entry& e : entries) {
-            e.path = starts[random() % starts.size()] + RandomText(random, pieces, 6);
+            e.path = texts.Keep(starts[random() % starts.size()] + RandomText(random, pieces, 6));
             e.tagged = random() % 2 == 0;
-            e.title = RandomText(random, pieces, 6);
+            e.title = texts.Keep(RandomText(random, pieces, 6));
             e.duration = durations[random() % std::size(durations)];
         }
         for (Format format : kFormats) ExpectRoundTrip(format, entries, kLineBreaks[random() % 3]);

@@ -330,6 +330,34 @@ void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::stri
 constexpr Format kFormats[] = {Format::M3u, Format::Pls, Format::Plain};
 constexpr std::string_view kLineBreaks[] = {"\r\n", "\n", "\r"};
 
+// Every writer's text in pieces is its whole text, piece after piece, with the same tally
+// and warnings; a left-out entry or a warning at the very end changes nothing of that.
+TEST(Writers, InPiecesWriteTheirWholeText) {
+    TextStore texts;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string path = i % 1000 == 7 ? " " : "C:\\Music\\Album " + n + "\\track " + n + ".mp3";
+        entries.push_back(i % 4 ? Tagged(texts.Keep(path), texts.Keep("Artist - Song " + n), i) : Untagged(texts.Keep(path)));
+    }
+    entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
+    for (const FormatInfo& format : Formats()) {
+        if (!format.write) continue;
+        const WriteResult whole = format.write(entries, {"\r\n", "x-tvg-url=\"a\""});
+        std::vector<std::string> pieces;
+        const WriteResult inPieces = format.write(
+            entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
+        EXPECT_TRUE(inPieces.text.empty()) << format.name;
+        EXPECT_GE(pieces.size(), 2u) << format.name;
+        std::string joined;
+        for (const std::string& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, whole.text) << format.name;
+        EXPECT_EQ(inPieces.written, whole.written) << format.name;
+        EXPECT_EQ(WarningEntries(inPieces.warnings), WarningEntries(whole.warnings)) << format.name;
+        EXPECT_GE(whole.warnings.size(), 30u) << format.name;
+    }
+}
+
 TEST(RoundTrip, WrittenEntriesReadBackTheSame) {
     const std::vector<Entry> entries = {
         kSample[0],

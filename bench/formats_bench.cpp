@@ -18,14 +18,16 @@
 namespace {
 
 // The generated entries as w7p holds them once read: UTF-8 (the titles' bytes are code page
-// 1252's), the title without the space that marks a tag title in W7P.
+// 1252's), the title without the space that marks a tag title in W7P. Their texts stay for
+// the whole run.
 std::vector<w7p::Entry> MakeEntries(std::size_t count) {
+    static w7p::TextStore texts;
     std::vector<w7p::Entry> entries;
     entries.reserve(count);
     for (const w7p::bench::BenchEntry& e : w7p::bench::MakeEntries(count)) {
         std::string title = w7p::native::Utf8FromCodePage(1252, e.title);
         title.pop_back();
-        entries.emplace_back(w7p::native::Utf8FromCodePage(1252, e.path), std::move(title), e.duration, true);
+        entries.emplace_back(texts.Keep(w7p::native::Utf8FromCodePage(1252, e.path)), texts.Keep(title), e.duration, true);
     }
     return entries;
 }
@@ -113,9 +115,9 @@ int main(int argc, char** argv) {
     std::vector<w7p::Entry> iptv = entries;
     for (w7p::Entry& e : iptv) {
         e.tagged = true;
-        e.attributes = "tvg-id=\"channel.example\" group-title=\"News, Weather\" tvg-logo=\"http://img.example.org/n.png\"";
-        e.directives = {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"};
-        e.directivesBeforeTag = 1;
+        e.m3u = std::make_shared<const w7p::M3uData>(w7p::M3uData{
+            "tvg-id=\"channel.example\" group-title=\"News, Weather\" tvg-logo=\"http://img.example.org/n.png\"",
+            {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"}, 1});
     }
     std::string iptvText;
     ms = Time([&] { iptvText = w7p::WriteM3u(iptv).text; }, [&] { iptvText = {}; });
@@ -129,11 +131,14 @@ int main(int argc, char** argv) {
     const w7p::PathRewrite mapped{{{"C:\\Music", "/home/me/Music"}}, false, false};
     for (const auto& [what, rewrite] : {std::pair{"rewrite paths (into W7P)", &intoW7p},
                                         std::pair{"rewrite paths (--map)", &mapped}}) {
-        std::vector<w7p::Entry> copy;
+        std::vector<std::string> copy;
         std::size_t bytes = 0;
         for (const w7p::Entry& e : entries) bytes += e.path.size();
-        ms = Time([&] { for (w7p::Entry& e : copy) read += w7p::RewritePath(e.path, *rewrite) != w7p::PathChange::None; },
-                  [&] { copy = entries; });
+        ms = Time([&] { for (std::string& path : copy) read += w7p::RewritePath(path, *rewrite) != w7p::PathChange::None; },
+                  [&] {
+                      copy.clear();
+                      for (const w7p::Entry& e : entries) copy.emplace_back(e.path);
+                  });
         Print(what, bytes, ms);
     }
 

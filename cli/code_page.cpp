@@ -75,6 +75,13 @@ public:
         text = std::string(bytes_);
         return carried;
     }
+    // A text that changes is kept in texts.
+    bool Carry(std::string_view& text, std::string& problem, TextStore& texts) {
+        if (Stays(text)) return true;
+        const bool carried = Carry(text, bytes_, problem);
+        text = texts.Keep(bytes_);
+        return carried;
+    }
 
 private:
     unsigned from_, to_;
@@ -85,9 +92,9 @@ private:
 }  // namespace
 
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, std::vector<std::uint32_t>* numbers) {
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers) {
     Carrier carrier(from, to);
-    auto carry = [&](std::string& text, std::string& problem) { return carrier.Carry(text, problem); };
+    auto carry = [&](std::string_view& text, std::string& problem) { return carrier.Carry(text, problem, texts); };
     const bool leaveOut = badPath == BadPath::LeaveOut;
     const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
     std::size_t kept = 0;
@@ -103,11 +110,15 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced);
         }
-        if (!entry.attributes.empty() && !carry(entry.attributes, problem)) {
-            warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
-        }
-        for (std::string& directive : entry.directives) {
-            if (!carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced);
+        if (entry.m3u) {
+            M3uData m3u = *entry.m3u;
+            if (!m3u.attributes.empty() && !carrier.Carry(m3u.attributes, problem)) {
+                warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
+            }
+            for (std::string& directive : m3u.directives) {
+                if (!carrier.Carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced);
+            }
+            entry.m3u = std::make_shared<const M3uData>(std::move(m3u));
         }
         if (kept != i) {
             entries[kept] = std::move(entry);

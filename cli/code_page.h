@@ -54,11 +54,12 @@ enum class BadPath { LeaveOut, Replace };
 // Re-encodes the entries' paths and titles from code page `from` to code page `to`. Bytes
 // that are no text in `from` and characters that `to` cannot hold are each warned about
 // (by entry number from 1, as the entries stood): a title keeps a replacement character in
-// their place, a path is left out or replaced as badPath says. numbers, when given, holds
+// their place, a path is left out or replaced as badPath says. A text that changes is kept
+// in texts. numbers, when given, holds
 // each entry's number and loses those of the entries left out, so that later warnings can
 // still name entries as they stood.
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, std::vector<std::uint32_t>* numbers = nullptr);
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr);
 // Recode into UTF-8 for the screen, of entries that point at their texts, each bad text
 // replaced: a text that changes is kept in texts.
 void RecodeForScreen(std::vector<EntryView>& entries, unsigned from, WarningList& warnings, Progress& progress,

@@ -42,11 +42,15 @@ struct Options {
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
 };
 
+// The entries point into bytes, the text read (held where a move of the playlist leaves it,
+// as a short string would not be), and into texts.
 struct Playlist {
     const FormatInfo* format;
     unsigned codePage;
+    std::unique_ptr<const std::string> bytes;
     std::vector<Entry> entries;
     std::string listAttributes;
+    TextStore texts;
 };
 
 unsigned CheckedCodePage(const char* option, unsigned cp) {
@@ -180,15 +184,16 @@ W7pReadFlags ReadFlags(const Options& options) { return {!options.noTags, option
 std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
     const FormatInfo& format = FormatOf(name, options.from, false);
     Text text = ReadText(name, format, session);
-    const std::string& bytes = text.bytes;
     std::vector<Warning>& warnings = text.warnings;
-    Playlist list{&format, text.codePage, {}, {}};
+    Playlist list{&format, text.codePage, std::make_unique<const std::string>(std::move(text.bytes)), {}, {}, {}};
+    const std::string& bytes = *list.bytes;
     ReadResult read = format.read ? format.read(bytes)
                                   : ReadW7p(session.Plugin(), bytes, W7pExtension(name),
                                             ReadFlags(options), session.progress());
     if (!read.refused.empty()) throw Failure{Shown(name) + ": " + read.refused};
     list.entries = std::move(read.entries);
     list.listAttributes = std::move(read.listAttributes);
+    list.texts = std::move(read.texts);
     warnings.insert(warnings.end(), read.warnings.begin(), read.warnings.end());
     if (Stops(options, session, Shown(name), warnings, warned)) return std::nullopt;
     return list;
@@ -315,7 +320,7 @@ int List(const Options& options) {
         list = Read(options.file, options, session, warned);
         if (!list) return Refused("nothing listed");
         WarningList recoding;
-        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress());
+        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list->texts);
         if (Stops(options, session, Shown(options.file), recoding.Take(), warned)) return Refused("nothing listed");
         entries.assign(list->entries.begin(), list->entries.end());
     }
@@ -343,21 +348,18 @@ std::vector<PathMapping> Mappings(const Options& options) {
 
 // Rewrites the paths, which stand in code page cp, as the target wants them (RewritePath,
 // which works on UTF-8), leaving out with a warning what cannot be one of its paths.
+// A path that changes is kept in texts.
 void RewritePaths(std::vector<Entry>& entries, unsigned cp, const PathRewrite& rewrite, WarningList& warnings,
-                  Progress& progress, std::vector<std::uint32_t>& numbers) {
-    std::string decoded;
+                  Progress& progress, std::vector<std::uint32_t>& numbers, TextStore& texts) {
+    std::string path;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         progress.Step("rewriting paths", i, entries.size());
         Entry& entry = entries[i];
-        // An ASCII path is the same bytes in UTF-8, and most paths need no copy at all. Bytes
-        // that are no text in cp stay as they are: the separators that matter are ASCII.
-        bool direct = cp == kUtf8CodePage || IsAscii(entry.path);
-        if (!direct) {
-            decoded = entry.path;
-            direct = !RecodeText(decoded, cp, kUtf8CodePage);
-        }
-        std::string& path = direct ? entry.path : decoded;
+        // An ASCII path is the same bytes in UTF-8. Bytes that are no text in cp stay as they
+        // are: the separators that matter are ASCII.
+        path.assign(entry.path);
+        if (cp != kUtf8CodePage && !IsAscii(path) && !RecodeText(path, cp, kUtf8CodePage)) path.assign(entry.path);
         const PathChange change = RewritePath(path, rewrite);
         bool keep = true;
         if (change == PathChange::Unfit) {
@@ -367,14 +369,14 @@ void RewritePaths(std::vector<Entry>& entries, unsigned cp, const PathRewrite& r
         } else if (change == PathChange::Rewritten && cp != kUtf8CodePage && !IsAscii(path)) {
             std::string bytes = path;
             if (RecodeText(bytes, kUtf8CodePage, cp)) {
-                entry.path = std::move(bytes);
+                entry.path = texts.Keep(bytes);
             } else {
                 warnings.AtEntry(numbers[i], "the path, rewritten as \"" + path + "\", holds characters that " +
                                                  CodePageName(cp) + " cannot hold; entry left out");
                 keep = false;
             }
-        } else if (change == PathChange::Rewritten && !direct) {
-            entry.path = std::move(decoded);
+        } else if (change == PathChange::Rewritten) {
+            entry.path = texts.Keep(path);
         }
         if (!keep) continue;
         if (kept != i) {
@@ -410,41 +412,55 @@ int Convert(const Options& options) {
     }
     const unsigned outCodePage = outFormat.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
     if (list->codePage != outCodePage) {
-        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, notes, session.progress(), &numbers);
+        Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, notes, session.progress(), list->texts,
+               &numbers);
         if (!RecodeText(list->listAttributes, list->codePage, outCodePage)) {
             notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                                 " cannot hold; written with replacement characters");
         }
     }
-    if (!rewrite.Idle()) RewritePaths(list->entries, outCodePage, rewrite, notes, session.progress(), numbers);
+    if (!rewrite.Idle()) RewritePaths(list->entries, outCodePage, rewrite, notes, session.progress(), numbers, list->texts);
     if (Stops(options, session, shownIn, notes.Take(), warned)) return Refused(notWritten);
 
-    const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes);
-    HostString saved;  // the W7P text, where the plug-in made it
+    // A file's text goes into its temporary file as it is made, a piece at a time, so that
+    // it is never held whole; standard output gets it whole at the end, as a file would
+    // once in place. What fails with the file is said where a write of the whole text
+    // would have said it: after the warnings, and only if the file is to be replaced.
+    const bool toFile = options.out != kStandard;
+    FileWriter file;
+    std::string fileError = toFile ? file.Open(options.out) : std::string();
+    TextPieces pieces;
+    if (toFile) {
+        pieces = [&](std::string_view piece) {
+            if (fileError.empty()) fileError = file.Write(piece);
+        };
+    }
+    const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes, pieces);
+    HostString saved;  // the W7P text for standard output, where the plug-in made it
     WriteResult written = outFormat.write ? outFormat.write(list->entries, layout)
                                           : WriteW7p(session.Plugin(), list->entries, W7pExtension(options.out),
-                                                     session.progress(), saved);
-    const std::string_view text = outFormat.write ? std::string_view(written.text) : saved.view();
+                                                     session.progress(), pieces, saved);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
     }
     if (Stops(options, session, shownIn, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
     const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
-    if (written.written == 0 && options.out != kStandard && IsExistingFile(options.out)) {
+    if (written.written == 0 && toFile && IsExistingFile(options.out)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());
         return kWarned;
     }
-    if (options.out == kStandard) {
+    if (toFile) {
+        if (fileError.empty()) fileError = file.Commit();
+        if (!fileError.empty()) throw Failure{"cannot write " + shownOut + ": " + fileError};
+    } else {
         Output out;
         if (outFormat.write) {
             out.text() = std::move(written.text);
         } else {
-            out.text().assign(text);
+            out.text().assign(saved.view());
         }
-    } else if (std::string error = WriteWholeFile(options.out, text); !error.empty()) {
-        throw Failure{"cannot write " + shownOut + ": " + error};
     }
     if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return warned ? kWarned : kDone;

@@ -2,8 +2,10 @@
 // The command line, file names as the user types them, and whole files read and written:
 // cli/windows/files.cpp through the Windows API, cli/posix/files.cpp through POSIX.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace w7p::cli {
@@ -20,15 +22,52 @@ void EndOnInterrupt();
 inline constexpr std::uint64_t kMaxFileSize = 1 << 30;
 
 // Each returns the empty text on success, else the reason. Only regular files, pipes and
-// standard input are read, each to its end, whatever size the system reports. A write
-// goes to a new file beside the target that then replaces it in one step, so that a
-// failure leaves no partial file behind and the target as it was; a symbolic link is
-// written through, and the target's permission bits are kept where the system lets us.
-// A write refuses a target that exists under a name that differs only in case, a
-// read-only target and a folder.
+// standard input are read, each to its end, whatever size the system reports.
 std::string ReadWholeFile(const std::string& name, std::string& bytes);
 std::string ReadStandardInput(std::string& bytes);
-std::string WriteWholeFile(const std::string& name, std::string_view bytes);
+
+// A file written in pieces. They go to a new file beside the target, which replaces the
+// target in one step once all is written (Commit), so that a failure, an interrupt or a
+// writer given up (destroyed uncommitted) leaves no partial file behind and the target as
+// it was; a symbolic link is written through, and the target's permission bits are kept
+// where the system lets us. Open refuses a target that exists under a name that differs
+// only in case, a read-only target and a folder. Each returns the empty text on success,
+// else the reason; after a failure the writer does nothing more.
+class FileWriter {
+public:
+    FileWriter();
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    std::string Open(const std::string& name) { return Note(Create(name)); }
+    std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
+    std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
+
+private:
+    std::string Note(std::string error) {
+        if (!error.empty()) Discard();
+        return error_ = std::move(error);
+    }
+    // Each system's own: the temporary file made, written, moved onto the target, or
+    // closed and removed.
+    std::string Create(const std::string& name);
+    std::string Put(std::string_view bytes);
+    std::string Replace();
+    void Discard();
+
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string error_;  // the first failure, after which nothing more is done
+};
+
+inline std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
+    FileWriter file;
+    std::string error = file.Open(name);
+    if (error.empty()) error = file.Write(bytes);
+    if (error.empty()) error = file.Commit();
+    return error;
+}
 
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);

@@ -105,16 +105,49 @@ const char* Within(std::string_view line, std::string_view piece) {
     return at == std::string_view::npos ? nullptr : line.data() + at;
 }
 
+// The plug-in's title where it stands in the line it was made from (most are bytes of that
+// line), else a copy in texts: the plug-in's own text does not outlive its next call.
+std::string_view Placed(std::string_view path, std::string_view titleLine, std::string_view title, TextStore& texts) {
+    const char* at = title.empty() ? path.data() : Within(titleLine, title);
+    return at ? std::string_view(at, title.size()) : texts.Keep(title);
+}
+
+// Hands the plug-in's save text on in pieces: the plug-in is cleared once it holds a piece's
+// worth. A clear keeps the count that brings the header and info lines, and each entry's
+// text depends only on the duration set before it and its own texts, so that the pieces
+// make the very text of one whole save.
+class SavePieces {
+public:
+    // What a tag line holds beside its title, about: the marker, a duration, a comma, CR LF.
+    static constexpr std::size_t kTagLineExtra = 16;
+    SavePieces(Backend& plugin, const TextPieces& pieces) : plugin_(plugin), pieces_(pieces) {}
+    void Saved(std::size_t size) {
+        held_ += size;
+        if (held_ >= kPieceSize) HandOn();
+    }
+    void HandOn() {
+        const HostString saved = plugin_.SaveText();
+        if (!saved.empty()) pieces_(saved.view());
+        plugin_.Clear();
+        held_ = 0;
+    }
+
+private:
+    Backend& plugin_;
+    const TextPieces& pieces_;
+    std::size_t held_ = 0;
+};
+
 }  // namespace
 
 ReadResult ReadW7p(Backend& plugin, std::string_view text, std::string_view extension, W7pReadFlags flags,
                    Progress& progress) {
     ReadResult result;
     result.warnings = ReadLines(plugin, text, extension, flags, progress,
-                                [&](std::string_view path, std::string_view, std::string_view title,
+                                [&](std::string_view path, std::string_view titleLine, std::string_view title,
                                     std::int32_t duration, bool fromTagLine) {
-                                    result.entries.push_back(EntryFromW7p(std::string(path), std::string(title),
-                                                                          duration, fromTagLine));
+                                    result.entries.push_back(EntryFromW7p(
+                                        path, Placed(path, titleLine, title, result.texts), duration, fromTagLine));
                                 });
     return result;
 }
@@ -130,9 +163,7 @@ W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view exte
         plugin, text, extension, flags, progress,
         [&](std::string_view path, std::string_view titleLine, std::string_view title, std::int32_t duration,
             bool fromTagLine) {
-            // The plug-in's titles are mostly bytes of the line it read them from.
-            const char* at = title.empty() ? path.data() : Within(titleLine, title);
-            std::string_view shown = at ? std::string_view(at, title.size()) : listing.texts.Keep(title);
+            std::string_view shown = Placed(path, titleLine, title, listing.texts);
             if (fromTagLine && EndsWithSpace(shown)) shown.remove_suffix(1);
             listing.entries.emplace_back(path, shown, fromTagLine ? duration : -1, fromTagLine);
         });
@@ -140,10 +171,11 @@ W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view exte
 }
 
 WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
-                     Progress& progress, HostString& saved) {
+                     Progress& progress, const TextPieces& pieces, HostString& saved) {
     WriteResult result;
     WarningList warnings;
     const HostString ext = HostString::Copy(extension);
+    SavePieces handOn(plugin, pieces);
     plugin.Clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         progress.Step("saving", i, entries.size());
@@ -154,11 +186,17 @@ WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::st
         }
         plugin.SetDuration(entry.duration);
         const HostString pathText = HostString::Join({entry.path, kLineBreak});
-        if (auto failure = plugin.InSave(pathText, W7pTitle(entry), ext)) throw Fatal(*failure);
+        const HostString title = W7pTitle(entry);
+        if (auto failure = plugin.InSave(pathText, title, ext)) throw Fatal(*failure);
         ++result.written;
+        if (pieces) handOn.Saved(pathText.size() + title.size() + SavePieces::kTagLineExtra);
     }
-    saved = plugin.SaveText();
-    plugin.Clear();
+    if (pieces) {
+        handOn.HandOn();
+    } else {
+        saved = plugin.SaveText();
+        plugin.Clear();
+    }
     result.warnings = warnings.Take();
     return result;
 }

@@ -43,9 +43,10 @@ W7pListing ListW7p(Backend& plugin, std::string_view text, std::string_view exte
 
 // Saves the entries through the plug-in: each path text with CR LF after it, a tag title
 // only for a tagged entry, the duration set before every entry. An entry that would not
-// read back the same (W7pSaveProblem) is left out with a warning. The text stays where the
-// plug-in made it, in saved, and the result's text is empty: a long playlist is held once.
+// read back the same (W7pSaveProblem) is left out with a warning. The result's text is
+// empty: with pieces, the text goes there as the plug-in makes it, a piece at a time;
+// without, it stays where the plug-in made it, in saved.
 WriteResult WriteW7p(Backend& plugin, const std::vector<Entry>& entries, std::string_view extension,
-                     Progress& progress, HostString& saved);
+                     Progress& progress, const TextPieces& pieces, HostString& saved);
 
 }  // namespace w7p::cli

@@ -9,21 +9,12 @@
 namespace w7p {
 namespace {
 
-// XSPF is XML with its own line breaks; the entries it wrote are its <track> elements, as
-// no text inside them can hold a "<" of its own.
-WriteResult WriteXspfEntries(const std::vector<Entry>& entries, const WriteOptions&) {
-    WriteResult result = WriteXspf(entries);
-    result.written = 0;
-    for (std::size_t at = 0; (at = result.text.find("<track>", at)) != std::string::npos; at += 7) ++result.written;
-    return result;
-}
-
 const FormatInfo kFormats[] = {
     {Format::W7p, "w7p", "W7P", {".w7p"}, nullptr, nullptr, Encoding::Ansi, false},
     {Format::M3u, "m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, Encoding::AnsiOrUtf8, true},
     {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
     {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},
-    {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspfEntries, Encoding::Utf8, false},
+    {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, Encoding::Utf8, false},
     {Format::Plain, "txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, Encoding::AnsiOrUtf8, false},
 };
 

@@ -47,7 +47,8 @@ std::optional<std::int32_t> ParseDuration(std::string_view t) {
     return static_cast<std::int32_t>(value);
 }
 
-std::size_t TextSize(const std::vector<Entry>& entries, std::size_t perEntry, bool titles) {
+std::size_t TextSize(const std::vector<Entry>& entries, std::size_t perEntry, bool titles, const WriteOptions& options) {
+    if (options.pieces) return 2 * kPieceSize;
     std::size_t size = 64;
     for (const Entry& entry : entries) size += entry.path.size() + (titles ? entry.title.size() : 0) + perEntry;
     return size;

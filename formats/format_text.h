@@ -27,8 +27,9 @@ bool HasBlankEnds(std::string_view t);
 // "245", "-1", "+7", "245.5" (a fraction is rounded, halves away from zero); nothing else.
 std::optional<std::int32_t> ParseDuration(std::string_view t);
 
-// Room for the texts of all entries plus perEntry bytes of keys and numbers each.
-std::size_t TextSize(const std::vector<Entry>& entries, std::size_t perEntry, bool titles);
+// Room to reserve for a writer's text: all of it (the texts of all entries plus perEntry
+// bytes of keys and numbers each), or a piece and an entry's worth when it goes in pieces.
+std::size_t TextSize(const std::vector<Entry>& entries, std::size_t perEntry, bool titles, const WriteOptions& options);
 
 // Why no reader could get this path back, or null when one can.
 const char* PathProblem(std::string_view path);

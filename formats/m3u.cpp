@@ -15,7 +15,7 @@ constexpr std::string_view kStreamManifest =
     "#EXT-X- lines make this an HLS stream manifest (the pieces of one stream), not a list of tracks";
 
 // rest: what follows "#EXTINF:"; the entry gets its tag, duration and attributes.
-void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, WarningList& report) {
+void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, M3uData& m3u, WarningList& report) {
     entry.tagged = true;
     std::size_t i = 0;
     while (i < rest.size() && IsSpaceOrTab(rest[i])) ++i;
@@ -34,12 +34,12 @@ void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, WarningL
     }
     // A quote that never closes protects nothing.
     if (comma == std::string_view::npos && quoted) comma = rest.find(',', i);
-    entry.attributes.assign(Trim(rest.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
+    m3u.attributes.assign(Trim(rest.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
     if (comma == std::string_view::npos) {
-        entry.title.clear();
+        entry.title = {};
         report.AtLine(line, "#EXTINF has no comma before a title; the title is empty");
     } else {
-        entry.title.assign(rest.substr(comma + 1));
+        entry.title = rest.substr(comma + 1);
     }
     if (auto value = ParseDuration(duration)) {
         entry.duration = *value;
@@ -57,6 +57,7 @@ ReadResult ReadM3u(std::string_view text) {
     ReadResult result;
     WarningList report;
     Entry pending;
+    M3uData pendingM3u;
     std::size_t tagLine = 0;        // the line of the #EXTINF that waits for its path
     std::size_t directiveLine = 0;  // the line of the first directive that waits for its path
     bool header = false;
@@ -72,19 +73,21 @@ ReadResult ReadM3u(std::string_view text) {
                 header = true;
             } else if (StartsWithNoCase(t, "#extinf:")) {
                 if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
-                pending.directivesBeforeTag = static_cast<std::uint32_t>(pending.directives.size());
-                ParseExtinf(t.substr(8), line.number, pending, report);
+                pendingM3u.directivesBeforeTag = static_cast<std::uint32_t>(pendingM3u.directives.size());
+                ParseExtinf(t.substr(8), line.number, pending, pendingM3u, report);
                 tagLine = line.number;
             } else if (StartsWithNoCase(t, "#ext") || StartsWithNoCase(t, "#kodiprop:")) {
-                if (pending.directives.empty()) directiveLine = line.number;
-                pending.directives.emplace_back(t);
+                if (pendingM3u.directives.empty()) directiveLine = line.number;
+                pendingM3u.directives.emplace_back(t);
             }
             continue;
         }
-        if (!tagLine) pending.directivesBeforeTag = static_cast<std::uint32_t>(pending.directives.size());
+        if (!tagLine) pendingM3u.directivesBeforeTag = static_cast<std::uint32_t>(pendingM3u.directives.size());
         Entry& entry = result.entries.emplace_back(std::move(pending));
-        entry.path.assign(t);
+        entry.path = t;
+        if (!pendingM3u.empty()) entry.m3u = std::make_shared<const M3uData>(std::move(pendingM3u));
         pending = Entry{};
+        pendingM3u = M3uData{};
         tagLine = directiveLine = 0;
     }
     if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
@@ -98,7 +101,7 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
     WarningList report;
     const std::string_view lineBreak = options.lineBreak;
     std::string& out = result.text;
-    out.reserve(TextSize(entries, 24, true));
+    out.reserve(TextSize(entries, 24, true, options));
     out.append("#EXTM3U");
     if (!options.listAttributes.empty()) out.append(" ").append(options.listAttributes);
     out.append(lineBreak);
@@ -116,12 +119,13 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
             report.AtEntry(i + 1, "the path begins or ends with a blank, which M3U readers drop; entry left out");
             continue;
         }
-        const std::size_t before = entry.tagged ? std::min<std::size_t>(entry.directivesBeforeTag, entry.directives.size())
-                                                : entry.directives.size();
-        for (std::size_t d = 0; d < before; ++d) out.append(entry.directives[d]).append(lineBreak);
+        const M3uData& m3u = entry.m3uData();
+        const std::size_t before = entry.tagged ? std::min<std::size_t>(m3u.directivesBeforeTag, m3u.directives.size())
+                                                : m3u.directives.size();
+        for (std::size_t d = 0; d < before; ++d) out.append(m3u.directives[d]).append(lineBreak);
         if (entry.tagged) {
             out.append("#EXTINF:").append(std::to_string(entry.duration));
-            if (!entry.attributes.empty()) out.append(" ").append(entry.attributes);
+            if (!m3u.attributes.empty()) out.append(" ").append(m3u.attributes);
             out.append(",");
             std::string_view title = entry.title;
             if (!title.empty() && IsSpaceOrTab(title.back())) {
@@ -131,10 +135,12 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
             AppendOneLine(out, title, i + 1, report);
             out.append(lineBreak);
         }
-        for (std::size_t d = before; d < entry.directives.size(); ++d) out.append(entry.directives[d]).append(lineBreak);
+        for (std::size_t d = before; d < m3u.directives.size(); ++d) out.append(m3u.directives[d]).append(lineBreak);
         out.append(entry.path).append(lineBreak);
         ++result.written;
+        HandOn(out, options);
     }
+    HandOn(out, options, true);
     result.warnings = report.Take();
     return result;
 }
@@ -143,8 +149,8 @@ void WarnM3uDataLeftOut(const std::vector<Entry>& entries, std::string_view list
                         WarningList& report) {
     std::size_t attributes = 0, directives = 0;
     for (const Entry& entry : entries) {
-        attributes += !entry.attributes.empty();
-        directives += !entry.directives.empty();
+        attributes += !entry.m3uData().attributes.empty();
+        directives += !entry.m3uData().directives.empty();
     }
     const std::string place = std::string(" have no place in ").append(target).append("; left out");
     if (!listAttributes.empty()) report.AtLine(0, "the attributes of the #EXTM3U line" + place);

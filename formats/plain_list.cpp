@@ -10,7 +10,7 @@ ReadResult ReadPlain(std::string_view text) {
     LineCursor cursor(text);
     Line line;
     while (cursor.Next(line)) {
-        if (!IsBlank(line.text)) result.entries.emplace_back().path.assign(line.text);
+        if (!IsBlank(line.text)) result.entries.emplace_back(line.text);
     }
     return result;
 }
@@ -19,18 +19,22 @@ WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& op
     WriteResult result;
     WarningList report;
     std::string& out = result.text;
-    out.reserve(TextSize(entries, 2, false));
+    out.reserve(TextSize(entries, 2, false, options));
+    bool first = true;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& path = entries[i].path;
+        const std::string_view path = entries[i].path;
         if (const char* problem = PathProblem(path)) {
             report.AtEntry(i + 1, problem);
             continue;
         }
         // The reader skips a mark at the very start; one of our own keeps such a path whole.
-        if (out.empty() && path.starts_with(kByteOrderMark)) out.append(kByteOrderMark);
+        if (first && path.starts_with(kByteOrderMark)) out.append(kByteOrderMark);
+        first = false;
         out.append(path).append(options.lineBreak);
         ++result.written;
+        HandOn(out, options);
     }
+    HandOn(out, options, true);
     result.warnings = report.Take();
     return result;
 }

@@ -19,6 +19,12 @@ void WarningList::Add(std::size_t line, std::size_t entry, std::string_view mess
     }
 }
 
+void HandOn(std::string& out, const WriteOptions& options, bool end) {
+    if (!options.pieces || out.size() < (end ? 1 : kPieceSize)) return;
+    options.pieces(out);
+    out.clear();
+}
+
 std::string_view TextStore::Keep(std::string_view text) {
     if (text.size() > room_ - used_) {
         constexpr std::size_t kBlock = 1 << 20;

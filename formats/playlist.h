@@ -3,6 +3,7 @@
 // stand in the file; converting code pages is the caller's job.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,32 +12,47 @@
 
 namespace w7p {
 
-// One playlist entry as the whole host sees it.
-struct Entry {
-    Entry() = default;
-    Entry(std::string path, std::string title = {}, std::int32_t duration = -1, bool tagged = false)
-        : path(std::move(path)), title(std::move(title)), duration(duration), tagged(tagged) {}
-
-    std::string path;
-    // Without the trailing space that marks a tag title in W7P.
-    std::string title;
-    // -1: none. Only PLS gives an untagged entry one (a Length without a Title).
-    std::int32_t duration = -1;
-    // The entry came with a tag line, #EXTINF, PLS title or XSPF title, and is written with one.
-    bool tagged = false;
-    // What extended M3U has room for and the other formats have not: the #EXTINF attributes
-    // (`tvg-id="x" group-title="News"`) and the directive lines that stand with the entry
-    // (#EXTVLCOPT, #EXTGRP, ...), whole and in their order; the first directivesBeforeTag of
-    // them stand before the #EXTINF line.
+// What extended M3U has room for and the other formats have not: the #EXTINF attributes
+// (`tvg-id="x" group-title="News"`) and the directive lines that stand with the entry
+// (#EXTVLCOPT, #EXTGRP, ...), whole and in their order; the first directivesBeforeTag of
+// them stand before the #EXTINF line.
+struct M3uData {
     std::string attributes;
     std::vector<std::string> directives;
     std::uint32_t directivesBeforeTag = 0;
 
-    friend bool operator==(const Entry&, const Entry&) = default;
+    bool empty() const { return attributes.empty() && directives.empty(); }
+    friend bool operator==(const M3uData&, const M3uData&) = default;
 };
 
-// An entry's path, title, duration and tag, pointing at texts that live elsewhere: a long
-// list is shown without a copy of every text.
+// One playlist entry as the whole host sees it. Its texts stand elsewhere, mostly in the
+// text it was read from, else in a TextStore (ReadResult::texts), so that a long playlist
+// is held once and an entry costs a few words.
+struct Entry {
+    Entry(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
+        : path(path), title(title), duration(duration), tagged(tagged) {}
+
+    std::string_view path;
+    // Without the trailing space that marks a tag title in W7P.
+    std::string_view title;
+    // -1: none. Only PLS gives an untagged entry one (a Length without a Title).
+    std::int32_t duration = -1;
+    // The entry came with a tag line, #EXTINF, PLS title or XSPF title, and is written with one.
+    bool tagged = false;
+    // Null for the many entries without any; shared by copies, never changed once set.
+    std::shared_ptr<const M3uData> m3u;
+
+    const M3uData& m3uData() const {
+        static const M3uData none;
+        return m3u ? *m3u : none;
+    }
+    friend bool operator==(const Entry& a, const Entry& b) {
+        return a.path == b.path && a.title == b.title && a.duration == b.duration && a.tagged == b.tagged &&
+               a.m3uData() == b.m3uData();
+    }
+};
+
+// An entry's path, title, duration and tag alone, as listing shows them.
 struct EntryView {
     EntryView(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
         : path(path), title(title), duration(duration), tagged(tagged) {}
@@ -48,8 +64,9 @@ struct EntryView {
     bool tagged = false;
 };
 
-// Holds texts for EntryViews that have nowhere else to point, end to end in large blocks
-// that never move: a copy each, with no room to spare and no allocation each.
+// Holds texts for entries that have nowhere else to point, end to end in large blocks
+// that never move (nor when the store itself moves): a copy each, with no room to spare
+// and no allocation each.
 class TextStore {
 public:
     std::string_view Keep(std::string_view text);
@@ -93,22 +110,36 @@ struct ReadResult {
           listAttributes(std::move(listAttributes)),
           refused(std::move(refused)) {}
 
+    // Their texts stand in the text read or in texts, which must outlive them.
     std::vector<Entry> entries;
     std::vector<Warning> warnings;
     // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
     std::string listAttributes;
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
+    TextStore texts;
 };
 
+// Takes a writer's text in pieces, in order, as it is made.
+using TextPieces = std::function<void(std::string_view piece)>;
+// About the size of each piece: large enough that a piece costs nothing to hand on.
+inline constexpr std::size_t kPieceSize = 1 << 20;
+
 // How a writer lays out its text. Every writer ends each line with lineBreak (CR LF, LF or
-// CR); listAttributes are those of an M3U text's #EXTM3U line, which only M3U writes.
+// CR); listAttributes are those of an M3U text's #EXTM3U line, which only M3U writes. With
+// pieces, the text goes there as it is made, so that a long playlist's text is never held
+// whole, and the result's text stays empty.
 struct WriteOptions {
-    WriteOptions(std::string_view lineBreak = "\r\n", std::string_view listAttributes = {})
-        : lineBreak(lineBreak), listAttributes(listAttributes) {}
+    WriteOptions(std::string_view lineBreak = "\r\n", std::string_view listAttributes = {}, TextPieces pieces = {})
+        : lineBreak(lineBreak), listAttributes(listAttributes), pieces(std::move(pieces)) {}
     std::string_view lineBreak;
     std::string_view listAttributes;
+    TextPieces pieces;
 };
+
+// Hands out on to options.pieces once it holds a piece's worth, or, at the end, whatever it
+// holds; without pieces the text stays whole in out.
+void HandOn(std::string& out, const WriteOptions& options, bool end = false);
 
 struct WriteResult {
     WriteResult(std::string text = {}, std::vector<Warning> warnings = {}, std::size_t written = 0)

@@ -109,13 +109,13 @@ void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t
     case PlsKey::File:
         if (slot.file) report.AtLine(line, "a second File key for this entry; it replaces the first");
         slot.file = true;
-        entry.path.assign(value);
+        entry.path = value;
         if (IsBlank(value)) report.AtLine(line, "the File key is blank; entry left out");
         break;
     case PlsKey::Title:
         if (entry.tagged) report.AtLine(line, "a second Title key for this entry; it replaces the first");
         entry.tagged = true;
-        entry.title.assign(value);
+        entry.title = value;
         break;
     case PlsKey::Length:
         if (auto duration = ParseDuration(value)) {
@@ -195,7 +195,7 @@ WriteResult WritePls(const std::vector<Entry>& entries, const WriteOptions& opti
     WarningList report;
     const std::string_view lineBreak = options.lineBreak;
     std::string& out = result.text;
-    out.reserve(TextSize(entries, 48, true));
+    out.reserve(TextSize(entries, 48, true, options));
     out.append("[playlist]").append(lineBreak);
     std::size_t written = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -219,10 +219,12 @@ WriteResult WritePls(const std::vector<Entry>& entries, const WriteOptions& opti
             out.append(lineBreak);
         }
         out.append("Length").append(n).append("=").append(std::to_string(entry.duration)).append(lineBreak);
+        HandOn(out, options);
     }
     result.written = written;
     out.append("NumberOfEntries=").append(std::to_string(written)).append(lineBreak);
     out.append("Version=2").append(lineBreak);
+    HandOn(out, options, true);
     result.warnings = report.Take();
     return result;
 }

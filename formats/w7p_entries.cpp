@@ -10,15 +10,14 @@
 
 namespace w7p {
 
-Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, bool fromTagLine) {
-    Entry entry;
-    entry.path = std::move(path);
+Entry EntryFromW7p(std::string_view path, std::string_view title, std::int32_t duration, bool fromTagLine) {
+    Entry entry(path);
     entry.tagged = fromTagLine;
     if (entry.tagged) {
-        if (EndsWithSpace(title)) title.pop_back();
+        if (EndsWithSpace(title)) title.remove_suffix(1);
         entry.duration = duration;
     }
-    entry.title = std::move(title);
+    entry.title = title;
     return entry;
 }
 

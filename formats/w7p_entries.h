@@ -1,7 +1,7 @@
 #pragma once
 // W7P entries as the plug-in reads and saves them. W7P itself goes through the plug-in.
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "host_string.h"
 #include "playlist.h"
@@ -12,7 +12,7 @@ namespace w7p {
 // space that the plug-in gives every tag title, and the entry is tagged with the duration;
 // a title that the plug-in made from the path is kept whole, spaces and all, and the
 // duration is not the entry's.
-Entry EntryFromW7p(std::string path, std::string title, std::int32_t duration, bool fromTagLine);
+Entry EntryFromW7p(std::string_view path, std::string_view title, std::int32_t duration, bool fromTagLine);
 // The title to hand the plug-in for saving: a tagged entry's title with the space that
 // makes it a tag title; the empty title, so no tag line, for an untagged one.
 HostString W7pTitle(const Entry& entry);

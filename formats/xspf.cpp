@@ -59,7 +59,9 @@ public:
         } else if (!trackList_) {
             report_.AtLine(rootLine_, "the playlist has no <trackList>; nothing read");
         }
-        return {std::move(entries_), report_.Take()};
+        ReadResult result(std::move(entries_), report_.Take());
+        result.texts = std::move(texts_);
+        return result;
     }
 
 private:
@@ -133,10 +135,10 @@ private:
             return;
         }
         Entry& entry = entries_.emplace_back();
-        entry.path = PathFromUri(*track_.location);
+        entry.path = texts_.Keep(PathFromUri(*track_.location));
         if (track_.title) {
             entry.tagged = true;
-            entry.title = std::move(*track_.title);
+            entry.title = texts_.Keep(*track_.title);
         }
         if (track_.duration) {
             if (auto seconds = SecondsFromMilliseconds(*track_.duration)) {
@@ -162,6 +164,7 @@ private:
     std::string rootName_, ns_;
     Track track_;
     std::vector<Entry> entries_;
+    TextStore texts_;
     WarningList report_;
 };
 
@@ -211,7 +214,7 @@ ReadResult ReadXspf(std::string_view text) {
     return reader.Finish();
 }
 
-WriteResult WriteXspf(const std::vector<Entry>& entries) {
+WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& options) {
     WriteResult result;
     WarningList report;
     std::string& out = result.text;
@@ -248,8 +251,11 @@ WriteResult WriteXspf(const std::vector<Entry>& entries) {
         }
         track.append("    </track>\n");
         out.append(track);
+        ++result.written;
+        HandOn(out, options);
     }
     out.append("  </trackList>\n</playlist>\n");
+    HandOn(out, options, true);
     result.warnings = report.Take();
     return result;
 }

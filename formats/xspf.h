@@ -12,7 +12,7 @@ namespace w7p {
 ReadResult ReadXspf(std::string_view text);
 
 // UTF-8 XML out: location (UriFromPath), title only for tagged entries, duration in milliseconds
-// for tagged entries with one.
-WriteResult WriteXspf(const std::vector<Entry>& entries);
+// for tagged entries with one. XML has line breaks of its own: only the options' pieces count.
+WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& options = {});
 
 }  // namespace w7p

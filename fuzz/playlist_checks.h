@@ -14,9 +14,10 @@ namespace w7p::fuzz {
 inline std::string ShownEntry(const Entry& e) {
     std::string shown = "{path \"" + Shown(e.path) + "\", title \"" + Shown(e.title) + "\", duration " +
                         std::to_string(e.duration) + (e.tagged ? ", tagged" : "");
-    if (!e.attributes.empty()) shown += ", attributes \"" + Shown(e.attributes) + "\"";
-    for (const std::string& d : e.directives) shown += ", directive \"" + Shown(d) + "\"";
-    return shown + ", " + std::to_string(e.directivesBeforeTag) + " before the tag}";
+    const M3uData& m3u = e.m3uData();
+    if (!m3u.attributes.empty()) shown += ", attributes \"" + Shown(m3u.attributes) + "\"";
+    for (const std::string& d : m3u.directives) shown += ", directive \"" + Shown(d) + "\"";
+    return shown + ", " + std::to_string(m3u.directivesBeforeTag) + " before the tag}";
 }
 
 inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }

@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.duration < -1) Mismatch("duration " + std::to_string(e.duration));
         if (!e.tagged && !e.title.empty()) Mismatch("an untagged entry with a title");
     }
-    std::vector<Entry> entries = first.entries;
+    // Each round's entries point into the text and the result of the round before.
     std::string texts[3];
-    for (std::string& text : texts) {
-        text = WriteXspf(entries).text;
-        ReadResult again = ReadXspf(text);
-        if (!again.warnings.empty()) Mismatch("our own text reads with a warning: " + again.warnings[0].message);
-        entries = std::move(again.entries);
+    ReadResult read[3];
+    for (int i = 0; i < 3; ++i) {
+        texts[i] = WriteXspf(i == 0 ? first.entries : read[i - 1].entries).text;
+        read[i] = ReadXspf(texts[i]);
+        if (!read[i].warnings.empty()) Mismatch("our own text reads with a warning: " + read[i].warnings[0].message);
     }
     if (texts[2] != texts[1]) {
         Mismatch("written again, the text differs:\n" + Shown(texts[2]) + "\ninstead of\n" + Shown(texts[1]));

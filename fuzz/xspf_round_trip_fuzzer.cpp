@@ -93,6 +93,7 @@ void ExpectSame(const std::vector<Entry>& got, const std::vector<Entry>& want) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<Entry> entries;
+    TextStore texts;
     while (input.size() >= 6) {
         const auto form = static_cast<std::uint8_t>(input[0]);
         const bool tagged = input[1] & 1;
@@ -108,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string path = field();
         Replace(path, '\0', '_');
         Entry& e = entries.emplace_back();
-        e.path = PathOfForm(form, std::move(path));
-        e.title = field();
+        e.path = texts.Keep(PathOfForm(form, std::move(path)));
+        const std::string title = field();
         e.tagged = tagged;
-        if (!tagged) e.title.clear();
+        if (tagged) e.title = texts.Keep(title);
         e.duration = tagged && duration >= -1 ? duration : -1;
     }
     const WriteResult written = WriteXspf(entries);

@@ -152,48 +152,74 @@ std::string ReadStandardInput(std::string& bytes) {
     return ReadToEnd(STDIN_FILENO, 0, bytes);
 }
 
-std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
+struct FileWriter::State {
+    std::string target, temporary;
+    int fd = -1;
+    bool exists = false;
+    mode_t mode = 0;
+};
+
+FileWriter::FileWriter() : state_(std::make_unique<State>()) {}
+
+FileWriter::~FileWriter() { Discard(); }
+
+void FileWriter::Discard() {
+    State& s = *state_;
+    if (s.fd >= 0) close(s.fd);
+    s.fd = -1;
+    if (s.temporary.empty()) return;
+    unlink(s.temporary.c_str());
+    s.temporary.clear();
+    SetTemporary({});
+}
+
+std::string FileWriter::Create(const std::string& name) {
+    State& s = *state_;
     // A link stays a link: the file it leads to is the one replaced, as editors do.
-    const std::string target = FinalPath(name);
+    s.target = FinalPath(name);
     struct stat status;
-    const bool exists = stat(target.c_str(), &status) == 0;
-    if (exists && S_ISDIR(status.st_mode)) return "it is a folder";
-    if (exists && access(target.c_str(), W_OK) != 0 && errno == EACCES) return "it is read-only; it is left as it was";
+    s.exists = stat(s.target.c_str(), &status) == 0;
+    if (s.exists && S_ISDIR(status.st_mode)) return "it is a folder";
+    if (s.exists && access(s.target.c_str(), W_OK) != 0 && errno == EACCES) return "it is read-only; it is left as it was";
+    s.mode = s.exists ? status.st_mode & 07777 : 0;
 
     // A short name in the target's folder: it fits wherever the target's name fits.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string temporary;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + ".w7p-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    const std::size_t slash = s.target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : s.target.substr(0, slash + 1);
+    for (unsigned attempt = 0; s.fd < 0; ++attempt) {
+        const std::string temporary = folder + ".w7p-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         SetTemporary(temporary);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int error = errno;
-            SetTemporary({});
-            if (error != EEXIST || attempt == 100) return ErrorText(error);
+        s.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (s.fd >= 0) {
+            s.temporary = temporary;
+            break;
         }
+        const int error = errno;
+        SetTemporary({});
+        if (error != EEXIST || attempt == 100) return ErrorText(error);
     }
+    return {};
+}
+
+std::string FileWriter::Put(std::string_view bytes) { return WriteAll(state_->fd, bytes); }
+
+std::string FileWriter::Replace() {
+    State& s = *state_;
+    if (s.exists) fchmod(s.fd, s.mode);
+    close(s.fd);
+    s.fd = -1;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     std::string error;
-    {
-        Descriptor file{fd};
-        error = WriteAll(file.fd, bytes);
-        if (error.empty() && exists) fchmod(file.fd, status.st_mode & 07777);
+    if (rename(s.temporary.c_str(), s.target.c_str()) == 0) {
+        outputInPlace = 1;
+        s.temporary.clear();
+        SetTemporary({});
+    } else {
+        error = ErrorText(errno);
     }
-    if (error.empty()) {
-        sigset_t all, before;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &before);
-        if (rename(temporary.c_str(), target.c_str()) == 0) {
-            outputInPlace = 1;
-        } else {
-            error = ErrorText(errno);
-        }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-    if (!error.empty()) unlink(temporary.c_str());
-    SetTemporary({});
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return error;
 }
 

@@ -356,7 +356,35 @@ std::string ReadStandardInput(std::string& bytes) {
     return ReadToEnd(input, "standard input", 0, bytes);
 }
 
-std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
+struct FileWriter::State {
+    std::string name;  // as given, for messages
+    std::wstring target, temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool exists = false;
+
+    void Close() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    }
+};
+
+FileWriter::FileWriter() : state_(std::make_unique<State>()) {}
+
+FileWriter::~FileWriter() { Discard(); }
+
+void FileWriter::Discard() {
+    State& s = *state_;
+    s.Close();
+    if (s.temporary.empty()) return;
+    StateLock lock;
+    Remove(s.temporary);
+    s.temporary.clear();
+    SetTemporary({});
+}
+
+std::string FileWriter::Create(const std::string& name) {
+    State& s = *state_;
+    s.name = name;
     if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
     const std::wstring given = SystemPath(name);
     // Names that differ only in case are one file to Windows and to Wine: replacing it
@@ -366,74 +394,76 @@ std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
         FindClose(find);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
         if (given.substr(given.find_last_of(L"\\/") + 1) != found.cFileName) {
-            return "an existing file is named " + Utf8(found.cFileName) +
-                   ", which differs only in case; it is left alone";
+            return "an existing file is named " + Utf8(found.cFileName) + ", which differs only in case; it is left alone";
         }
     }
     // A link stays a link: the file it leads to is the one replaced, as editors do.
-    const std::wstring target = FinalPath(given);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
+    s.target = FinalPath(given);
+    const DWORD attributes = GetFileAttributesW(s.target.c_str());
+    s.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (s.exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
 
     // A short name in the target's folder: it fits wherever the target's name fits.
-    const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
+    const std::wstring folder = s.target.substr(0, s.target.find_last_of(L"\\/") + 1);
     wchar_t id[16];
     wsprintfW(id, L"%lx", GetCurrentProcessId());
-    std::wstring temporary;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = folder + L".w7p-" + id + L"-" + std::to_wstring(attempt) + L".tmp";
+    for (unsigned attempt = 0; s.file == INVALID_HANDLE_VALUE; ++attempt) {
+        const std::wstring temporary = folder + L".w7p-" + id + L"-" + std::to_wstring(attempt) + L".tmp";
         StateLock lock;
         SetTemporary(temporary);
         // Shared for deleting, so that an interrupt can remove it while it is open.
-        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            SetTemporary({});
-            if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
+        s.file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (s.file != INVALID_HANDLE_VALUE) {
+            s.temporary = temporary;
+            break;
         }
+        const DWORD error = GetLastError();
+        SetTemporary({});
+        if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
     }
-    std::string error;
-    {
-        Handle file{h};
-        for (std::size_t done = 0; done < bytes.size() && error.empty();) {
-            DWORD put = 0;
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-            if (!WriteFile(file.h, bytes.data() + done, want, &put, nullptr)) {
-                error = host::SystemErrorText(GetLastError(), Utf16(name));
-            } else if (put == 0) {
-                error = "nothing could be written";
-            }
-            done += put;
+    return {};
+}
+
+std::string FileWriter::Put(std::string_view bytes) {
+    State& s = *state_;
+    for (std::size_t done = 0; done < bytes.size();) {
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+        if (!WriteFile(s.file, bytes.data() + done, want, &put, nullptr)) {
+            return host::SystemErrorText(GetLastError(), Utf16(s.name));
         }
+        if (put == 0) return "nothing could be written";
+        done += put;
     }
-    if (error.empty() && exists && UnderWine()) KeepUnixMode(target, temporary);
+    return {};
+}
+
+std::string FileWriter::Replace() {
+    State& s = *state_;
+    s.Close();
+    if (s.exists && UnderWine()) KeepUnixMode(s.target, s.temporary);
     // Another program that has the target open, or another w7p that moves its own file
     // onto it at this moment, holds the rename up for a while.
-    for (int waited = 0; error.empty(); waited += 50) {
+    for (int waited = 0;; waited += 50) {
         DWORD failure;
         {
             StateLock lock;
-            if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (MoveFileExW(s.temporary.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
                 outputInPlace = true;
-                break;
+                s.temporary.clear();
+                SetTemporary({});
+                return {};
             }
             failure = GetLastError();
         }
         if (!IsBusy(failure) || waited >= 5000) {
-            error = IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left "
-                                      "as that program has it"
-                                    : host::SystemErrorText(failure, Utf16(name));
-            break;
+            return IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left as "
+                                     "that program has it"
+                                   : host::SystemErrorText(failure, Utf16(s.name));
         }
         Sleep(50);
     }
-    StateLock lock;
-    if (!error.empty()) Remove(temporary);
-    SetTemporary({});
-    return error;
 }
 
 bool IsExistingFile(const std::string& name) {

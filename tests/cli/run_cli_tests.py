@@ -273,6 +273,29 @@ class Convert(W7pTest):
         self.assertEqual(out.read_bytes(), b"old")
         self.assertFilesAre(["bad.w7p", "out.m3u"])
 
+    def test_strict_stops_at_the_writers_warnings_after_pieces_of_a_long_text(self):
+        # Some megabytes of text, which go out a piece at a time before the last entry's warning:
+        # its title begins with blanks (which PLS drops) and its path holds the W7P tag marker.
+        lines = [b"#EXTM3U"]
+        for i in range(40000):
+            lines += [b"#EXTINF:%d,Artist - Song %d" % (i, i), b"C:\\Music\\Album %d\\track %d.mp3" % (i, i)]
+        lines += [b"#EXTINF:1,  blanks first", b"C:\\Music\\@TAG:last.mp3", b""]
+        src = self.file("long.m3u8", b"\r\n".join(lines))
+        for out in (self.dir / "out.pls", self.dir / "out.w7p"):
+            out.write_bytes(b"old")
+            status, _, err = run("convert", "--strict", src, out)
+            self.assertEqual(status, 1)
+            self.assertIn(f"w7p: stopped by --strict; {out} not written", err.decode())
+            self.assertEqual(out.read_bytes(), b"old")
+        self.assertFilesAre(["long.m3u8", "out.pls", "out.w7p"])
+        # Without --strict the file holds the very text that standard output gets whole.
+        status, _, err = run("convert", src, self.dir / "out.pls")
+        self.assertEqual(status, 1)
+        status, text, _ = run("convert", "--to", "pls", src, "-")
+        self.assertEqual(status, 1)
+        self.assertGreater(len(text), 2 << 20)
+        self.assertEqual((self.dir / "out.pls").read_bytes(), text)
+
     def test_file_names_with_spaces_quotes_and_other_characters(self):
         folder = self.dir / "a $(x) `y` 'z' ü Ж;&"
         folder.mkdir()

@@ -67,7 +67,8 @@ TEST(Recode, LeavesOutAPathThatIsNoTextAndReplacesInATitle) {
                                   Entry("C:\\Caf\xE9.mp3")};
     WarningList warnings;
     Progress progress;
-    Recode(entries, 1252, kUtf8CodePage, BadPath::LeaveOut, warnings, progress);
+    TextStore texts;
+    Recode(entries, 1252, kUtf8CodePage, BadPath::LeaveOut, warnings, progress, texts);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, "Two \xEF\xBF\xBD");
     EXPECT_EQ(entries[1].path, "C:\\Caf\xC3\xA9.mp3");

@@ -1,20 +1,18 @@
 #pragma once
 // Entries and warnings as the format tests build and compare them.
 #include <cstdint>
-#include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "playlist.h"
 
 namespace w7p {
 
-inline Entry Tagged(std::string path, std::string title, std::int32_t duration) {
-    return Entry{std::move(path), std::move(title), duration, true};
+// The texts must outlive the entry, as those of a text read do.
+inline Entry Tagged(std::string_view path, std::string_view title, std::int32_t duration) {
+    return Entry{path, title, duration, true};
 }
-inline Entry Untagged(std::string path, std::int32_t duration = -1) {
-    return Entry{std::move(path), "", duration, false};
-}
+inline Entry Untagged(std::string_view path, std::int32_t duration = -1) { return Entry{path, "", duration, false}; }
 
 inline std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
     std::vector<std::size_t> lines;

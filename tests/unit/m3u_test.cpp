@@ -12,20 +12,18 @@ void PrintTo(const Entry& e, std::ostream* os);  // in playlist_formats_test.cpp
 
 namespace {
 
-Entry Iptv(std::string path, std::string title, std::string attributes, std::vector<std::string> directives = {},
-           std::uint32_t beforeTag = 0) {
-    Entry e(std::move(path), std::move(title), -1, true);
-    e.attributes = std::move(attributes);
-    e.directives = std::move(directives);
-    e.directivesBeforeTag = beforeTag;
+Entry Iptv(std::string_view path, std::string_view title, std::string attributes,
+           std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
+    Entry e(path, title, -1, true);
+    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
     return e;
 }
 
 // An entry without #EXTINF: all its directives stand before the place of one.
-Entry Directed(std::string path, std::vector<std::string> directives) {
-    Entry e(std::move(path));
-    e.directivesBeforeTag = static_cast<std::uint32_t>(directives.size());
-    e.directives = std::move(directives);
+Entry Directed(std::string_view path, std::vector<std::string> directives) {
+    Entry e(path);
+    const auto before = static_cast<std::uint32_t>(directives.size());
+    e.m3u = std::make_shared<const M3uData>(M3uData{{}, std::move(directives), before});
     return e;
 }
 

@@ -15,7 +15,7 @@ namespace w7p {
 
 // Readable failures: bytes outside printable ASCII are shown escaped.
 void PrintTo(const Entry& e, std::ostream* os) {
-    auto quoted = [os](const std::string& s) {
+    auto quoted = [os](std::string_view s) {
         *os << '"';
         for (unsigned char c : s) {
             if (c >= 32 && c < 127 && c != '"') {
@@ -38,9 +38,7 @@ namespace {
 
 // The entry with what M3U keeps beside it.
 Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    e.attributes = std::move(attributes);
-    e.directives = std::move(directives);
-    e.directivesBeforeTag = beforeTag;
+    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
     return e;
 }
 
@@ -290,9 +288,9 @@ std::optional<Entry> Through(Format format, Entry e) {
         const std::size_t start = e.title.find_first_not_of(" \t");
         e.title = start == std::string::npos ? "" : e.title.substr(start, e.title.find_last_not_of(" \t") + 1 - start);
     } else {
-        e.title.erase(e.title.find_last_not_of(" \t") + 1);
+        e.title = e.title.substr(0, e.title.find_last_not_of(" \t") + 1);
     }
-    if (!e.tagged) e.title.clear();
+    if (!e.tagged) e.title = {};
     if (!e.tagged && format != Format::Pls) e.duration = -1;
     return e;
 }
@@ -332,6 +330,34 @@ void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::stri
 constexpr Format kFormats[] = {Format::M3u, Format::Pls, Format::Plain};
 constexpr std::string_view kLineBreaks[] = {"\r\n", "\n", "\r"};
 
+// Every writer's text in pieces is its whole text, piece after piece, with the same tally
+// and warnings; a left-out entry or a warning at the very end changes nothing of that.
+TEST(Writers, InPiecesWriteTheirWholeText) {
+    TextStore texts;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string path = i % 1000 == 7 ? " " : "C:\\Music\\Album " + n + "\\track " + n + ".mp3";
+        entries.push_back(i % 4 ? Tagged(texts.Keep(path), texts.Keep("Artist - Song " + n), i) : Untagged(texts.Keep(path)));
+    }
+    entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
+    for (const FormatInfo& format : Formats()) {
+        if (!format.write) continue;
+        const WriteResult whole = format.write(entries, {"\r\n", "x-tvg-url=\"a\""});
+        std::vector<std::string> pieces;
+        const WriteResult inPieces = format.write(
+            entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
+        EXPECT_TRUE(inPieces.text.empty()) << format.name;
+        EXPECT_GE(pieces.size(), 2u) << format.name;
+        std::string joined;
+        for (const std::string& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, whole.text) << format.name;
+        EXPECT_EQ(inPieces.written, whole.written) << format.name;
+        EXPECT_EQ(WarningEntries(inPieces.warnings), WarningEntries(whole.warnings)) << format.name;
+        EXPECT_GE(whole.warnings.size(), 30u) << format.name;
+    }
+}
+
 TEST(RoundTrip, WrittenEntriesReadBackTheSame) {
     const std::vector<Entry> entries = {
         kSample[0],
@@ -363,12 +389,13 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
     const std::vector<std::string> starts = {"a", "C:\\", ".", "[", "\xEF\xBB\xBF", "\xE9", "1"};
     const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
     std::mt19937 random(20241221);
+    TextStore texts;
     for (int round = 0; round < 300; ++round) {
         std::vector<Entry> entries(random() % 6);
         for (Entry& e : entries) {
-            e.path = starts[random() % starts.size()] + RandomText(random, pieces, 6);
+            e.path = texts.Keep(starts[random() % starts.size()] + RandomText(random, pieces, 6));
             e.tagged = random() % 2 == 0;
-            e.title = RandomText(random, pieces, 6);
+            e.title = texts.Keep(RandomText(random, pieces, 6));
             e.duration = durations[random() % std::size(durations)];
         }
         for (Format format : kFormats) ExpectRoundTrip(format, entries, kLineBreaks[random() % 3]);

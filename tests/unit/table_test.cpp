@@ -50,8 +50,8 @@ TEST(Table, AlignsColumnsToTheWidestCell) {
 }
 
 TEST(Table, ALongTitleOverflowsItsOwnRowOnly) {
-    const std::vector<Entry> entries = {{"C:\\long.mp3", std::string(5000, 'x'), -1, true},
-                                        {"C:\\a.mp3", "a", -1, true}};
+    const std::string title(5000, 'x');
+    const std::vector<Entry> entries = {{"C:\\long.mp3", title, -1, true}, {"C:\\a.mp3", "a", -1, true}};
     const TableLayout layout = LayOut(entries);
     EXPECT_EQ(layout.title, kMaxTitleWidth);
     std::string out;

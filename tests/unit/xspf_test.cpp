@@ -16,7 +16,7 @@ using namespace std::string_literals;
 
 
 // Bytes outside printable ASCII escaped, for failure messages.
-std::string Quoted(const std::string& s) {
+std::string Quoted(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c >= 32 && c < 127 && c != '"') {
@@ -314,14 +314,14 @@ TEST(WriteXspf, ReportsWhatXmlCannotHold) {
         Tagged("C:\\b.mp3", "B", -5),
         Untagged("http://example.net/\x01"),
         Untagged("http://example.net/\xFF"),
-        Tagged("C:\\c.mp3", std::string("nul\0here", 8), 2),
+        Tagged("C:\\c.mp3", std::string_view("nul\0here", 8), 2),
     };
     const WriteResult w = WriteXspf(entries);
     EXPECT_EQ(WarningEntries(w.warnings), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6})) << Describe(w.warnings);
     const ReadResult r = ReadXspf(w.text);
     EXPECT_EQ(r.entries, (std::vector<Entry>{Tagged("C:\\a.mp3", "bell\xEF\xBF\xBD and Caf\xEF\xBF\xBD", 1),
                                              Tagged("C:\\b.mp3", "B", -1),
-                                             Tagged("C:\\c.mp3", std::string("nul\xEF\xBF\xBDhere"), 2)}))
+                                             Tagged("C:\\c.mp3", "nul\xEF\xBF\xBDhere", 2)}))
         << Describe(r.entries);
     EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
 }
@@ -350,10 +350,11 @@ TEST(WriteXspf, ReadsBackTheSameEntries) {
 TEST(ReadXspf, ReadsLongTextsOfWideCharactersWhole) {
     const std::string pieces[] = {"\xC3\x8F", "\xE5\xA4\x9C", "\xF0\x9F\x8E\xB5", "a"};
     std::vector<Entry> entries;
+    TextStore texts;
     for (int i = 0; i < 20000; ++i) {
         std::string title;
         for (int k = 0; k <= i % 7; ++k) title += pieces[(i + k) % 4];
-        entries.push_back(Tagged("/home/me/Music/" + title + ".ogg", title, i));
+        entries.push_back(Tagged(texts.Keep("/home/me/Music/" + title + ".ogg"), texts.Keep(title), i));
     }
     const WriteResult w = WriteXspf(entries);
     ASSERT_GT(w.text.size(), std::size_t{2} << 20);

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -263,12 +264,55 @@ std::string JsonLineOfLibrary(const EntryView& e, std::size_t number) {
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The line of an entry whose texts are printable ASCII of a few hundred bytes, as most are,
+// composed in room of its own and appended once: under Wine every small append is a call
+// into msvcrt, and those were most of what --json cost. False for any other entry.
+bool AppendAsciiJsonLine(std::string& out, const EntryView& e, std::size_t number) {
+    constexpr std::size_t kLongest = 512;
+    if (e.path.size() > kLongest || e.title.size() > kLongest || PrintableAsciiPrefix(e.path) != e.path.size() ||
+        PrintableAsciiPrefix(e.title) != e.title.size())
+        return false;
+    char line[4 * kLongest + 128];  // each text escaped at most twice its length
+    char* p = line;
+    auto put = [&](std::string_view piece) {
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    };
+    auto putString = [&](std::string_view text) {
+        *p++ = '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\') *p++ = '\\';
+            *p++ = c;
+        }
+        *p++ = '"';
+    };
+    put("{\"number\":");
+    p = std::to_chars(p, p + 24, number).ptr;
+    put(",\"path\":");
+    putString(e.path);
+    put(",\"title\":");
+    putString(e.title);
+    put(",\"duration\":");
+    if (e.duration == -1) {
+        put("null");
+    } else {
+        p = std::to_chars(p, p + 24, e.duration).ptr;
+    }
+    put(e.tagged ? std::string_view(",\"tagged\":true}\n") : std::string_view(",\"tagged\":false}\n"));
+    out.append(line, static_cast<std::size_t>(p - line));
+    return true;
+}
+
 // Written by hand: a JSON value built and dumped for each entry cost more than all the rest
 // of listing it; the library still writes a line whose texts are no valid UTF-8.
 void PrintJson(const std::vector<EntryView>& entries, Output& out) {
     std::string& text = out.text();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const EntryView& e = entries[i];
+        if (AppendAsciiJsonLine(text, e, i + 1)) {
+            out.Maybe();
+            continue;
+        }
         const std::size_t start = text.size();
         text.append("{\"number\":");
         AppendJsonNumber(text, static_cast<std::int64_t>(i + 1));

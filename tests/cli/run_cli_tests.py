@@ -100,6 +100,17 @@ class List(W7pTest):
                          b'"duration":5,"tagged":true}\n'
                          b'{"number":2,"path":"D:\\\\\xc3\x80 b.ogg","title":"\xc3\x80 b.ogg","duration":null,"tagged":false}\n')
 
+    def test_json_escapes_plain_ascii_texts_short_and_long_alike(self):
+        long_title = 'Bach "BWV 1007" \\ ' * 40  # past the length that is composed in one piece
+        path = self.file("ascii.w7p", f'@TAG:7,Say "hi" \\o/\r\nC:\\"q"\\x.mp3\r\n'
+                                      f'@TAG:8,{long_title}\r\nC:\\long.mp3\r\n'.encode())
+        lines = self.ok("list", "--json", path).decode().splitlines()
+        self.assertEqual(lines[0], '{"number":1,"path":"C:\\\\\\"q\\"\\\\x.mp3","title":"Say \\"hi\\" \\\\o/",'
+                                   '"duration":7,"tagged":true}')
+        self.assertEqual(json.loads(lines[1]), {"number": 2, "path": "C:\\long.mp3", "title": long_title.rstrip(),
+                                                "duration": 8, "tagged": True})
+        self.assertEqual(lines[1], json.dumps(json.loads(lines[1]), separators=(",", ":")))
+
     def test_flags_reach_the_plugin(self):
         # With tags ignored, the tag line with a backslash and a dot is a path line like any
         # other, and the plug-in makes no title for a line that holds the marker: the entry

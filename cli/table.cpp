@@ -51,28 +51,30 @@ void AppendLine(std::string& out, const TableLayout& layout, std::string_view nu
 
 std::size_t AppendCell(std::string* out, std::string_view text) {
     std::size_t width = 0;
+    std::size_t kept = 0;  // the bytes before this go out as they stand, when the cell ends or a control comes
     for (std::size_t i = 0; i < text.size();) {
-        // Printable ASCII, most of any playlist, goes over in runs.
-        if (const std::size_t run = PrintableAsciiPrefix(text.substr(i))) {
-            if (out) out->append(text.substr(i, run));
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        // Printable ASCII, most of any playlist, is measured in runs.
+        if (b >= 0x20 && b < 0x7F) {
+            const std::size_t run = PrintableAsciiPrefix(text.substr(i));
             width += run;
             i += run;
             continue;
         }
-        const unsigned char b = static_cast<unsigned char>(text[i]);
         const std::size_t n = std::min(text.size() - i, std::size_t{b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : b >= 0xC0 ? 2u : 1u});
         std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
         for (std::size_t k = 1; k < n; ++k) c = c << 6 | (text[i + k] & 0x3F);
         // C0 and C1 controls and DEL: a title must not move the cursor or switch colours.
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            if (out) out->push_back('?');
+            if (out) out->append(text.substr(kept, i - kept)).push_back('?');
             width += 1;
+            kept = i + n;
         } else {
-            if (out) out->append(text.substr(i, n));
             width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
         }
         i += n;
     }
+    if (out) out->append(text.substr(kept));
     return width;
 }
 

@@ -47,17 +47,56 @@ bool RecodeText(std::string& text, unsigned from, unsigned to) {
 
 namespace {
 
+// The UTF-8 of each byte of a code page that reads as a character on its own, found once
+// through the system, so that a text of such bytes decodes without a call into the system
+// for each of a million titles. A byte that does not (a lead byte, a byte that is no
+// text) has none, and a text that holds one is left to the system. Hebrew (1255) and
+// Vietnamese (1258) are left to it whole: they have combining marks, which a system may
+// join to the letter before them.
+class ByteTable {
+public:
+    explicit ByteTable(unsigned cp) {
+        if (cp == kUtf8CodePage || cp == 1255 || cp == 1258) return;
+        std::string utf8;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            if (DecodeCodePage(cp, std::string_view(&byte, 1), utf8) && !utf8.empty() && utf8.size() <= 4) {
+                std::memcpy(utf8_[b], utf8.data(), utf8.size());
+                length_[b] = static_cast<std::uint8_t>(utf8.size());
+            }
+        }
+    }
+    // False, with utf8 spoilt, when some byte of text has no entry.
+    bool Decode(std::string_view text, std::string& utf8) const {
+        utf8.resize(4 * text.size());
+        char* out = utf8.data();
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (length_[b] == 0) return false;
+            std::memcpy(out, utf8_[b], 4);
+            out += length_[b];
+        }
+        utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+        return true;
+    }
+
+private:
+    char utf8_[256][4] = {};
+    std::uint8_t length_[256] = {};
+};
+
 // Carries texts from one code page to another for Recode.
 class Carrier {
 public:
-    Carrier(unsigned from, unsigned to) : from_(from), to_(to), asciiStays_(KeepsAscii(from) && KeepsAscii(to)) {}
+    Carrier(unsigned from, unsigned to)
+        : from_(from), to_(to), asciiStays_(KeepsAscii(from) && KeepsAscii(to)), table_(from) {}
     // True when the text needs no change at all.
     bool Stays(std::string_view text) const { return asciiStays_ && IsAscii(text); }
     // The text carried over; true when it came over unchanged in meaning, else what went
     // wrong goes into problem.
     bool Carry(std::string_view text, std::string& out, std::string& problem) {
         std::string& utf8 = to_ == kUtf8CodePage ? out : utf8_;
-        if (!DecodeCodePage(from_, text, utf8)) {
+        if (!table_.Decode(text, utf8) && !DecodeCodePage(from_, text, utf8)) {
             problem = "bytes that are no text in " + CodePageName(from_);
             if (to_ != kUtf8CodePage) EncodeCodePage(to_, utf8, out);
             return false;
@@ -86,6 +125,7 @@ public:
 private:
     unsigned from_, to_;
     bool asciiStays_;
+    ByteTable table_;
     std::string utf8_, bytes_;
 };
 

@@ -80,5 +80,32 @@ TEST(Recode, LeavesOutAPathThatIsNoTextAndReplacesInATitle) {
     EXPECT_EQ(told[1].message, "the title holds bytes that are no text in code page 1252; written with a replacement character");
 }
 
+// Recoding reads a text of bytes that stand for characters on their own from a table made
+// once; it must give what the system gives for the whole text, warnings included, for every
+// byte of single-byte code pages and of one with lead bytes.
+TEST(Recode, AgreesWithTheSystemForEveryByte) {
+    for (const unsigned cp : {1250u, 1251u, 1252u, 1253u, 1255u, 866u, 874u, 932u}) {
+        std::vector<Entry> entries;
+        std::vector<std::string> titles;
+        for (int b = 0x80; b < 0x100; ++b) titles.push_back(std::string("a") + static_cast<char>(b) + "b c");
+        for (const std::string& title : titles) entries.emplace_back("C:\\x.mp3", title, 1, true);
+        WarningList warnings;
+        Progress progress;
+        TextStore texts;
+        Recode(entries, cp, kUtf8CodePage, BadPath::Replace, warnings, progress, texts);
+        ASSERT_EQ(entries.size(), titles.size());
+        const std::vector<Warning> told = warnings.Take();
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            std::string expected;
+            const bool valid = DecodeCodePage(cp, titles[i], expected);
+            EXPECT_EQ(entries[i].title, expected) << "code page " << cp << " byte " << 0x80 + i;
+            const bool warned = next < told.size() && told[next].entry == i + 1;
+            EXPECT_EQ(warned, !valid) << "code page " << cp << " byte " << 0x80 + i;
+            if (warned) ++next;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace w7p::cli

@@ -63,11 +63,13 @@ public:
             if (DecodeCodePage(cp, std::string_view(&byte, 1), utf8) && !utf8.empty() && utf8.size() <= 4) {
                 std::memcpy(utf8_[b], utf8.data(), utf8.size());
                 length_[b] = static_cast<std::uint8_t>(utf8.size());
+                any_ = any_ || b >= 0x80;
             }
         }
     }
     // False, with utf8 spoilt, when some byte of text has no entry.
     bool Decode(std::string_view text, std::string& utf8) const {
+        if (!any_) return false;  // UTF-8 and the code pages left to the system: no room made for nothing
         utf8.resize(4 * text.size());
         char* out = utf8.data();
         for (const char c : text) {
@@ -83,6 +85,7 @@ public:
 private:
     char utf8_[256][4] = {};
     std::uint8_t length_[256] = {};
+    bool any_ = false;  // some byte beyond ASCII has an entry: the table is worth asking
 };
 
 // Carries texts from one code page to another for Recode.

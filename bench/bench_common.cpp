@@ -1,4 +1,4 @@
-#include "bench_common.h"
+#include "bench/bench_common.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
-#include "playlist_format.h"
-#include "playlist_formats.h"
-#include "text.h"
+#include "core/playlist_format.h"
+#include "formats/playlist_formats.h"
+#include "core/text.h"
 
 namespace w7p::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_string.h"
+#include "core/host_string.h"
 
 namespace w7p::bench {
 

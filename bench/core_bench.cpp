@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_common.h"
-#include "iconv_code_page.h"
-#include "playlist_formats.h"
-#include "reader.h"
-#include "writer.h"
+#include "bench/bench_common.h"
+#include "native/iconv_code_page.h"
+#include "formats/playlist_formats.h"
+#include "core/reader.h"
+#include "core/writer.h"
 
 using namespace w7p;
 using namespace w7p::bench;

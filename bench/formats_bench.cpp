@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.h"
-#include "iconv_code_page.h"
-#include "playlist_formats.h"
-#include "xspf.h"
+#include "bench/bench_common.h"
+#include "native/iconv_code_page.h"
+#include "formats/playlist_formats.h"
+#include "formats/xspf.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <random>
 
-#include "bench_common.h"
-#include "fast_heap.h"
-#include "playlist_formats.h"
-#include "plugin_host.h"
+#include "bench/bench_common.h"
+#include "host/fast_heap.h"
+#include "formats/playlist_formats.h"
+#include "host/plugin_host.h"
 
 using namespace w7p;
 using namespace w7p::bench;

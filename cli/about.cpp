@@ -1,11 +1,11 @@
-#include "about.h"
+#include "cli/about.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "code_page.h"
-#include "command_failure.h"
-#include "w7p_playlist.h"
+#include "cli/code_page.h"
+#include "cli/command_failure.h"
+#include "cli/w7p_playlist.h"
 
 namespace w7p::cli {
 namespace {

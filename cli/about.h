@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
+#include "cli/backend.h"
 
 namespace w7p::cli {
 

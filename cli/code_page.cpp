@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "cli/code_page.h"
 
 #include <cstring>
 

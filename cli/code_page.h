@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "playlist_formats.h"
+#include "cli/console.h"
+#include "formats/playlist_formats.h"
 
 namespace w7p::cli {
 

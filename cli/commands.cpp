@@ -1,6 +1,6 @@
 // w7p's commands: list, convert, about and --version, the same on every system. What they
 // ask of the system comes through code_page.h, console.h, files.h and backend.h.
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "about.h"
-#include "backend.h"
-#include "code_page.h"
-#include "command_failure.h"
-#include "console.h"
-#include "files.h"
-#include "playlist_format.h"
-#include "playlist_formats.h"
-#include "table.h"
-#include "text.h"
-#include "utf8.h"
-#include "w7p_playlist.h"
+#include "cli/about.h"
+#include "cli/backend.h"
+#include "cli/code_page.h"
+#include "cli/command_failure.h"
+#include "cli/console.h"
+#include "cli/files.h"
+#include "core/playlist_format.h"
+#include "formats/playlist_formats.h"
+#include "cli/table.h"
+#include "core/text.h"
+#include "formats/utf8.h"
+#include "cli/w7p_playlist.h"
 
 namespace w7p::cli {
 namespace {

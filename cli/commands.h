@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "cli/backend.h"
 
 namespace w7p::cli {
 

@@ -1,10 +1,10 @@
-#include "table.h"
+#include "cli/table.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace w7p {
 namespace {

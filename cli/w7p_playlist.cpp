@@ -1,9 +1,9 @@
-#include "w7p_playlist.h"
+#include "cli/w7p_playlist.h"
 
 #include <algorithm>
 
-#include "playlist_format.h"
-#include "text.h"
+#include "core/playlist_format.h"
+#include "core/text.h"
 
 namespace w7p::cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "command_failure.h"
-#include "playlist_formats.h"
-#include "backend.h"
+#include "cli/console.h"
+#include "cli/command_failure.h"
+#include "formats/playlist_formats.h"
+#include "cli/backend.h"
 
 namespace w7p::cli {
 

@@ -1,10 +1,10 @@
-#include "date_text.h"
+#include "core/date_text.h"
 
 #include <charconv>
 #include <cstddef>
 #include <string_view>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace w7p {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace w7p {
 

@@ -1,9 +1,9 @@
-#include "failure.h"
+#include "core/failure.h"
 
 #include <exception>
 #include <new>
 
-#include "host_string.h"
+#include "core/host_string.h"
 
 namespace w7p {
 namespace {

@@ -1,4 +1,4 @@
-#include "host_string.h"
+#include "core/host_string.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // character set of a compiler can change it. The Russian lines are Windows-1251.
 #include <string_view>
 
-#include "playlist_format.h"
+#include "core/playlist_format.h"
 
 namespace w7p {
 

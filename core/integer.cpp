@@ -1,6 +1,6 @@
-#include "integer.h"
+#include "core/integer.h"
 
-#include "text.h"
+#include "core/text.h"
 
 namespace w7p {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin_state.h"
+#include "core/plugin_state.h"
 
 namespace w7p {
 

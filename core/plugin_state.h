@@ -2,7 +2,7 @@
 // The one module-wide record that the exports work on between calls.
 #include <cstdint>
 
-#include "host_string.h"
+#include "core/host_string.h"
 
 namespace w7p {
 

@@ -1,9 +1,9 @@
-#include "reader.h"
+#include "core/reader.h"
 
 #include <optional>
 
-#include "integer.h"
-#include "playlist_format.h"
+#include "core/integer.h"
+#include "core/playlist_format.h"
 
 namespace w7p {
 

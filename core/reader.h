@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
-#include "host_string.h"
-#include "plugin_state.h"
-#include "text.h"
+#include "core/failure.h"
+#include "core/host_string.h"
+#include "core/plugin_state.h"
+#include "core/text.h"
 
 namespace w7p {
 

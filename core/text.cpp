@@ -1,9 +1,9 @@
-#include "text.h"
+#include "core/text.h"
 
 #include <cstring>
 #include <string>
 
-#include "playlist_format.h"
+#include "core/playlist_format.h"
 
 namespace w7p {
 

@@ -1,9 +1,9 @@
-#include "writer.h"
+#include "core/writer.h"
 
 #include <charconv>
 #include <limits>
 
-#include "playlist_format.h"
+#include "core/playlist_format.h"
 
 namespace w7p {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "plugin_state.h"
-#include "text.h"
+#include "core/plugin_state.h"
+#include "core/text.h"
 
 namespace w7p {
 

@@ -1,4 +1,4 @@
-#include "encodings.h"
+#include "formats/encodings.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "format_table.h"
+#include "formats/format_table.h"
 
-#include "format_text.h"
-#include "m3u.h"
-#include "plain_list.h"
-#include "pls.h"
-#include "xspf.h"
+#include "formats/format_text.h"
+#include "formats/m3u.h"
+#include "formats/plain_list.h"
+#include "formats/pls.h"
+#include "formats/xspf.h"
 
 namespace w7p {
 namespace {

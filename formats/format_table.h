@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "encodings.h"
-#include "playlist.h"
+#include "formats/encodings.h"
+#include "formats/playlist.h"
 
 namespace w7p {
 

@@ -1,4 +1,4 @@
-#include "format_text.h"
+#include "formats/format_text.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist.h"
-#include "text.h"
+#include "formats/playlist.h"
+#include "core/text.h"
 
 namespace w7p {
 

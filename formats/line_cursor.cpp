@@ -1,7 +1,7 @@
-#include "line_cursor.h"
+#include "formats/line_cursor.h"
 
-#include "playlist.h"
-#include "text.h"
+#include "formats/playlist.h"
+#include "core/text.h"
 
 namespace w7p {
 

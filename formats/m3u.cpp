@@ -1,12 +1,12 @@
-#include "m3u.h"
+#include "formats/m3u.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "format_text.h"
-#include "line_cursor.h"
+#include "formats/format_text.h"
+#include "formats/line_cursor.h"
 
 namespace w7p {
 namespace {

@@ -1,8 +1,8 @@
-#include "path_rewrite.h"
+#include "formats/path_rewrite.h"
 
 #include <optional>
 
-#include "reader.h"
+#include "core/reader.h"
 
 namespace w7p {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "paths.h"
+#include "formats/paths.h"
 
 namespace w7p {
 

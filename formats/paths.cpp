@@ -1,10 +1,10 @@
-#include "paths.h"
+#include "formats/paths.h"
 
 #include <algorithm>
 
-#include "reader.h"
-#include "text.h"
-#include "utf8.h"
+#include "core/reader.h"
+#include "core/text.h"
+#include "formats/utf8.h"
 
 namespace w7p {
 namespace {

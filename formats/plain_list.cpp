@@ -1,7 +1,7 @@
-#include "plain_list.h"
+#include "formats/plain_list.h"
 
-#include "format_text.h"
-#include "line_cursor.h"
+#include "formats/format_text.h"
+#include "formats/line_cursor.h"
 
 namespace w7p {
 

@@ -1,4 +1,4 @@
-#include "playlist.h"
+#include "formats/playlist.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pls.h"
+#include "formats/pls.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "format_text.h"
-#include "line_cursor.h"
+#include "formats/format_text.h"
+#include "formats/line_cursor.h"
 
 namespace w7p {
 namespace {

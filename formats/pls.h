@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist.h"
+#include "formats/playlist.h"
 
 namespace w7p {
 

@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "formats/utf8.h"
 
 namespace w7p {
 

@@ -1,12 +1,12 @@
-#include "w7p_entries.h"
+#include "formats/w7p_entries.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "format_text.h"
-#include "playlist_format.h"
-#include "reader.h"
-#include "text.h"
+#include "formats/format_text.h"
+#include "core/playlist_format.h"
+#include "core/reader.h"
+#include "core/text.h"
 
 namespace w7p {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host_string.h"
-#include "playlist.h"
+#include "core/host_string.h"
+#include "formats/playlist.h"
 
 namespace w7p {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "xml_events.h"
+#include "formats/xml_events.h"
 
 namespace w7p {
 namespace {

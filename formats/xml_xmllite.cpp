@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "utf8.h"
-#include "xml_events.h"
+#include "formats/utf8.h"
+#include "formats/xml_events.h"
 
 namespace w7p {
 namespace {

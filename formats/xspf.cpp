@@ -1,12 +1,12 @@
-#include "xspf.h"
+#include "formats/xspf.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "paths.h"
-#include "utf8.h"
-#include "xml_events.h"
+#include "formats/paths.h"
+#include "formats/utf8.h"
+#include "formats/xml_events.h"
 
 namespace w7p {
 namespace {

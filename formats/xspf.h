@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playlist_formats.h"
+#include "formats/playlist_formats.h"
 
 namespace w7p {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "date_text.h"
-#include "reference.h"
+#include "core/date_text.h"
+#include "fuzz/reference.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

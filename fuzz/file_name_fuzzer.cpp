@@ -1,8 +1,8 @@
 // FileNamePart against the reference scan, under single-byte and double-byte tables: the
 // first byte picks the table (the last choice makes one of two ranges from the next bytes,
 // delimiters among them if the fuzzer likes), the rest is the text.
-#include "reader.h"
-#include "reference.h"
+#include "core/reader.h"
+#include "fuzz/reference.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

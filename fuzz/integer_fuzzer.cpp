@@ -2,9 +2,9 @@
 // back from the texts that write it.
 #include <cstring>
 
-#include "integer.h"
-#include "reference.h"
-#include "writer.h"
+#include "core/integer.h"
+#include "fuzz/reference.h"
+#include "core/writer.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

@@ -1,6 +1,6 @@
 // Extended M3U read from any bytes: entries are path lines, which are no comments, and an
 // untagged entry has no duration; read, written and read again, they come back the same.
-#include "playlist_checks.h"
+#include "fuzz/playlist_checks.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

@@ -1,6 +1,6 @@
 // A plain list read from any bytes: one untagged entry for every line that is not blank;
 // read, written and read again, the entries come back the same.
-#include "playlist_checks.h"
+#include "fuzz/playlist_checks.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

@@ -6,8 +6,8 @@
 // warning on the way, whichever line break the writer uses.
 #include <string>
 
-#include "playlist_formats.h"
-#include "reference.h"
+#include "formats/playlist_formats.h"
+#include "fuzz/reference.h"
 
 namespace w7p::fuzz {
 

@@ -1,6 +1,6 @@
 // PLS read from any bytes: paths and titles lose the blanks around them; read, written and
 // read again, the entries come back the same.
-#include "playlist_checks.h"
+#include "fuzz/playlist_checks.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "reader.h"
-#include "reference.h"
-#include "test_heap.h"
+#include "core/reader.h"
+#include "fuzz/reference.h"
+#include "tests/unit/test_heap.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

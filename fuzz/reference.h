@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace w7p::fuzz {
 

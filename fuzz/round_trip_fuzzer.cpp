@@ -22,11 +22,11 @@
 #include <cstring>
 #include <vector>
 
-#include "playlist_format.h"
-#include "reader.h"
-#include "reference.h"
-#include "test_heap.h"
-#include "writer.h"
+#include "core/playlist_format.h"
+#include "core/reader.h"
+#include "fuzz/reference.h"
+#include "tests/unit/test_heap.h"
+#include "core/writer.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

@@ -9,9 +9,9 @@
 // Input: the text, as the caller hands it over in UTF-8 (or not).
 #include <string>
 
-#include "reference.h"
-#include "utf8.h"
-#include "xspf.h"
+#include "fuzz/reference.h"
+#include "formats/utf8.h"
+#include "formats/xspf.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

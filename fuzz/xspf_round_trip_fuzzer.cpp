@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "reference.h"
-#include "utf8.h"
-#include "xspf.h"
+#include "fuzz/reference.h"
+#include "formats/utf8.h"
+#include "formats/xspf.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;

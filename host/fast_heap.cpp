@@ -1,4 +1,4 @@
-#include "fast_heap.h"
+#include "host/fast_heap.h"
 
 #include <algorithm>
 #include <cstring>

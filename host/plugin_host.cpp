@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "host/plugin_host.h"
 
 namespace w7p::host {
 namespace {

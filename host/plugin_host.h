@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_string.h"
+#include "core/host_string.h"
 #include "w7p.hpp"
 #include "w7p_plugin.h"
 

@@ -1,4 +1,4 @@
-#include "locale_settings.h"
+#include "native/locale_settings.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "iconv_code_page.h"
+#include "native/iconv_code_page.h"
 
 namespace w7p::native {
 namespace {

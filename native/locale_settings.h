@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "date_text.h"
+#include "core/date_text.h"
 
 namespace w7p::native {
 

@@ -1,14 +1,14 @@
-#include "plugin_backend.h"
+#include "native/plugin_backend.h"
 
 #include <ctime>
 #include <string_view>
 
-#include "failure.h"
-#include "iconv_code_page.h"
-#include "identity_texts.h"
-#include "locale_settings.h"
-#include "reader.h"
-#include "writer.h"
+#include "core/failure.h"
+#include "native/iconv_code_page.h"
+#include "core/identity_texts.h"
+#include "native/locale_settings.h"
+#include "core/reader.h"
+#include "core/writer.h"
 
 namespace w7p::native {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "date_text.h"
-#include "host_string.h"
-#include "plugin_state.h"
+#include "core/date_text.h"
+#include "core/host_string.h"
+#include "core/plugin_state.h"
 
 namespace w7p::native {
 

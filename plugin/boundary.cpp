@@ -1,8 +1,8 @@
-#include "boundary.h"
+#include "plugin/boundary.h"
 
 #include <windows.h>
 
-#include "date_settings.h"
+#include "plugin/date_settings.h"
 #include "w7p_plugin.h"
 
 namespace w7p {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "failure.h"
-#include "plugin_state.h"
-#include "reader.h"
-#include "writer.h"
+#include "core/failure.h"
+#include "core/plugin_state.h"
+#include "core/reader.h"
+#include "core/writer.h"
 
 namespace w7p {
 

@@ -1,11 +1,11 @@
-#include "date_settings.h"
+#include "plugin/date_settings.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <optional>
 
-#include "integer.h"
+#include "core/integer.h"
 
 namespace w7p {
 namespace {

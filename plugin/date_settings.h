@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "date_text.h"
+#include "core/date_text.h"
 
 namespace w7p {
 

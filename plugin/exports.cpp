@@ -4,7 +4,7 @@
 // export's own frame. Text arguments are used under the host's references (Lent, ViewOf).
 #include <windows.h>
 
-#include "boundary.h"
+#include "plugin/boundary.h"
 
 using namespace w7p;
 

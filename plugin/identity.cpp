@@ -2,8 +2,8 @@
 // and change no state; each text query hands out a new copy of a constant.
 #include <windows.h>
 
-#include "boundary.h"
-#include "identity_texts.h"
+#include "plugin/boundary.h"
+#include "core/identity_texts.h"
 
 using namespace w7p;
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "boundary.h"
-#include "runtime.h"
-#include "shared_heap.h"
+#include "plugin/boundary.h"
+#include "plugin/runtime.h"
+#include "plugin/shared_heap.h"
 #include "w7p_plugin.h"
 
 using namespace w7p;

@@ -1,9 +1,9 @@
-#include "shared_heap.h"
+#include "plugin/shared_heap.h"
 
 #include <windows.h>
 #include <objbase.h>
 
-#include "host_string.h"
+#include "core/host_string.h"
 #include "w7p_plugin.h"
 
 namespace w7p {

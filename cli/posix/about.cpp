@@ -1,6 +1,6 @@
 // The native w7p runs the plug-in's core in-process: there is no DLL, so no version
 // resource to read. The Windows program (./w7p with W7P_WINE=1) shows it.
-#include "about.h"
+#include "cli/about.h"
 
 namespace w7p::cli {
 

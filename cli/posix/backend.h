@@ -3,7 +3,7 @@
 // calls that the DLL's exports make, with the POSIX locale's code page and date settings.
 #include <string_view>
 
-#include "plugin_backend.h"
+#include "native/plugin_backend.h"
 
 namespace w7p::cli {
 

@@ -3,13 +3,13 @@
 // Windows side of w7p adds to the system's conversions: bytes that a code page leaves
 // undefined are reported, and a character beyond the Basic Multilingual Plane that the
 // target cannot hold becomes one default character, not one for each UTF-16 half.
-#include "code_page.h"
+#include "cli/code_page.h"
 
 #include <array>
 #include <map>
 
-#include "iconv_code_page.h"
-#include "locale_settings.h"
+#include "native/iconv_code_page.h"
+#include "native/locale_settings.h"
 
 namespace w7p::cli {
 namespace {

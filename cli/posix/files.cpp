@@ -1,6 +1,6 @@
 // Files, pipes and interrupts through POSIX. Names are bytes, taken as they stand: names
 // that Windows reserves for devices (CON, NUL) are ordinary files here.
-#include "files.h"
+#include "cli/files.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "cli/console.h"
 
 namespace w7p::cli {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "commands.h"
-#include "console.h"
-#include "files.h"
+#include "cli/posix/backend.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/files.h"
 
 namespace w7p::cli {
 

@@ -1,4 +1,4 @@
-#include "about.h"
+#include "cli/about.h"
 
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin_host.h"
-#include "wide_text.h"
+#include "host/plugin_host.h"
+#include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {

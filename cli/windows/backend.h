@@ -3,7 +3,7 @@
 // our host library, with the shared heap published first.
 #include <string_view>
 
-#include "plugin_host.h"
+#include "host/plugin_host.h"
 
 namespace w7p::cli {
 

@@ -1,4 +1,4 @@
-#include "code_page.h"
+#include "cli/code_page.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "wide_text.h"
+#include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "cli/files.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "code_page.h"
-#include "console.h"
-#include "plugin_host.h"
-#include "system_paths.h"
-#include "text.h"
-#include "wide_text.h"
+#include "cli/code_page.h"
+#include "cli/console.h"
+#include "host/plugin_host.h"
+#include "cli/windows/system_paths.h"
+#include "core/text.h"
+#include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "backend.h"
-#include "commands.h"
-#include "console.h"
-#include "fast_heap.h"
-#include "files.h"
-#include "system_paths.h"
-#include "wide_text.h"
+#include "cli/windows/backend.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "host/fast_heap.h"
+#include "cli/files.h"
+#include "cli/windows/system_paths.h"
+#include "cli/windows/wide_text.h"
 
 // A failed set-up of the shared heap is reported here instead of in a message box.
 extern "C" __declspec(dllexport) void __stdcall W7pSetupMessage(const char* caption, const char* text) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "iconv_code_page.h"
+#include "native/iconv_code_page.h"
 
 using namespace w7p::native;
 

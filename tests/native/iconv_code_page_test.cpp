@@ -1,4 +1,4 @@
-#include "iconv_code_page.h"
+#include "native/iconv_code_page.h"
 
 #include <gtest/gtest.h>
 

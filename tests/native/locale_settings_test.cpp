@@ -1,4 +1,4 @@
-#include "locale_settings.h"
+#include "native/locale_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin_backend.h"
+#include "native/plugin_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "identity_texts.h"
-#include "locale_settings.h"
-#include "playlist_format.h"
-#include "test_heap.h"
+#include "core/identity_texts.h"
+#include "native/locale_settings.h"
+#include "core/playlist_format.h"
+#include "tests/unit/test_heap.h"
 
 namespace w7p::native {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
+#include "cli/code_page.h"
 
 namespace w7p::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "w7p_playlist.h"
+#include "cli/w7p_playlist.h"
 
 namespace w7p::cli {
 namespace {

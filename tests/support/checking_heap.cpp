@@ -1,4 +1,4 @@
-#include "checking_heap.h"
+#include "tests/support/checking_heap.h"
 
 #include <algorithm>
 #include <cstdio>

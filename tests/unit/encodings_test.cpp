@@ -1,10 +1,10 @@
-#include "encodings.h"
+#include "formats/encodings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "format_table.h"
+#include "formats/format_table.h"
 
 namespace w7p {
 namespace {

@@ -1,11 +1,11 @@
-#include "host_string.h"
+#include "core/host_string.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "test_heap.h"
+#include "tests/unit/test_heap.h"
 
 namespace w7p {
 namespace {

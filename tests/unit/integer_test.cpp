@@ -1,4 +1,4 @@
-#include "integer.h"
+#include "core/integer.h"
 
 #include <gtest/gtest.h>
 

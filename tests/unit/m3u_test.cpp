@@ -1,4 +1,4 @@
-#include "m3u.h"
+#include "formats/m3u.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "path_rewrite.h"
+#include "formats/path_rewrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "formats/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "playlist_formats.h"
+#include "formats/playlist_formats.h"
 
 #include <gtest/gtest.h>
 
-#include "entry_testing.h"
+#include "tests/unit/entry_testing.h"
 
 #include <climits>
 #include <ostream>

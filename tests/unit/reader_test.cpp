@@ -1,11 +1,11 @@
-#include "reader.h"
+#include "core/reader.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "test_heap.h"
+#include "tests/unit/test_heap.h"
 
 namespace w7p {
 namespace {

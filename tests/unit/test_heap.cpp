@@ -1,9 +1,9 @@
-#include "test_heap.h"
+#include "tests/unit/test_heap.h"
 
 #include <atomic>
 #include <cstdlib>
 
-#include "host_string.h"
+#include "core/host_string.h"
 
 namespace w7p::test {
 namespace {

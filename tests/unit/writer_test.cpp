@@ -1,10 +1,10 @@
-#include "writer.h"
+#include "core/writer.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "test_heap.h"
+#include "tests/unit/test_heap.h"
 
 namespace w7p {
 namespace {

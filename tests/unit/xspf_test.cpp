@@ -1,8 +1,8 @@
-#include "xspf.h"
+#include "formats/xspf.h"
 
 #include <gtest/gtest.h>
 
-#include "entry_testing.h"
+#include "tests/unit/entry_testing.h"
 
 #include <climits>
 #include <sstream>

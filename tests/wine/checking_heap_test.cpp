@@ -1,6 +1,6 @@
 // The checking heap finds what it claims to find: every fault below must be reported, or
 // the conformance tests that rely on it would pass over the same fault in the plug-in.
-#include "checking_heap.h"
+#include "tests/support/checking_heap.h"
 
 #include <gtest/gtest.h>
 

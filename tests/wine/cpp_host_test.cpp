@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 #include "w7p.hpp"
 
 namespace w7p::test {

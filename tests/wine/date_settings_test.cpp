@@ -1,6 +1,6 @@
 // Under Wine, run once per locale (LC_ALL=de_DE.UTF-8 wine ...): the info line's date and
 // time must read as the system's own short date and time formatting in that locale.
-#include "date_settings.h"
+#include "plugin/date_settings.h"
 
 #include <windows.h>
 

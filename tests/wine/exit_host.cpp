@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin_host.h"
+#include "host/plugin_host.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "fast_heap.h"
-#include "test_support.h"
+#include "host/fast_heap.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace {
 std::vector<std::pair<std::string, std::string>> g_messages;

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

@@ -2,7 +2,7 @@
 // lacks an export, and the names of modules and of the program, however long.
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

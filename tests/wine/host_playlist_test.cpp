@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

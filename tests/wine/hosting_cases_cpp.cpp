@@ -1,2 +1,2 @@
 // The hosting cases of hosting_cases.c, compiled as C++: the header and its helpers work the same from g++.
-#include "hosting_cases.c"
+#include "tests/wine/hosting_cases.c"

@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "playlist_format.h"
-#include "test_support.h"
+#include "core/playlist_format.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

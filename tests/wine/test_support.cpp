@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 #include <windows.h>
 

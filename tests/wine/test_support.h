@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "checking_heap.h"
-#include "plugin_host.h"
+#include "tests/support/checking_heap.h"
+#include "host/plugin_host.h"
 
 namespace w7p::test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

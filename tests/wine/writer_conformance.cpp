@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "test_support.h"
+#include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {

@@ -46,7 +46,7 @@ std::string Footer() {
     return footer + ".";
 }
 
-// One line a format, for tests and completions: its name, then its extensions.
+// w7p --formats: one line a format, for tests and completions: its name, then its extensions.
 int PrintFormats() {
     Output out;
     for (const FormatInfo& format : Formats()) {
@@ -60,15 +60,15 @@ int PrintFormats() {
 }
 
 int Run(int argc, char** argv) {
+    // Asked for by tests and scripts alone, so in no help.
+    if (argc == 2 && std::string_view(argv[1]) == "--formats") return PrintFormats();
     Options o;
-    bool formats = false;
     CLI::App app("Lists, converts and describes W7P playlists through the BMK_PL_W7P.dll plug-in.", "w7p");
     // Linux paths start with "/"; they are no options.
     app.allow_windows_style_options(false);
     app.require_subcommand(0, 1);
     app.fallthrough();
     for (const OptionInfo& option : ProgramOptions()) Add(app, option, o);
-    app.add_flag("--formats", formats, "print each format's name and extensions")->group("");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
     });
@@ -89,7 +89,7 @@ int Run(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        if (!o.version && !formats && !parsed()) throw CLI::RequiredError("A subcommand");
+        if (!o.version && !parsed()) throw CLI::RequiredError("A subcommand");
     } catch (const CLI::ParseError& e) {
         // An unknown command is taken for an extra argument of the program itself.
         const std::vector<std::string> extra = app.remaining();
@@ -102,7 +102,6 @@ int Run(int argc, char** argv) {
         std::cout.flush();
         return code == 0 ? kDone : kFailed;
     }
-    if (formats) return PrintFormats();
     if (o.version) return PrintVersion(o);
     if (const Command* command = parsed()) return command->run(o);
     return kFailed;

@@ -6,7 +6,8 @@
 namespace w7p::cli {
 
 std::span<const Command> Commands() {
-    static const std::vector<Command> commands{ListCommand(), ConvertCommand(), AboutCommand()};
+    static const std::vector<Command> commands{ListCommand(), ConvertCommand(), AboutCommand(), CompletionCommand(),
+                                                 ManualCommand()};
     return commands;
 }
 
@@ -39,11 +40,14 @@ std::vector<OptionInfo> ReadingOptions() {
 }
 
 std::string CommandNames() {
-    const std::span<const Command> commands = Commands();
+    std::vector<std::string_view> shown;
+    for (const Command& command : Commands()) {
+        if (!command.hidden) shown.push_back(command.name);
+    }
     std::string names;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (i > 0) names.append(i + 1 == commands.size() ? " and " : ", ");
-        names.append(commands[i].name);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0) names.append(i + 1 == shown.size() ? " and " : ", ");
+        names.append(shown[i]);
     }
     return names;
 }

@@ -15,6 +15,7 @@ struct Options {
     std::string plugin;
     std::string file, in, out;
     std::string from, to;  // format names that stand in for the extensions
+    std::string shell;
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
     bool lf = false, slashes = false;
     std::vector<std::string> maps;  // FROM=TO
@@ -22,7 +23,7 @@ struct Options {
 };
 
 // What an option's value is, for a shell to complete it.
-enum class ValueKind { None, File, Format, Number, Mapping };
+enum class ValueKind { None, File, Format, Number, Mapping, Choice };
 
 struct OptionInfo {
     // "--json" for an option, "FILE" for an argument in its place.
@@ -34,6 +35,8 @@ struct OptionInfo {
     std::variant<bool Options::*, unsigned Options::*, std::string Options::*, std::vector<std::string> Options::*>
         field;
     bool required = false;
+    // The words that a Choice takes.
+    std::span<const std::string_view> choices = {};
 };
 
 struct Command {
@@ -41,12 +44,16 @@ struct Command {
     std::string_view summary;
     std::vector<OptionInfo> options;
     int (*run)(const Options& options);
+    // Left out of the help and the completions: for the build, not for users.
+    bool hidden = false;
 };
 
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();
 Command AboutCommand();
+Command CompletionCommand();
+Command ManualCommand();
 // --version: w7p's version, then the plug-in's; status 2 when the plug-in cannot be asked.
 int PrintVersion(const Options& options);
 

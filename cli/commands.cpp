@@ -78,6 +78,7 @@ int Run(int argc, char** argv) {
     for (const Command& command : Commands()) {
         CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
         for (const OptionInfo& option : command.options) Add(*sub, option, o);
+        if (command.hidden) sub->group("");
         subcommands.emplace_back(&command, sub);
     }
     const auto parsed = [&]() -> const Command* {

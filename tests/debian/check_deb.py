@@ -11,9 +11,17 @@ import subprocess
 import sys
 
 DOC = "usr/share/doc/w7p/"
+MANUAL = "usr/share/man/man1/w7p.1.gz"
+# Where each shell looks for the completions of a Debian package.
+COMPLETIONS = {
+    "bash": "usr/share/bash-completion/completions/w7p",
+    "zsh": "usr/share/zsh/vendor-completions/_w7p",
+    "fish": "usr/share/fish/vendor_completions.d/w7p.fish",
+}
 CONTENTS = {
-    "usr/bin/w7p",
+    "usr/bin/w7p", MANUAL, *COMPLETIONS.values(),
     DOC + "README.md", DOC + "LICENSE", DOC + "copyright", DOC + "changelog.gz",
+    DOC + "docs/w7p.md", DOC + "docs/format.md",
 }
 
 
@@ -63,9 +71,16 @@ def main(source, work, version):
     lines = converted.stdout.splitlines()
     if converted.returncode != 0 or lines[:1] != ["#EXTM3U"] or "C:\\Music\\first.mp3" not in lines:
         failures.append(f"w7p convert: status {converted.returncode}, {converted.stdout!r} {converted.stderr!r}")
-    for name in ("README.md", "LICENSE"):
+    for name in ("README.md", "LICENSE", "docs/w7p.md"):
         if (unpacked / DOC / name).read_bytes() != (source / name).read_bytes():
             failures.append(f"{DOC}{name} differs from the tree's")
+    for shell, path in COMPLETIONS.items():
+        printed = run([str(w7p), "completion", shell]).stdout
+        if not printed or (unpacked / path).read_text() != printed:
+            failures.append(f"{path} is not what the package's w7p completion {shell} prints")
+    linted = run(["mandoc", "-T", "lint", str(unpacked / MANUAL)])
+    if linted.returncode != 0 or linted.stdout or linted.stderr:
+        failures.append(f"mandoc -T lint {MANUAL}: {linted.stdout}{linted.stderr}")
     if b"License: Expat\n Permission is hereby granted" not in (unpacked / DOC / "copyright").read_bytes():
         failures.append("the copyright file does not hold the licence")
 

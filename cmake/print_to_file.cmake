@@ -1,0 +1,17 @@
+# cmake -DOUTPUT=FILE -P print_to_file.cmake PROGRAM ARGUMENTS...: runs the program and
+# keeps what it prints in FILE, failing the build when it fails.
+set(command "")
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 0 ${last})
+    if(found_script)
+        list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} MATCHES "print_to_file\\.cmake$")
+        set(found_script ON)
+    endif()
+endforeach()
+execute_process(COMMAND ${command} OUTPUT_FILE ${OUTPUT}.new RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(REMOVE ${OUTPUT}.new)
+    message(FATAL_ERROR "${command}: ${status}")
+endif()
+file(RENAME ${OUTPUT}.new ${OUTPUT})

@@ -11,7 +11,7 @@ import sys
 import zipfile
 
 CONTENTS = {
-    "BMK_PL_W7P.dll", "w7p.exe", "README.md", "LICENSE",
+    "BMK_PL_W7P.dll", "w7p.exe", "README.md", "LICENSE", "w7p.ps1",
     "include/w7p_plugin.h", "include/w7p.hpp",
     "examples/minimal_host.c", "examples/edit_playlist.c", "examples/sample.w7p",
 }
@@ -58,6 +58,9 @@ def main(tree, work, name, wine_run, sample, objdump):
         lines = run.stdout.decode().splitlines()
         if run.returncode != 0 or len(lines) != 4 or '"C:\\\\Music\\\\first.mp3"' not in lines[0]:
             failures.append(f"w7p.exe list: status {run.returncode}, {run.stdout!r} {run.stderr!r}")
+    if (top / "w7p.ps1").exists() and b"Register-ArgumentCompleter -Native -CommandName 'w7p', 'w7p.exe'" \
+            not in (top / "w7p.ps1").read_bytes():
+        failures.append("w7p.ps1 registers no completion for w7p")
     for f in failures:
         print("FAIL:", f)
     print(f"{zip_path.name}: {len(names)} files, {zip_path.stat().st_size} bytes")

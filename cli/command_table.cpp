@@ -13,7 +13,7 @@ std::span<const Command> Commands() {
 
 std::span<const OptionInfo> ProgramOptions() {
     static const std::vector<OptionInfo> options{
-        {"--plugin", "", std::string(kPluginOptionHelp), ValueKind::File, &Options::plugin},
+        {"--plugin", "DLL", std::string(kPluginOptionHelp), ValueKind::File, &Options::plugin},
         {"--version", "", "print the version of w7p and of the plug-in", ValueKind::None, &Options::version},
     };
     return options;

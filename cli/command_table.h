@@ -48,6 +48,9 @@ struct Command {
     bool hidden = false;
 };
 
+// An argument in its place ("FILE"), not an option.
+inline bool IsArgument(const OptionInfo& option) { return !option.name.starts_with("-"); }
+
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();

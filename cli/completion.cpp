@@ -20,7 +20,6 @@ struct Place {
     bool files = false;                   // an argument is a file
 };
 
-bool IsArgument(const OptionInfo& option) { return !option.name.starts_with("-"); }
 bool TakesValue(const OptionInfo& option) { return !std::holds_alternative<bool Options::*>(option.field); }
 bool Repeats(const OptionInfo& option) { return std::holds_alternative<std::vector<std::string> Options::*>(option.field); }
 
@@ -150,18 +149,13 @@ std::string ZshAction(const OptionInfo& option) {
     return choices.empty() ? std::string(" ") : std::string("(").append(Joined(choices)).append(")");
 }
 
-std::string_view ValueName(const OptionInfo& option) {
-    if (!option.valueName.empty()) return option.valueName;
-    return option.kind == ValueKind::File ? "FILE" : option.kind == ValueKind::Number ? "N" : "VALUE";
-}
-
 std::string ZshSpecs(const Place& place, std::string_view indent) {
     std::string specs;
     std::size_t position = 0;
     for (const OptionInfo* option : place.options) {
         std::string spec = Repeats(*option) ? "*" : "";
         spec += std::string(option->name) + (TakesValue(*option) ? "=" : "") + "[" + ZshDescription(option->help) + "]";
-        if (TakesValue(*option)) spec += ":" + std::string(ValueName(*option)) + ":" + ZshAction(*option);
+        if (TakesValue(*option)) spec += ":" + std::string(option->valueName) + ":" + ZshAction(*option);
         specs += std::string(indent) + Quoted(spec) + " \\\n";
     }
     for (const OptionInfo* argument : place.arguments) {

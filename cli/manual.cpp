@@ -155,22 +155,15 @@ std::string Paragraph(std::string_view text) {
     return out;
 }
 
-// What --help shows for an option's value; a value without a name of its own gets its kind's.
-std::string_view ValueName(const OptionInfo& option) {
-    if (!option.valueName.empty() || std::holds_alternative<bool Options::*>(option.field)) return option.valueName;
-    return option.kind == ValueKind::File ? "FILE" : option.kind == ValueKind::Number ? "N" : "VALUE";
-}
-
-bool IsArgument(const OptionInfo& option) { return !option.name.starts_with("-"); }
 
 void AddOption(std::string& page, const OptionInfo& option) {
     page += ".TP\n";
     if (IsArgument(option)) {
         page += ".I " + Roff(option.name) + "\n";
-    } else if (ValueName(option).empty()) {
+    } else if (option.valueName.empty()) {
         page += ".B " + Roff(option.name) + "\n";
     } else {
-        page += ".BI " + Roff(option.name) + " \" " + Roff(ValueName(option)) + "\"\n";
+        page += ".BI " + Roff(option.name) + " \" " + Roff(option.valueName) + "\"\n";
     }
     page += Paragraph(option.help);
 }

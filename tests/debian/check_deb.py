@@ -90,7 +90,7 @@ def main(source, work, version):
         if said.returncode != 0:
             failures.append(f"lintian: status {said.returncode}")
     else:
-        print("lintian is not installed (scripts/setup installs it): not run")
+        failures.append("lintian is not installed (scripts/setup installs it)")
 
     for f in failures:
         print("FAIL:", f)

@@ -155,7 +155,6 @@ std::string Paragraph(std::string_view text) {
     return out;
 }
 
-
 void AddOption(std::string& page, const OptionInfo& option) {
     page += ".TP\n";
     if (IsArgument(option)) {

@@ -546,6 +546,12 @@ TEST(W7pEntries, SaveProblemIsWhatWouldNotReadBackTheSame) {
     for (const auto& [entry, saves] : cases) {
         EXPECT_EQ(W7pSaveProblem(entry) == nullptr, saves) << testing::PrintToString(entry);
     }
+    // A title one byte too long for a text with its space, never read: the length alone tells.
+    static const char kAnyBytes[1] = {};
+    const Entry tooLong("C:\\a.mp3", std::string_view(kAnyBytes, kMaxTextLength), 1, true);
+    const char* problem = W7pSaveProblem(tooLong);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_STREQ(problem, "the title is too long; entry left out");
 }
 
 }  // namespace

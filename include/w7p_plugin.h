@@ -1,10 +1,11 @@
 /*
  * Hosting BMK_PL_W7P.dll, the W7P playlist plug-in: everything a player needs, from C or
  * C++, without the plug-in's sources. It includes <windows.h> itself. Besides the plug-in's
- * interface it holds small helpers for hosts, written from that interface alone: texts
- * (W7pNewText, W7pJoinTexts, W7pAddRefText, W7pReleaseText), the export table
- * (W7pGetExports), failures caught without __try (W7pCall), and a reader and a writer that
- * apply the playlist rules (W7pReader, W7pWriter). include/w7p.hpp builds on it for C++.
+ * interface it holds small helpers for hosts, written from that interface alone: a ready
+ * memory manager (W7pProcessHeapManager), texts (W7pNewText, W7pJoinTexts, W7pAddRefText,
+ * W7pReleaseText), the export table (W7pGetExports), failures caught without __try
+ * (W7pCall), and a reader and a writer that apply the playlist rules (W7pReader,
+ * W7pWriter). include/w7p.hpp builds on it for C++; docs/hosting.md shows a host of each.
  *
  * Texts. Every text argument and result is a W7pText: the address of the first of its
  * 8-bit characters, NULL for the empty text. In front of the characters stand a 32-bit
@@ -326,8 +327,8 @@ static inline W7pText W7pJoinTexts(const W7pMemoryManager* m, const W7pRange* ra
  * it was, and a text the host released would then be read and released again:
  *
  *     W7pText mask = NULL;
- *     BMK_PL_Ext(&mask, n);             (mask is still NULL when n is not 1)
- *     W7pReleaseText(&heap, mask); mask = NULL;
+ *     BMK_PL_Ext(&mask, n);             (under W7pCall; mask is still NULL when n is not 1)
+ *     W7pReleaseText(W7pProcessHeapManager(), mask); mask = NULL;
  */
 #define W7P_EXPORTS(X)                                                                                       \
     X(1, Time, int32_t, (void))                                                                              \

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs examples/edit_playlist.cpp under Wine on a playlist with a refused line in the middle,
-checks what it printed and saved, reads that back with examples/minimal_host.c, and runs it
-once where no plug-in is to be found.
+checks what it printed and saved, reads that back with examples/minimal_host.c, has
+minimal_host read the playlist itself, and runs edit_playlist once where no plug-in is to be
+found.
 
   check_edit_playlist.py WINE_RUN EDIT_PLAYLIST_EXE MINIMAL_HOST_EXE WORK_FOLDER
 """
@@ -59,6 +60,13 @@ def main(wine_run, edit, minimal, work):
     back = subprocess.run([wine_run, minimal, str(target)], capture_output=True, timeout=120)
     if back.returncode != 0 or lf(back.stdout) != ENTRIES:
         failures.append(f"read back: status {back.returncode}, {back.stdout!r}")
+
+    # minimal_host on the playlist itself: the refused line reported, every entry printed, status 1.
+    run = subprocess.run([wine_run, minimal, str(source)], capture_output=True, timeout=120)
+    forward = b"".join(line + b"\n" for line in reversed(ENTRIES.splitlines()))
+    if run.returncode != 1 or lf(run.stdout) != forward or \
+            lf(run.stderr) != f"{source}:5: EConvertError: '4x' is not a valid integer value\n".encode():
+        failures.append(f"minimal_host on the playlist: status {run.returncode}, {run.stdout!r} {run.stderr!r}")
 
     # Alone in a folder, without the plug-in: a message that names the file, status 2.
     alone = work / "alone"

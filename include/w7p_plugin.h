@@ -116,7 +116,7 @@
 #error "w7p_plugin.h needs C99 or later (gcc: -std=c99)."
 #endif
 #if !defined(_M_IX86) && !defined(__i386__)
-#error "w7p_plugin.h is for 32-bit x86 Windows targets only: the plug-in is a 32-bit DLL, which only a 32-bit x86 process can load."
+#error "w7p_plugin.h is for 32-bit x86 Windows targets only: the plug-in is a 32-bit DLL."
 #endif
 
 #include <windows.h>

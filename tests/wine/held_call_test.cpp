@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -221,6 +222,7 @@ protected:
 
 TEST_P(HeldCallTest, EveryCHelperReportsTheRefusalAtEveryCallItMakes) {
     const W7pExports counted = CountedExports(used_->exports());
+    std::string tally;
     for (const HelperCase& c : kHelpers) {
         int calls = 0;
         for (int k = 0; k == 0 || k <= calls; ++k) {
@@ -245,7 +247,9 @@ TEST_P(HeldCallTest, EveryCHelperReportsTheRefusalAtEveryCallItMakes) {
             EXPECT_EQ(g_live, live) << "blocks left by the helper";
         }
         EXPECT_GT(calls, 0) << c.name << " made no call into the plug-in";
+        tally += std::string(tally.empty() ? "" : ", ") + c.name + " " + std::to_string(calls);
     }
+    std::printf("calls refused at each position: %s\n", tally.c_str());
 }
 
 struct CppCase {

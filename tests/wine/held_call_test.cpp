@@ -343,6 +343,50 @@ TEST(HeldCallCopies, TheOtherCopyAnswersWhileOneIsHeld) {
     DeleteFileW((folder + L"BMK_PL_W7P_other.dll").c_str());
 }
 
+// The race as a host meets it: one thread asks BMK_PL_DllInfo over and over while another
+// reads long path lines. Whichever call comes second is refused, and both go on.
+TEST_P(HeldCallTest, AReaderBesideAThreadOfQueriesGoesOn) {
+    const std::string line = "C:\\" + std::string(100000, 'a') + ".mp3";
+    std::atomic<bool> done{false};
+    long queries = 0, queriesRefused = 0, entries = 0, linesRefused = 0;
+    std::string otherQuery, otherLine;  // a failure other than the refusal, on either side
+    W7pReader reader;
+    W7pFailure failure;
+    ASSERT_TRUE(W7pReaderStart(&reader, &used_->exports(), &used_->memory(), ".W7P", 0, 1, &failure));
+    std::thread asking([&] {
+        while (!done) {
+            ++queries;
+            try {
+                used_->DllInfo();
+            } catch (const w7p::Failure& f) {
+                if (f.className == "EConcurrentCall")
+                    ++queriesRefused;
+                else
+                    otherQuery = f.what();
+            }
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        W7pEntry entry;
+        const int r = W7pReadLine(&reader, line.data(), line.size(), &entry, &failure);
+        if (r == W7P_READ_ENTRY) {
+            ++entries;
+            W7pReleaseEntry(&used_->memory(), &entry);
+        } else if (r == W7P_READ_FAILED && std::string(failure.className) == "EConcurrentCall") {
+            ++linesRefused;
+        } else if (r == W7P_READ_FAILED) {
+            otherLine = failure.className;
+        }
+    }
+    done = true;
+    asking.join();
+    EXPECT_TRUE(W7pReaderEnd(&reader, &failure));
+    EXPECT_EQ(otherQuery + otherLine, "");
+    EXPECT_EQ(entries + linesRefused, 2000);
+    std::printf("race: %ld entries, %ld lines refused; %ld queries, %ld refused\n", entries, linesRefused, queries,
+                queriesRefused);
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, HeldCallTest, ::testing::ValuesIn(kCopies),
                          [](const auto& info) { return std::string(info.index ? "SecondCopy" : "ThePlugin"); });
 

@@ -343,8 +343,9 @@ TEST(HeldCallCopies, TheOtherCopyAnswersWhileOneIsHeld) {
     DeleteFileW((folder + L"BMK_PL_W7P_other.dll").c_str());
 }
 
-// The race as a host meets it: one thread asks BMK_PL_DllInfo over and over while another
-// reads long path lines. Whichever call comes second is refused, and both go on.
+// The race as the report met it: one thread asks BMK_PL_DllInfo over and over while another
+// reads long path lines. Whichever call comes second is refused, and both go on. The race
+// mostly meets BMK_PL_In; the tests above hold every other call in turn.
 TEST_P(HeldCallTest, AReaderBesideAThreadOfQueriesGoesOn) {
     const std::string line = "C:\\" + std::string(100000, 'a') + ".mp3";
     std::atomic<bool> done{false};

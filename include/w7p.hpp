@@ -240,7 +240,9 @@ struct PlaylistEntry {
 };
 
 // A playlist read line by line through the plug-in (W7pReader): path lines and tag titles
-// told by address, a refused line thrown with its number while the next one reads on.
+// told by address, a refused line thrown with its number while the next one reads on. The
+// plug-in holds one playlist at a time, which the start of a Reader or a Writer empties:
+// read a playlist to its end before saving one.
 class Reader {
 public:
     // For a W7P file: stripExt off (titles made from a whole file name), useTags on.

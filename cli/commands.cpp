@@ -454,7 +454,8 @@ int Convert(const Options& options) {
         WarnM3uDataLeftOut(list->entries, list->listAttributes, outFormat.shown, notes);
         list->listAttributes.clear();
     }
-    const unsigned outCodePage = outFormat.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
+    const bool utf8 = outFormat.encoding == Encoding::Utf8 || outFormat.encoding == Encoding::Utf8OrAnsi;
+    const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
     if (list->codePage != outCodePage) {
         Recode(list->entries, list->codePage, outCodePage, BadPath::LeaveOut, notes, session.progress(), list->texts,
                &numbers);

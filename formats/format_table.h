@@ -10,19 +10,21 @@
 
 namespace w7p {
 
-enum class Format { W7p, M3u, M3u8, Pls, Xspf, Plain };
+enum class Format { W7p, M3u, M3u8, Pls, Xspf, Wpl, Zpl, Asx, B4s, Itunes, Plain };
 
 struct FormatInfo {
     Format format;
     std::string_view name;   // as --from and --to take it
     std::string_view shown;  // as messages name it
-    std::string_view extensions[2];
+    std::string_view extensions[3];
     // Null for W7P, which only the plug-in reads and writes.
     ReadResult (*read)(std::string_view text);
     WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
     Encoding encoding;
     // Has room for the #EXTINF attributes and directive lines of M3U.
     bool keepsM3uData;
+    // Read, never written (write is null).
+    bool readOnly = false;
 };
 
 std::span<const FormatInfo> Formats();

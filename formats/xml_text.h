@@ -1,0 +1,35 @@
+#pragma once
+// What the XML formats share in reading and writing their texts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace w7p {
+
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+std::string_view TrimXmlSpace(std::string_view t);
+bool IsXmlCharacter(char32_t c);
+
+// Escaped for element content; false when bytes that are no UTF-8, or characters that XML
+// cannot hold at all, had to become replacement characters. A CR is written as a reference,
+// since a parser turns a bare one into a LF.
+bool AppendXmlText(std::string& out, std::string_view text);
+// The same for an attribute's value between double quotes, where a parser makes a space of
+// a bare tab or line break.
+bool AppendXmlAttribute(std::string& out, std::string_view text);
+
+// Milliseconds as whole seconds, the half rounded up; nullopt for anything but digits, or
+// beyond 32 bits of seconds.
+std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t);
+
+// Bytes that are no UTF-8, made characters that XML can carry and given back afterwards:
+// each byte of 0x80 and up that starts no character becomes U+F780 + (byte - 0x80) of the
+// private use area (a text that is UTF-8 throughout stays as it is), and Restored turns them
+// back into their bytes. So a text in a code page reads through the XML parser unchanged.
+std::string Utf8WithBytesKept(std::string_view text);
+std::string Restored(std::string_view text);
+
+}  // namespace w7p

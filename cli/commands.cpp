@@ -21,6 +21,8 @@
 #include "cli/console.h"
 #include "cli/files.h"
 #include "core/playlist_format.h"
+#include "formats/asx.h"
+#include "formats/itunes.h"
 #include "formats/playlist_formats.h"
 #include "cli/table.h"
 #include "core/text.h"
@@ -40,6 +42,7 @@ struct Options {
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
     bool lf = false, slashes = false;
     std::vector<std::string> maps;  // FROM=TO
+    std::string playlist;  // of a library: its name or number, or "all"
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
 };
 
@@ -181,16 +184,49 @@ Text ReadText(const std::string& name, const FormatInfo& format, Session& sessio
 
 W7pReadFlags ReadFlags(const Options& options) { return {!options.noTags, options.stripExt}; }
 
+const FormatInfo& InputFormat(const std::string& name, const Options& options) {
+    const FormatInfo& format = FormatOf(name, options.from, false);
+    if (!options.playlist.empty() && format.format != Format::Itunes) {
+        throw Failure{"--playlist " + options.playlist + ": " + Shown(name) +
+                      " is no iTunes or Music library, the one kind of file that holds playlists to choose from"};
+    }
+    return format;
+}
+
+Library LibraryOf(std::string_view bytes, const std::string& name) {
+    Library library = ReadLibrary(bytes);
+    if (!library.refused.empty()) throw Failure{Shown(name) + ": " + library.refused};
+    return library;
+}
+
+// The entries of the library's playlist that choice names.
+ReadResult ChosenPlaylist(std::string_view bytes, const std::string& name, const std::string& choice) {
+    const Library library = LibraryOf(bytes, name);
+    if (choice.empty()) {
+        throw Failure{Shown(name) + " is an iTunes or Music library of " +
+                      Counted(library.playlists.size(), "playlist", "playlists") +
+                      ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
+                      "' shows them), or write them all into a folder with --playlist all"};
+    }
+    std::string error;
+    const std::optional<std::size_t> index = ChoosePlaylist(library, choice, error);
+    if (!index) throw Failure{"--playlist " + choice + ": " + error};
+    ReadResult read = LibraryPlaylistEntries(library, *index);
+    read.warnings.insert(read.warnings.begin(), library.warnings.begin(), library.warnings.end());
+    return read;
+}
+
 // Reads a playlist in its own code page; nullopt when --strict stops at its warnings.
 std::optional<Playlist> Read(const std::string& name, const Options& options, Session& session, bool& warned) {
-    const FormatInfo& format = FormatOf(name, options.from, false);
+    const FormatInfo& format = InputFormat(name, options);
     Text text = ReadText(name, format, session);
     std::vector<Warning>& warnings = text.warnings;
     Playlist list{&format, text.codePage, std::make_unique<const std::string>(std::move(text.bytes)), {}, {}, {}};
     const std::string& bytes = *list.bytes;
-    ReadResult read = format.read ? format.read(bytes)
-                                  : ReadW7p(session.Plugin(), bytes, W7pExtension(name),
-                                            ReadFlags(options), session.progress());
+    ReadResult read = format.format == Format::Itunes ? ChosenPlaylist(bytes, name, options.playlist)
+                      : format.read                   ? format.read(bytes)
+                                                      : ReadW7p(session.Plugin(), bytes, W7pExtension(name),
+                                                                ReadFlags(options), session.progress());
     if (!read.refused.empty()) throw Failure{Shown(name) + ": " + read.refused};
     list.entries = std::move(read.entries);
     list.listAttributes = std::move(read.listAttributes);
@@ -342,10 +378,60 @@ void PrintTable(const std::vector<EntryView>& entries, Output& out) {
     }
 }
 
+// A library's playlists, one a row (or a JSON object a line): number, entries, kind, name.
+int ListLibrary(const Options& options, Session& session, const FormatInfo& format) {
+    bool warned = false;
+    Text text = ReadText(options.file, format, session);
+    const Library library = LibraryOf(text.bytes, options.file);
+    text.warnings.insert(text.warnings.end(), library.warnings.begin(), library.warnings.end());
+    if (Stops(options, session, Shown(options.file), text.warnings, warned)) return Refused("nothing listed");
+    session.progress().Done();
+    Output out;
+    std::string& t = out.text();
+    const std::vector<LibraryPlaylist>& all = library.playlists;
+    if (options.json) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::string_view kind = KindName(all[i].kind);
+            const nlohmann::ordered_json line = {{"number", i + 1},
+                                                 {"name", all[i].name},
+                                                 {"entries", all[i].items.size()},
+                                                 {"kind", kind.empty() ? "playlist" : std::string(kind)}};
+            t.append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).push_back('\n');
+            out.Maybe();
+        }
+        return warned ? kWarned : kDone;
+    }
+    const std::size_t numberWidth = std::max<std::size_t>(1, std::to_string(all.size()).size());
+    std::size_t entriesWidth = 7, kindWidth = 4;
+    for (const LibraryPlaylist& p : all) {
+        entriesWidth = std::max(entriesWidth, std::to_string(p.items.size()).size());
+        kindWidth = std::max(kindWidth, KindName(p.kind).size());
+    }
+    auto cell = [&t](std::string_view text, std::size_t width, bool right) {
+        const std::string pad(width > text.size() ? width - text.size() : 0, ' ');
+        t.append(right ? pad : "").append(text).append(right ? "" : pad).append("  ");
+    };
+    cell("#", numberWidth, true);
+    cell("Entries", entriesWidth, true);
+    cell("Kind", kindWidth, false);
+    t.append("Name\n");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        cell(std::to_string(i + 1), numberWidth, true);
+        cell(std::to_string(all[i].items.size()), entriesWidth, true);
+        cell(KindName(all[i].kind), kindWidth, false);
+        t.append(Printable(all[i].name)).push_back('\n');
+        out.Maybe();
+    }
+    return warned ? kWarned : kDone;
+}
+
 int List(const Options& options) {
     Session session(options);
     bool warned = false;
-    const FormatInfo& format = FormatOf(options.file, options.from, false);
+    const FormatInfo& format = InputFormat(options.file, options);
+    if (format.format == Format::Itunes && (options.playlist.empty() || options.playlist == "all")) {
+        return ListLibrary(options, session, format);
+    }
     // W7P entries point into the text they were read from (kept for them), so that a long
     // playlist is held once; the other formats' entries hold their own texts.
     Text text;
@@ -433,15 +519,19 @@ void RewritePaths(std::vector<Entry>& entries, unsigned cp, const PathRewrite& r
     numbers.resize(kept);
 }
 
-int Convert(const Options& options) {
-    Session session(options);
+const FormatInfo& OutputFormat(const Options& options) {
     const FormatInfo& outFormat = FormatOf(options.out, options.to, true);
+    if (outFormat.readOnly) throw Failure{"w7p reads " + std::string(outFormat.shown) + " but does not write it"};
     if (options.lf && !outFormat.write) throw Failure{"--lf: W7P text ends every line in CR LF, as the plug-in writes it"};
     if (options.slashes && !outFormat.write) throw Failure{"--slashes: W7P path lines take backslashes"};
+    return outFormat;
+}
+
+// Writes the playlist read from shownIn into the file out (or standard output) in outFormat.
+int WriteConverted(const Options& options, Session& session, Playlist* list, const FormatInfo& outFormat,
+                   const std::string& out, const std::string& shownIn, bool& warned) {
     const PathRewrite rewrite{Mappings(options), !outFormat.write, options.slashes};
-    bool warned = false;
-    std::optional<Playlist> list = Read(options.in, options, session, warned);
-    const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
+    const std::string shownOut = Shown(out, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
@@ -454,6 +544,7 @@ int Convert(const Options& options) {
         WarnM3uDataLeftOut(list->entries, list->listAttributes, outFormat.shown, notes);
         list->listAttributes.clear();
     }
+    if (outFormat.format != Format::Asx) WarnXmlDataLeftOut(list->entries, outFormat.shown, notes);
     const bool utf8 = outFormat.encoding == Encoding::Utf8 || outFormat.encoding == Encoding::Utf8OrAnsi;
     const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
     if (list->codePage != outCodePage) {
@@ -471,9 +562,9 @@ int Convert(const Options& options) {
     // it is never held whole; standard output gets it whole at the end, as a file would
     // once in place. What fails with the file is said where a write of the whole text
     // would have said it: after the warnings, and only if the file is to be replaced.
-    const bool toFile = options.out != kStandard;
+    const bool toFile = out != kStandard;
     FileWriter file;
-    std::string fileError = toFile ? file.Open(options.out) : std::string();
+    std::string fileError = toFile ? file.Open(out) : std::string();
     TextPieces pieces;
     if (toFile) {
         pieces = [&](std::string_view piece) {
@@ -483,7 +574,7 @@ int Convert(const Options& options) {
     const WriteOptions layout(options.lf ? "\n" : kLineBreak, list->listAttributes, pieces);
     HostString saved;  // the W7P text for standard output, where the plug-in made it
     WriteResult written = outFormat.write ? outFormat.write(list->entries, layout)
-                                          : WriteW7p(session.Plugin(), list->entries, W7pExtension(options.out),
+                                          : WriteW7p(session.Plugin(), list->entries, W7pExtension(out),
                                                      session.progress(), pieces, saved);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = numbers[w.entry - 1];
@@ -491,7 +582,7 @@ int Convert(const Options& options) {
     if (Stops(options, session, shownIn, written.warnings, warned)) return Refused(notWritten);
     session.progress().Done();
     const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
-    if (written.written == 0 && toFile && IsExistingFile(options.out)) {
+    if (written.written == 0 && toFile && IsExistingFile(out)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());
         return kWarned;
@@ -509,6 +600,57 @@ int Convert(const Options& options) {
     }
     if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return warned ? kWarned : kDone;
+}
+
+// Every playlist of the user's own in the library, each into a file of its name in the folder
+// options.out.
+int ConvertLibrary(const Options& options, Session& session, const FormatInfo& inFormat) {
+    if (options.to.empty()) {
+        throw Failure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
+                      ": name their format with --to (" + FormatNames() + ")"};
+    }
+    if (options.out == kStandard) throw Failure{"--playlist all writes into a folder, not to standard output"};
+    const FormatInfo& outFormat = OutputFormat(options);
+    bool warned = false;
+    Text text = ReadText(options.in, inFormat, session);
+    const Library library = LibraryOf(text.bytes, options.in);
+    text.warnings.insert(text.warnings.end(), library.warnings.begin(), library.warnings.end());
+    if (Stops(options, session, Shown(options.in), text.warnings, warned)) return Refused("nothing written");
+    if (const std::string error = MakeFolder(options.out); !error.empty()) {
+        throw Failure{"cannot make the folder " + Shown(options.out) + ": " + error};
+    }
+    std::vector<std::size_t> chosen;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < library.playlists.size(); ++i) {
+        if (!IsUsers(library.playlists[i].kind)) continue;
+        chosen.push_back(i);
+        names.push_back(library.playlists[i].name);
+    }
+    const std::vector<std::string> files = SafeFileNames(names, outFormat.extensions[0]);
+    const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
+    int status = kDone;
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        ReadResult read = LibraryPlaylistEntries(library, chosen[k]);
+        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(chosen[k] + 1) + ")";
+        Playlist list{&inFormat, text.codePage, nullptr, std::move(read.entries), {}, std::move(read.texts)};
+        bool listWarned = false;
+        const bool stops = Stops(options, session, shownIn, read.warnings, listWarned);
+        const std::string out = options.out + (separated ? "" : "/") + files[k];
+        const int one = stops ? Refused(Shown(out, true) + " not written")
+                              : WriteConverted(options, session, &list, outFormat, out, shownIn, listWarned);
+        status = std::max(status, listWarned && one == kDone ? int{kWarned} : one);
+    }
+    return std::max(status, warned ? int{kWarned} : int{kDone});
+}
+
+int Convert(const Options& options) {
+    Session session(options);
+    const FormatInfo& inFormat = InputFormat(options.in, options);
+    if (inFormat.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(options, session, inFormat);
+    const FormatInfo& outFormat = OutputFormat(options);
+    bool warned = false;
+    std::optional<Playlist> list = Read(options.in, options, session, warned);
+    return WriteConverted(options, session, list ? &*list : nullptr, outFormat, options.out, Shown(options.in), warned);
 }
 
 int About(const Options& options) {
@@ -562,6 +704,10 @@ int Run(int argc, char** argv) {
     CLI::App* list = app.add_subcommand("list", "Print a playlist's entries as a table: number, duration, title, path");
     list->add_option("FILE", o.file, "the playlist (" + FormatExtensions() + ", or - for standard input)")->required();
     list->add_flag("--json", o.json, "one JSON object a line: number, path, title, duration, tagged");
+    list->add_option("--playlist", o.playlist,
+                     "of an iTunes or Music library: list this playlist's entries (by its name or number) "
+                     "rather than the playlists")
+        ->type_name("NAME|NUMBER");
     AddReadingOptions(*list, o);
 
     CLI::App* convert = app.add_subcommand(
@@ -579,6 +725,10 @@ int Run(int argc, char** argv) {
                         "paths alike; repeatable, the longest FROM wins)")
         ->allow_extra_args(false)
         ->type_name("FROM=TO");
+    convert->add_option("--playlist", o.playlist,
+                        "of an iTunes or Music library: convert this playlist (by its name or number), or with "
+                        "all every playlist of the user's, each into OUT, a folder, as NAME.EXT")
+        ->type_name("NAME|NUMBER|all");
     convert->add_flag("--slashes", o.slashes, "write relative paths with slashes instead of backslashes (not for W7P)");
     convert->add_flag("--lf", o.lf, "end the lines of the output in LF instead of CR LF (not for W7P)");
 

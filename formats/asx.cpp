@@ -69,9 +69,10 @@ public:
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an ASX <asx>; nothing read");
             entries_.clear();
         } else if (entryrefs_) {
-            report_.AtLine(entryrefLine_, "the playlist refers to " + std::to_string(entryrefs_) +
-                                              (entryrefs_ == 1 ? " other playlist" : " other playlists") +
-                                              " (<entryref>), which are not read");
+            report_.AtLine(entryrefLine_, entryrefs_ == 1
+                                              ? std::string("1 <entryref> (a playlist within the playlist) is not followed")
+                                              : std::to_string(entryrefs_) +
+                                                    " <entryref>s (playlists within the playlist) are not followed");
         }
         ReadResult result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);

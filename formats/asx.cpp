@@ -82,7 +82,10 @@ public:
 private:
     void Start(const XmlEvent& event) {
         Node node = Node::Other;
-        const Node parent = open_.empty() ? Node::Other : open_.back();
+        // An element left open, as <ref href="x"> often is, holds what follows it: what
+        // counts is the nearest element that the reader knows.
+        const auto known = std::find_if(open_.rbegin(), open_.rend(), [](Node n) { return n != Node::Other; });
+        const Node parent = known == open_.rend() ? Node::Other : *known;
         if (!rootSeen_) {
             rootSeen_ = true;
             rootLine_ = event.line;

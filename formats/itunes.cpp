@@ -275,8 +275,7 @@ ReadResult LibraryPlaylistEntries(const Library& library, std::size_t index) {
                           "the library has no track " + std::to_string(playlist.items[i]) + "; left out");
         }
     }
-    result.warnings = library.warnings;
-    for (Warning& w : report.Take()) result.warnings.push_back(std::move(w));
+    result.warnings = report.Take();
     return result;
 }
 

@@ -57,7 +57,7 @@ Library ReadLibrary(std::string_view text);
 // percent-decoded: file://localhost/C:/... a drive path, file:///Users/... a POSIX one; other
 // URLs as they stand), "Artist - Name" (or whichever is given) as its title, Total Time as its
 // duration. A track without a Location (a stream, or one in the cloud) is left out with a
-// warning.
+// warning. The library's own warnings are not among the result's.
 ReadResult LibraryPlaylistEntries(const Library& library, std::size_t index);
 
 // Every track of the library, in its order, as entries are made above: what the library reads

@@ -119,6 +119,32 @@ std::string WithoutExternalDoctype(std::string_view text) {
     return out;
 }
 
+// Where the first reference to an entity that XML does not define stands, outside comments,
+// CDATA and processing instructions; npos for none. Wine's XmlLite passes such a reference
+// over as text, where XML (and expat) have an error.
+std::size_t UndefinedReference(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        const std::size_t close = rest.starts_with("<!--")        ? rest.find("-->")
+                                  : rest.starts_with("<![CDATA[") ? rest.find("]]>")
+                                  : rest.starts_with("<?")        ? rest.find("?>")
+                                                                  : 0;
+        // The parser says what is wrong with these, and refuses a document type that is left.
+        if (close == std::string_view::npos || rest.starts_with("<!DOCTYPE")) return std::string_view::npos;
+        if (close > 0) {
+            i += close;
+            continue;
+        }
+        if (text[i] != '&') continue;
+        const std::size_t end = rest.find(';');
+        const std::string_view name = rest.substr(1, end == std::string_view::npos ? 0 : end - 1);
+        const bool known = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos" ||
+                           name.starts_with('#');
+        if (!known) return i;
+    }
+    return std::string_view::npos;
+}
+
 // The text behind a declaration of our own that names UTF-8, in place of its byte-order mark
 // and declaration (each line break of which follows ours, so that lines count the same). The
 // text is in UTF-8 whatever its declaration names, but XmlLite holds to the name, and knows
@@ -203,6 +229,10 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
         if (!NextCodePoint(text, i)) return XmlError{lineAt(start), Message(MX_E_ENCODING)};
     }
     const std::string document = WithOurDeclaration(text);
+    if (const std::size_t at = UndefinedReference(document); at != std::string_view::npos) {
+        const auto line = 1 + std::count(document.begin(), document.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        return XmlError{static_cast<std::size_t>(line), std::string(kUndefinedEntity)};
+    }
     // Wine's XmlLite stops the program on a text that ends right after its declaration.
     if (document.find('<', kDeclaration.size()) == std::string::npos) return XmlError{lineAt(text.size()), std::string(kNoElement)};
     const ComPtr<ISequentialStream> stream(new (std::nothrow) WholeCharacterStream(document));

@@ -216,15 +216,6 @@ ReadResult ReadReference(std::string_view text) {
     return result;
 }
 
-// Why the text cannot be an href, or null.
-const char* HrefProblem(std::string_view text) {
-    std::string scratch;
-    if (TrimXmlSpace(text).empty()) return "is blank";
-    if (TrimXmlSpace(text).size() != text.size()) return "begins or ends with a blank, which ASX readers drop";
-    if (!AppendXmlAttribute(scratch, text)) return "holds bytes that are no UTF-8 or characters that XML cannot hold";
-    return nullptr;
-}
-
 }  // namespace
 
 ReadResult ReadAsx(std::string_view text) {
@@ -250,8 +241,8 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
     std::string item;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (const char* problem = HrefProblem(entry.path)) {
-            report.AtEntry(i + 1, std::string("the path ") + problem + "; entry left out");
+        if (const std::string problem = AttributeProblem(entry.path, "ASX"); !problem.empty()) {
+            report.AtEntry(i + 1, "the path " + problem + "; entry left out");
             continue;
         }
         item.assign("  <entry>").append(br);
@@ -276,8 +267,8 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
         AppendXmlAttribute(item, entry.path);
         item.append("\"/>").append(br);
         for (const std::string& fallback : entry.xmlData().asxFallbacks) {
-            if (const char* problem = HrefProblem(fallback)) {
-                report.AtEntry(i + 1, std::string("a fallback ") + problem + "; left out");
+            if (const std::string problem = AttributeProblem(fallback, "ASX"); !problem.empty()) {
+                report.AtEntry(i + 1, "a fallback " + problem + "; left out");
                 continue;
             }
             item.append("    <ref href=\"");

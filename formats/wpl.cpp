@@ -57,8 +57,21 @@ private:
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(src));
         XmlData kept;
+        bool durationRead = true;
+        if (const std::optional<std::string_view> duration = AttributeOf(event, "duration")) {
+            if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
+                entry.duration = *seconds;
+            } else {
+                durationRead = false;
+                report_.AtLine(event.line, "the duration is not a whole number of milliseconds within 32 bits of "
+                                           "seconds; the entry has no duration");
+            }
+        }
+        // What was unreadable is not written again.
         for (const XmlAttribute& a : event.attributes) {
-            if (a.ns.empty() && a.name != "src") kept.wplAttributes.emplace_back(a.name, a.value);
+            if (a.ns.empty() && a.name != "src" && (durationRead || a.name != "duration")) {
+                kept.wplAttributes.emplace_back(a.name, a.value);
+            }
         }
         const std::string_view artist = AttributeOf(event, "trackArtist").value_or("");
         const std::string_view title = AttributeOf(event, "trackTitle").value_or("");
@@ -66,14 +79,6 @@ private:
             entry.tagged = true;
             const std::string both = std::string(artist).append(" - ").append(title);
             entry.title = texts_.Keep(artist.empty() ? title : title.empty() ? artist : std::string_view(both));
-        }
-        if (const std::optional<std::string_view> duration = AttributeOf(event, "duration")) {
-            if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
-                entry.duration = *seconds;
-            } else {
-                report_.AtLine(event.line, "the duration is not a whole number of milliseconds within 32 bits of "
-                                           "seconds; the entry has no duration");
-            }
         }
         if (!kept.empty()) entry.xml = std::make_shared<const XmlData>(std::move(kept));
     }
@@ -86,16 +91,6 @@ private:
     TextStore texts_;
     WarningList report_;
 };
-
-// Why the entry cannot be written, or null.
-const char* Unwritable(const Entry& entry) {
-    if (TrimXmlSpace(entry.path).empty()) return "the path is blank; entry left out";
-    std::string scratch;
-    if (!AppendXmlAttribute(scratch, entry.path)) {
-        return "the path holds bytes that are no UTF-8 or characters that XML cannot hold; entry left out";
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -116,7 +111,7 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
     const std::string_view br = options.lineBreak;
     std::size_t count = 0, titles = 0, durations = 0;
     for (const Entry& entry : entries) {
-        if (Unwritable(entry)) continue;
+        if (!AttributeProblem(entry.path, "WPL").empty()) continue;
         ++count;
         // Attributes from a WPL text carry its titles and durations back.
         if (!entry.xmlData().wplAttributes.empty()) continue;
@@ -132,8 +127,8 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
     out.append("    </head>").append(br).append("    <body>").append(br).append("        <seq>").append(br);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (const char* problem = Unwritable(entry)) {
-            report.AtEntry(i + 1, problem);
+        if (const std::string problem = AttributeProblem(entry.path, "WPL"); !problem.empty()) {
+            report.AtEntry(i + 1, "the path " + problem + "; entry left out");
             continue;
         }
         out.append("            <media src=\"");

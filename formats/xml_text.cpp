@@ -59,6 +59,16 @@ bool IsXmlCharacter(char32_t c) {
 bool AppendXmlText(std::string& out, std::string_view text) { return AppendEscaped(out, text, false); }
 bool AppendXmlAttribute(std::string& out, std::string_view text) { return AppendEscaped(out, text, true); }
 
+std::string AttributeProblem(std::string_view text, std::string_view format) {
+    if (TrimXmlSpace(text).empty()) return "is blank";
+    if (TrimXmlSpace(text).size() != text.size()) {
+        return "begins or ends with a blank, which " + std::string(format) + " readers drop";
+    }
+    std::string scratch;
+    if (!AppendXmlAttribute(scratch, text)) return "holds bytes that are no UTF-8 or characters that XML cannot hold";
+    return {};
+}
+
 std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t) {
     if (t.empty()) return std::nullopt;
     std::uint64_t ms = 0;

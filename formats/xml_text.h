@@ -21,6 +21,11 @@ bool AppendXmlText(std::string& out, std::string_view text);
 // a bare tab or line break.
 bool AppendXmlAttribute(std::string& out, std::string_view text);
 
+// Why the text cannot be the value of an attribute that readers take without blanks at
+// either end ("is blank", "begins or ends with a blank, which FORMAT readers drop", "holds
+// bytes that are no UTF-8 ..."), or the empty text when it can.
+std::string AttributeProblem(std::string_view text, std::string_view format);
+
 // Milliseconds as whole seconds, the half rounded up; nullopt for anything but digits, or
 // beyond 32 bits of seconds.
 std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t);

@@ -136,8 +136,8 @@ private:
         Entry& entry = entries_.emplace_back(texts_.Keep(entry_.refs.front()));
         if (entry_.title || entry_.author) {
             entry.tagged = true;
-            const std::string both = entry_.author.value_or("") + " - " + entry_.title.value_or("");
-            entry.title = texts_.Keep(!entry_.author ? *entry_.title : !entry_.title ? *entry_.author : both);
+            const std::string author = entry_.author.value_or(""), title = entry_.title.value_or("");
+            entry.title = texts_.Keep(author.empty() ? title : title.empty() ? author : author + " - " + title);
         }
         if (entry_.duration && *entry_.duration >= 0) entry.duration = *entry_.duration;
         if (entry_.refs.size() > 1) {

@@ -84,8 +84,8 @@ private:
 
     void Add() {
         std::string_view path = item_.playstring;
-        if (StartsWithNoCase(path, "file:")) path.remove_prefix(5);
-        if (TrimXmlSpace(path).empty()) {
+        if (StartsWithNoCase(path, "file:")) path = TrimXmlSpace(path.substr(5));
+        if (path.empty()) {
             report_.AtLine(item_.line, "an <entry> without a Playstring to play; left out");
             return;
         }

@@ -3,7 +3,7 @@
 the same commands, byte for byte the same results (the info line's date aside).
 
   differential_test.py collect FOLDER     the inputs into FOLDER: every playlist that the
-                                          w7p tests write, the reader fuzzers' corpus, and a
+                                          w7p tests write or read, the reader fuzzers' corpora, and a
                                           generated playlist of 100,000 varied entries
   differential_test.py compare FOLDER     each input through both, in the locale of LC_ALL
 
@@ -27,7 +27,10 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
-OUTPUT_FORMATS = ["w7p", "m3u", "m3u8", "pls", "xspf", "txt"]
+OUTPUT_FORMATS = ["w7p", "m3u", "m3u8", "pls", "xspf", "wpl", "asx", "txt"]
+# The kept inputs of the XML readers' fuzzers, read as files of these extensions.
+XML_CORPORA = [("xspf_read", "xspf"), ("wpl_read", "wpl"), ("asx_read", "asx"), ("b4s_read", "b4s"),
+               ("itunes_read", "xml")]
 # Fixtures larger than this only take time: the generated playlist stands for size.
 LARGEST_FIXTURE = 1 << 20
 
@@ -144,6 +147,11 @@ def collect(folder):
         for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
             inputs[f"corpus-{corpus}-{path.name}.w7p"] = convert(path.read_bytes())
             inputs[f"corpus-{corpus}-{path.name}-raw.w7p"] = path.read_bytes()
+    for path in sorted((ROOT / "tests" / "fixtures").iterdir()):
+        inputs[f"fixture-{path.name}"] = path.read_bytes()
+    for corpus, ext in XML_CORPORA:
+        for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
+            inputs[f"corpus-{corpus}-{path.name}.{ext}"] = path.read_bytes()
     inputs["generated-100k.w7p"] = generated_playlist()
     for name, data in inputs.items():
         (folder / name).write_bytes(data)

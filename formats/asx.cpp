@@ -222,14 +222,8 @@ ReadResult ReadAsx(std::string_view text) {
     if (IsReferenceText(text)) return ReadReference(text);
     const std::string utf8 = Utf8WithBytesKept(text);
     AsxReader reader(utf8.size() != text.size());
-    const std::string document = TolerantXml(utf8);
-    const std::optional<XmlError> error = ParseXml(document, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
-        WarningList report;
-        report.AtLine(error->line, "the ASX text cannot be read (" + error->message + "); nothing read");
-        return {{}, report.Take()};
-    }
-    return reader.Finish();
+    // Tidied, the text is well-formed: the parser fails only where the machine does.
+    return ReadXmlWith(TolerantXml(utf8), reader);
 }
 
 WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& options) {

@@ -126,13 +126,7 @@ private:
 
 ReadResult ReadB4s(std::string_view text) {
     B4sReader reader;
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
-        WarningList report;
-        report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
-        return {{}, report.Take()};
-    }
-    return reader.Finish();
+    return ReadXmlWith(text, reader);
 }
 
 }  // namespace w7p

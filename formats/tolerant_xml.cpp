@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "formats/utf8.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -13,24 +14,6 @@ namespace {
 // ASCII only: which other characters a name may hold, parsers disagree.
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-void AppendCodePoint(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // The character that the reference at the start of t stands for, and its length; nullopt
 // when t begins no reference that XML knows without a document type.
@@ -63,7 +46,7 @@ std::string Decoded(std::string_view t) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '&') {
             if (const auto reference = Reference(t.substr(i))) {
-                AppendCodePoint(out, reference->first);
+                AppendUtf8(out, reference->first);
                 i += reference->second - 1;
                 continue;
             }

@@ -96,13 +96,7 @@ private:
 
 ReadResult ReadWpl(std::string_view text) {
     WplReader reader;
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
-        WarningList report;
-        report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
-        return {{}, report.Take()};
-    }
-    return reader.Finish();
+    return ReadXmlWith(text, reader);
 }
 
 WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& options) {

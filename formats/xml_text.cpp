@@ -8,12 +8,6 @@ namespace {
 // U+F780..U+F7FF in UTF-8: EF 9E 80..EF 9F BF.
 constexpr char32_t kKeptByteBase = 0xF780;
 
-void AppendUtf8(std::string& out, char32_t c) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-}
-
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     bool clean = true;
     for (std::size_t i = 0; i < text.size();) {

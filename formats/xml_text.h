@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/playlist.h"
+#include "formats/xml_events.h"
+
 namespace w7p {
 
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
@@ -25,6 +28,17 @@ bool AppendXmlAttribute(std::string& out, std::string_view text);
 // either end ("is blank", "begins or ends with a blank, which FORMAT readers drop", "holds
 // bytes that are no UTF-8 ..."), or the empty text when it can.
 std::string AttributeProblem(std::string_view text, std::string_view format);
+
+// What a reader that takes the XML events (reader.On) and gives its result (reader.Finish)
+// reads of the text; where the text stops being well-formed, nothing, and a warning that says so.
+template <typename Reader>
+ReadResult ReadXmlWith(std::string_view text, Reader& reader) {
+    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
+    if (!error) return reader.Finish();
+    WarningList report;
+    report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
+    return {{}, report.Take()};
+}
 
 // Milliseconds as whole seconds, the half rounded up; nullopt for anything but digits, or
 // beyond 32 bits of seconds.

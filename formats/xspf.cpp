@@ -153,13 +153,7 @@ bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 ReadResult ReadXspf(std::string_view text) {
     XspfReader reader;
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
-        WarningList report;
-        report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
-        return {{}, report.Take()};
-    }
-    return reader.Finish();
+    return ReadXmlWith(text, reader);
 }
 
 WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& options) {

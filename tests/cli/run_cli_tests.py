@@ -649,11 +649,11 @@ class Pipes(W7pTest):
     def test_what_names_no_format_is_a_usage_error(self):
         cases = [
             (["list", "-"], "w7p: standard input has no extension to tell its format; name it with --from "
-                            "(w7p, m3u, m3u8, pls, xspf or txt)"),
+                            "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
             (["convert", SAMPLE, "-"], "w7p: standard output has no extension to tell its format; name it with --to "
-                                       "(w7p, m3u, m3u8, pls, xspf or txt)"),
-            (["convert", "--to", "wpl", SAMPLE, "-"], "w7p: --to wpl: not a format that w7p knows "
-                                                      "(w7p, m3u, m3u8, pls, xspf or txt)"),
+                                       "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+            (["convert", "--to", "wma", SAMPLE, "-"], "w7p: --to wma: not a format that w7p knows "
+                                                      "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
             (["convert", "--lf", SAMPLE, self.dir / "out.w7p"],
              "w7p: --lf: W7P text ends every line in CR LF, as the plug-in writes it"),
         ]
@@ -691,14 +691,14 @@ class Errors(W7pTest):
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
-            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)'),
+            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)'),
             (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
              f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
-            (["convert", SAMPLE, self.dir / "out.asx"],
-             f"w7p: {self.dir / 'out.asx'}: not a playlist extension that w7p knows "
-             "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
-            (["list", self.dir / "in.wpl"], f"w7p: {self.dir / 'in.wpl'}: not a playlist extension that w7p knows "
-                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
+            (["convert", SAMPLE, self.dir / "out.wma"],
+             f"w7p: {self.dir / 'out.wma'}: not a playlist extension that w7p knows "
+             "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
+            (["list", self.dir / "in.wma"], f"w7p: {self.dir / 'in.wma'}: not a playlist extension that w7p knows "
+                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
             (["--plugin", self.dir / "none.dll", "list", SAMPLE],
              f"w7p: cannot load the plug-in {self.dir / 'none.dll'}: Module not found"),
             (["list", "--codepage", "50220", SAMPLE],

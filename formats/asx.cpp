@@ -64,7 +64,7 @@ public:
         }
     }
 
-    ReadResult Finish() {
+    Playlist Finish() {
         if (rootName_ != "asx") {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an ASX <asx>; nothing read");
             entries_.clear();
@@ -74,7 +74,7 @@ public:
                                               : std::to_string(entryrefs_) +
                                                     " <entryref>s (playlists within the playlist) are not followed");
         }
-        ReadResult result(std::move(entries_), report_.Take());
+        Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
         return result;
     }
@@ -173,7 +173,7 @@ bool IsReferenceText(std::string_view text) {
 }
 
 // [Reference] with Ref1=, Ref2=, ...: one entry, played from the first, in order of number.
-ReadResult ReadReference(std::string_view text) {
+Playlist ReadReference(std::string_view text) {
     WarningList report;
     std::map<std::uint64_t, std::string_view> refs;
     LineCursor cursor(text);
@@ -201,7 +201,7 @@ ReadResult ReadReference(std::string_view text) {
             report.AtLine(line.number, "a second reference of this number; the first one stays");
         }
     }
-    ReadResult result;
+    Playlist result;
     if (!refs.empty()) {
         Entry& entry = result.entries.emplace_back(refs.begin()->second);
         if (refs.size() > 1) {
@@ -218,7 +218,7 @@ ReadResult ReadReference(std::string_view text) {
 
 }  // namespace
 
-ReadResult ReadAsx(std::string_view text) {
+Playlist ReadAsx(std::string_view text, const ReadOptions&) {
     if (IsReferenceText(text)) return ReadReference(text);
     const std::string utf8 = Utf8WithBytesKept(text);
     AsxReader reader(utf8.size() != text.size());
@@ -271,10 +271,10 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
         }
         out.append(item).append("  </entry>").append(br);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
     out.append("</asx>").append(br);
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

@@ -16,7 +16,7 @@ namespace w7p {
 // "&", no declaration. A text that is no UTF-8 is taken as the code page's, and its bytes
 // stand in the entries as they stood in the text. A text that begins with [Reference] is
 // read as that: Ref1= is the path, the further RefN= its fallbacks.
-ReadResult ReadAsx(std::string_view text);
+Playlist ReadAsx(std::string_view text, const ReadOptions& options = {});
 
 // <asx version="3.0"> in UTF-8 with an <entry> each: <title> for a tagged entry (its blanks
 // at either end left out, with a warning, as readers drop them), <duration> when it has one,

@@ -25,7 +25,7 @@ public:
         }
     }
 
-    ReadResult Finish() {
+    Playlist Finish() {
         if (rootName_ != "WinampXML") {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not B4S's <WinampXML>; nothing read");
             entries_.clear();
@@ -35,7 +35,7 @@ public:
             report_.AtLine(playlistLine_, "num_entries says " + std::to_string(*declared_) + ", but " +
                                               std::to_string(entries_.size()) + " entries were read");
         }
-        ReadResult result(std::move(entries_), report_.Take());
+        Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
         return result;
     }
@@ -124,7 +124,7 @@ private:
 
 }  // namespace
 
-ReadResult ReadB4s(std::string_view text) {
+Playlist ReadB4s(std::string_view text, const ReadOptions&) {
     B4sReader reader;
     return ReadXmlWith(text, reader);
 }

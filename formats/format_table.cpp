@@ -7,6 +7,7 @@
 #include "formats/m3u.h"
 #include "formats/plain_list.h"
 #include "formats/pls.h"
+#include "formats/w7p.h"
 #include "formats/wpl.h"
 #include "formats/xspf.h"
 
@@ -14,16 +15,17 @@ namespace w7p {
 namespace {
 
 const FormatInfo kFormats[] = {
-    {Format::W7p, "w7p", "W7P", {".w7p"}, nullptr, nullptr, Encoding::Ansi, false},
+    {Format::W7p, "w7p", "W7P", {".w7p"}, ReadW7p, WriteW7p, Encoding::Ansi, false, true,
+     "W7P text ends every line in CR LF, as the plug-in writes it"},
     {Format::M3u, "m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, Encoding::AnsiOrUtf8, true},
     {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
     {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},
     {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, Encoding::Utf8, false},
     {Format::Wpl, "wpl", "WPL", {".wpl"}, ReadWpl, WriteWpl, Encoding::Utf8, false},
-    {Format::Zpl, "zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, Encoding::Utf8, false, true},
+    {Format::Zpl, "zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, Encoding::Utf8, false},
     {Format::Asx, "asx", "ASX", {".asx", ".wax", ".wvx"}, ReadAsx, WriteAsx, Encoding::Utf8OrAnsi, false},
-    {Format::B4s, "b4s", "B4S", {".b4s"}, ReadB4s, nullptr, Encoding::Utf8, false, true},
-    {Format::Itunes, "itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr, Encoding::Utf8, false, true},
+    {Format::B4s, "b4s", "B4S", {".b4s"}, ReadB4s, nullptr, Encoding::Utf8, false},
+    {Format::Itunes, "itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr, Encoding::Utf8, false},
     {Format::Plain, "txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, Encoding::AnsiOrUtf8, false},
 };
 

@@ -168,7 +168,7 @@ private:
 
 namespace {
 
-void AddEntry(const LibraryTrack& track, std::size_t line, ReadResult& result, WarningList& report) {
+void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, WarningList& report) {
     if (track.location.empty()) {
         report.AtLine(line, "track " + std::to_string(track.id) + " (\"" + track.name +
                                 "\") has no Location (a stream, or a track in the cloud); left out");
@@ -262,8 +262,8 @@ const LibraryTrack* Library::Track(std::int64_t id) const {
 
 Library ReadLibrary(std::string_view text) { return ParsedLibrary(text); }
 
-ReadResult LibraryPlaylistEntries(const Library& library, std::size_t index) {
-    ReadResult result;
+Playlist LibraryPlaylistEntries(const Library& library, std::size_t index) {
+    Playlist result;
     WarningList report;
     const LibraryPlaylist& playlist = library.playlists[index];
     result.entries.reserve(playlist.items.size());
@@ -279,9 +279,9 @@ ReadResult LibraryPlaylistEntries(const Library& library, std::size_t index) {
     return result;
 }
 
-ReadResult ReadItunes(std::string_view text) {
+Playlist ReadItunes(std::string_view text, const ReadOptions&) {
     const Library library = ParsedLibrary(text);
-    ReadResult result;
+    Playlist result;
     if (!library.refused.empty()) {
         result.refused = library.refused;
         return result;

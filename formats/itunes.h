@@ -58,11 +58,11 @@ Library ReadLibrary(std::string_view text);
 // URLs as they stand), "Artist - Name" (or whichever is given) as its title, Total Time as its
 // duration. A track without a Location (a stream, or one in the cloud) is left out with a
 // warning. The library's own warnings are not among the result's.
-ReadResult LibraryPlaylistEntries(const Library& library, std::size_t index);
+Playlist LibraryPlaylistEntries(const Library& library, std::size_t index);
 
 // Every track of the library, in its order, as entries are made above: what the library reads
 // as without a playlist chosen.
-ReadResult ReadItunes(std::string_view text);
+Playlist ReadItunes(std::string_view text, const ReadOptions& options = {});
 
 // The playlist that choice names: its number (from 1), else its name (exactly, else without
 // regard to case); nullopt, with why in error, when none or more than one has it.

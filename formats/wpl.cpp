@@ -38,12 +38,12 @@ public:
         open_.push_back(node);
     }
 
-    ReadResult Finish() {
+    Playlist Finish() {
         if (rootName_ != "smil") {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not a WPL <smil>; nothing read");
             entries_.clear();
         }
-        ReadResult result(std::move(entries_), report_.Take());
+        Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
         return result;
     }
@@ -94,7 +94,7 @@ private:
 
 }  // namespace
 
-ReadResult ReadWpl(std::string_view text) {
+Playlist ReadWpl(std::string_view text, const ReadOptions&) {
     WplReader reader;
     return ReadXmlWith(text, reader);
 }
@@ -135,10 +135,10 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         }
         out.append("/>").append(br);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
     out.append("        </seq>").append(br).append("    </body>").append(br).append("</smil>").append(br);
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     if (titles) report.AtLine(0, "the titles of " + EntryCount(titles) + " have no place in WPL; left out");
     if (durations) report.AtLine(0, "the durations of " + EntryCount(durations) + " have no place in WPL; left out");
     result.warnings = report.Take();

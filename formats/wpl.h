@@ -11,7 +11,7 @@ namespace w7p {
 // is a plain path (drive, UNC or relative, backslashes), taken as it stands. trackArtist and
 // trackTitle, where a writer adds them, make the title ("Artist - Title", tagging the entry)
 // and duration (milliseconds) the duration; every attribute beside src is kept for WPL.
-ReadResult ReadWpl(std::string_view text);
+Playlist ReadWpl(std::string_view text, const ReadOptions& options = {});
 
 // <?wpl version="1.0"?> and <smil> as Windows Media Player writes it, src XML-escaped and
 // never percent-encoded, the attributes that a WPL text gave each entry written back. Titles

@@ -32,7 +32,7 @@ std::string AttributeProblem(std::string_view text, std::string_view format);
 // What a reader that takes the XML events (reader.On) and gives its result (reader.Finish)
 // reads of the text; where the text stops being well-formed, nothing, and a warning that says so.
 template <typename Reader>
-ReadResult ReadXmlWith(std::string_view text, Reader& reader) {
+Playlist ReadXmlWith(std::string_view text, Reader& reader) {
     const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
     if (!error) return reader.Finish();
     WarningList report;

@@ -12,7 +12,7 @@ using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult first = ReadAsx(text);
+    const Playlist first = ReadAsx(text);
     CheckXmlRead(first, Texts::Bytes);
     bool xml = true;
     for (const Entry& e : first.entries) {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!xml) return 0;
     const WriteResult written = WriteAsx(first.entries, {"\r\n"});
     if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
-    const ReadResult again = ReadAsx(written.text);
+    const Playlist again = ReadAsx(written.text);
     if (!again.warnings.empty()) Mismatch("our own text reads with a warning: " + again.warnings[0].message);
     ExpectSameEntries(again.entries, first.entries, written.text);
     return 0;

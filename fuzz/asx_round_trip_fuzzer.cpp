@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view lineBreak : {"\r\n", "\n"}) {
         const WriteResult written = WriteAsx(entries, {lineBreak});
         if (!written.warnings.empty()) Mismatch("writing: " + written.warnings[0].message);
-        const ReadResult read = ReadAsx(written.text);
+        const Playlist read = ReadAsx(written.text);
         if (!read.warnings.empty()) Mismatch("reading: " + read.warnings[0].message);
         ExpectSameEntries(read.entries, entries, written.text);
     }

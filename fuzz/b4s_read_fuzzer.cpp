@@ -8,7 +8,7 @@ using namespace w7p;
 using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const ReadResult read = ReadB4s(std::string_view(reinterpret_cast<const char*>(data), size));
+    const Playlist read = ReadB4s(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckXmlRead(read, Texts::Xml);
     return 0;
 }

@@ -27,7 +27,7 @@ std::string Lower(std::string s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const Library library = ReadLibrary(text);
-    const ReadResult all = ReadItunes(text);
+    const Playlist all = ReadItunes(text);
     if (all.refused != library.refused || (!all.refused.empty() && !all.entries.empty())) {
         Mismatch("refused \"" + all.refused + "\" with " + std::to_string(all.entries.size()) + " entries, the library \"" +
                  library.refused + "\"");

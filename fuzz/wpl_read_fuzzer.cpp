@@ -11,11 +11,11 @@ using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult first = ReadWpl(text);
+    const Playlist first = ReadWpl(text);
     CheckXmlRead(first, Texts::Xml);
     const WriteResult written = WriteWpl(first.entries, {"\n"});
     if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
-    const ReadResult again = ReadWpl(written.text);
+    const Playlist again = ReadWpl(written.text);
     if (!again.warnings.empty()) Mismatch("our own text reads with a warning: " + again.warnings[0].message);
     ExpectSameEntries(again.entries, first.entries, written.text);
     return 0;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Mismatch(std::to_string(written.warnings.size()) + " warnings writing" +
                  (written.warnings.empty() ? std::string() : ": " + written.warnings[0].message));
     }
-    const ReadResult read = ReadWpl(written.text);
+    const Playlist read = ReadWpl(written.text);
     if (!read.warnings.empty()) Mismatch("reading: " + read.warnings[0].message);
     ExpectSameEntries(read.entries, expected, written.text);
     return 0;

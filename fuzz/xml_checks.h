@@ -34,7 +34,7 @@ inline std::string ShownXmlEntry(const Entry& e) {
 // from a URL), or any bytes (ASX of a code page's bytes).
 enum class Texts { Xml, Utf8, Bytes };
 
-inline void CheckXmlRead(const ReadResult& read, Texts texts) {
+inline void CheckXmlRead(const Playlist& read, Texts texts) {
     if (read.warnings.size() > kMaxWarnings + 1) Mismatch(std::to_string(read.warnings.size()) + " warnings");
     for (const Entry& e : read.entries) {
         if (TrimXmlSpace(e.path).size() != e.path.size() || e.path.empty()) Mismatch("path of " + ShownXmlEntry(e));

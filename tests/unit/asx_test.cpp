@@ -65,18 +65,18 @@ TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {
          {"0: the [Reference] section names no RefN= to play"}},
     };
     for (const Case& c : cases) {
-        const ReadResult read = ReadAsx(c.text);
+        const Playlist read = ReadAsx(c.text);
         EXPECT_EQ(Bare(read.entries), c.entries) << c.name;
         EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
     }
 }
 
 TEST(ReadAsx, KeepsTheFurtherRefsAsFallbacks) {
-    const ReadResult xml = ReadAsx(Fixture("fallbacks.asx"));
+    const Playlist xml = ReadAsx(Fixture("fallbacks.asx"));
     ASSERT_EQ(xml.entries.size(), 2u);
     EXPECT_EQ(xml.entries[0].xmlData().asxFallbacks, (Strings{"http://jazz.example.org/low.wma", "mms://jazz.example.org/live"}));
     EXPECT_TRUE(xml.entries[1].xmlData().empty());
-    const ReadResult ini = ReadAsx("[Reference]\nRef2=http://b/\nref1 = http://a/\nRef3=http://c/\n");
+    const Playlist ini = ReadAsx("[Reference]\nRef2=http://b/\nref1 = http://a/\nRef3=http://c/\n");
     ASSERT_EQ(ini.entries.size(), 1u);
     EXPECT_EQ(ini.entries[0].path, "http://a/");
     EXPECT_EQ(ini.entries[0].xmlData().asxFallbacks, (Strings{"http://b/", "http://c/"}));
@@ -103,7 +103,7 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
               "  <entry>\n    <duration value=\"00:00:05.00\"/>\n    <ref href=\"x.mp3\"/>\n  </entry>\n"
               "</asx>\n");
     EXPECT_EQ(WarningEntries(written.warnings), (std::vector<std::size_t>{1, 3, 4}));
-    const ReadResult read = ReadAsx(written.text);
+    const Playlist read = ReadAsx(written.text);
     EXPECT_TRUE(read.warnings.empty());
     EXPECT_EQ(Bare(read.entries), (std::vector<Entry>{Tagged(entries[0].path, entries[0].title, 3725), entries[1],
                                                       Tagged("rel\\a.mp3", "blanks", -1), entries[4]}));

@@ -34,7 +34,7 @@ TEST(ReadB4s, ReadsWinampsPlaylists) {
         {"another root", "<smil/>", {}, {"1: the root element is <smil>, not B4S's <WinampXML>; nothing read"}},
     };
     for (const Case& c : cases) {
-        const ReadResult read = ReadB4s(c.text);
+        const Playlist read = ReadB4s(c.text);
         EXPECT_EQ(read.entries, c.entries) << c.name;
         EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
     }

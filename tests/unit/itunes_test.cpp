@@ -29,7 +29,7 @@ TEST(ReadLibrary, NamesEveryPlaylistWithItsKind) {
 
 TEST(ReadLibrary, MakesPathsOfLocationsAndTitlesOfArtistAndName) {
     const Library library = ReadLibrary(Fixture("Library.xml"));
-    const ReadResult library1 = LibraryPlaylistEntries(library, 0);
+    const Playlist library1 = LibraryPlaylistEntries(library, 0);
     EXPECT_EQ(library1.entries,
               (std::vector<Entry>{
                   Tagged("C:\\Users\\me\\Music\\iTunes\\iTunes Media\\Music\\The Beatles\\1\\Hey Jude.mp3",
@@ -66,7 +66,7 @@ TEST(ReadLibrary, LeavesOutItemsOfTracksThatAreNotThere) {
         "<dict><key>Track ID</key><integer>1</integer></dict>\n<dict><key>Track ID</key><integer>9</integer></dict>\n"
         "<dict><key>Track ID</key><string>x</string></dict></array></dict></array></dict></plist>");
     ASSERT_EQ(library.refused, "");
-    const ReadResult read = LibraryPlaylistEntries(library, 0);
+    const Playlist read = LibraryPlaylistEntries(library, 0);
     EXPECT_EQ(read.entries, std::vector<Entry>{Untagged("/a.mp3")});
     EXPECT_EQ(WarningTexts(library.warnings), Strings{"5: a playlist item's Track ID is not a number; left out"});
     EXPECT_EQ(WarningTexts(read.warnings),

@@ -50,7 +50,7 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
         {"cut short", "<smil><body><seq><media src=\"a.mp3\"/>", {}, {}},
     };
     for (const Case& c : cases) {
-        const ReadResult read = ReadWpl(c.text);
+        const Playlist read = ReadWpl(c.text);
         EXPECT_EQ(Bare(read.entries), c.entries) << c.name;
         if (std::string(c.name) == "cut short") {
             ASSERT_EQ(read.warnings.size(), 1u) << c.name;
@@ -62,7 +62,7 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
 }
 
 TEST(ReadWpl, KeepsEveryAttributeBesideSrc) {
-    const ReadResult read = ReadWpl(Fixture("media_player.wpl"));
+    const Playlist read = ReadWpl(Fixture("media_player.wpl"));
     ASSERT_EQ(read.entries.size(), 3u);
     EXPECT_EQ(read.entries[0].xmlData().wplAttributes,
               (Attributes{{"tid", "{8F3C2E6A-1B2D-4C5E-9F00-112233445566}"}, {"cid", "{C0FFEE00-0000-4000-8000-000000000001}"}}));
@@ -99,10 +99,10 @@ TEST(WriteWpl, WritesPlainPathsAsWindowsMediaPlayerDoes) {
 
 TEST(WriteWpl, GivesAWplTextBackItsAttributes) {
     for (const char* fixture : {"media_player.wpl", "zune.zpl", "no_wpl_line.wpl"}) {
-        const ReadResult first = ReadWpl(Fixture(fixture));
+        const Playlist first = ReadWpl(Fixture(fixture));
         const WriteResult written = WriteWpl(first.entries);
         EXPECT_TRUE(written.warnings.empty()) << fixture << ": " << written.warnings[0].message;
-        const ReadResult again = ReadWpl(written.text);
+        const Playlist again = ReadWpl(written.text);
         EXPECT_EQ(again.entries, first.entries) << fixture;
         EXPECT_TRUE(again.warnings.empty()) << fixture;
     }

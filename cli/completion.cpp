@@ -23,15 +23,20 @@ struct Place {
 bool TakesValue(const OptionInfo& option) { return !std::holds_alternative<bool Options::*>(option.field); }
 bool Repeats(const OptionInfo& option) { return std::holds_alternative<std::vector<std::string> Options::*>(option.field); }
 
-std::vector<std::string_view> FormatNameList() {
+// The names of the formats that w7p reads, or of those it writes.
+std::vector<std::string_view> FormatNameList(bool written) {
     std::vector<std::string_view> names;
-    for (const FormatInfo& format : Formats()) names.push_back(format.name);
+    for (const FormatInfo& format : Formats()) {
+        if (!written || format.write) names.push_back(format.name);
+    }
     return names;
 }
 
 // The words that complete a value of this kind; empty for files and free values.
 std::vector<std::string_view> Choices(const OptionInfo& option) {
-    if (option.kind == ValueKind::Format) return FormatNameList();
+    if (option.kind == ValueKind::Format || option.kind == ValueKind::WrittenFormat) {
+        return FormatNameList(option.kind == ValueKind::WrittenFormat);
+    }
     return {option.choices.begin(), option.choices.end()};
 }
 

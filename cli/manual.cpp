@@ -13,10 +13,10 @@ namespace {
 // What the table does not say: the sections a reader of a manual page looks for, in roff.
 constexpr std::string_view kDescription = R"(.B w7p
 lists playlists in the W7P format of the BMK_PL_W7P.dll player plug-in and
-converts them to and from M3U, M3U8, PLS, XSPF and plain lists of paths. It
-reads and writes W7P only through the plug-in's own code (natively, the
-plug-in's core in-process), so what it lists is what the player shows, and what
-it writes the player reads back.
+converts them to and from the other formats below. It reads and writes W7P only
+through the plug-in's own code (natively, the plug-in's core in-process), so
+what it lists is what the player shows, and what it writes the player reads
+back.
 .PP
 The format goes by each file's extension, or by
 .B \-\-from
@@ -186,6 +186,7 @@ std::string_view EncodingText(Encoding encoding) {
     case Encoding::Ansi: return "in the ANSI code page";
     case Encoding::AnsiOrUtf8: return "in UTF-8, or in the ANSI code page when it is not UTF-8";
     case Encoding::Utf8: return "in UTF-8";
+    case Encoding::Utf8OrAnsi: return "in UTF-8, read in the ANSI code page when it is not UTF-8";
     }
     return "";
 }
@@ -233,6 +234,7 @@ std::string ManualPage() {
             if (!extension.empty()) text.append(", ").append(extension);
         }
         text.append(", ").append(EncodingText(format.encoding));
+        if (!format.write) text.append("; read only");
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);
     }
 

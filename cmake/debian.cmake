@@ -48,8 +48,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list, check and convert W7P playlists")
 set(CPACK_PACKAGE_DESCRIPTION
     "w7p reads and writes playlists in the W7P text format of the BMK_PL_W7P.dll\n"
     "player plug-in, running the plug-in's own code in-process, and converts them\n"
-    "to and from M3U, M3U8, PLS, XSPF and plain lists of paths, with code pages,\n"
-    "Windows and Linux paths and pipes taken care of.")
+    "to and from M3U, PLS, XSPF, WPL and other formats, with code pages, Windows\n"
+    "and Linux paths and pipes taken care of.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${W7P_MAINTAINER}")

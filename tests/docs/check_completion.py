@@ -2,7 +2,7 @@
 """The completion scripts that the build printed load in their shells, and bash and fish
 complete commands, options, format names, shells and files with them.
 
-  check_completion.py GENERATED_FOLDER SCRATCH_FOLDER
+  check_completion.py W7P GENERATED_FOLDER SCRATCH_FOLDER
 """
 import pathlib
 import shutil
@@ -18,7 +18,6 @@ CASES = [
     (["w7p", "list", "--"], {"--json", "--from", "--strict"}, {"--to", "--map"}),
     (["w7p", "convert", "--m"], {"--map"}, set()),
     (["w7p", "convert", "--to", "m3"], {"m3u", "m3u8"}, {"pls"}),
-    (["w7p", "list", "--from", ""], {"w7p", "m3u", "m3u8", "pls", "xspf", "txt"}, set()),
     (["w7p", "completion", ""], {"bash", "zsh", "fish", "powershell"}, set()),
     (["w7p", "list", "{scratch}/old"], {"{scratch}/old list.w7p"}, set()),
     (["w7p", "convert", "{scratch}/old list.w7p", "{scratch}/ne"], {"{scratch}/new.m3u8"}, set()),
@@ -41,8 +40,18 @@ def fish_offers(script, words):
     return offered, done.stderr
 
 
-def main(generated, scratch):
+def format_cases(w7p):
+    """--from offers every format that w7p knows, --to only those it writes."""
+    listed = subprocess.run([w7p, "--formats"], capture_output=True, text=True).stdout.splitlines()
+    names = {line.split()[0] for line in listed}
+    read_only = {line.split()[0] for line in listed if line.endswith("(read only)")}
+    return [(["w7p", "list", "--from", ""], names, set()),
+            (["w7p", "convert", "--to", ""], names - read_only, read_only)]
+
+
+def main(w7p, generated, scratch):
     generated, scratch = pathlib.Path(generated), pathlib.Path(scratch)
+    cases = CASES + format_cases(w7p)
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir(parents=True)
     for name in ("old list.w7p", "new.m3u8"):
@@ -60,7 +69,7 @@ def main(generated, scratch):
     for shell, offers in (("bash", bash_offers), ("fish", fish_offers)):
         if not shutil.which(shell):
             continue
-        for words, wanted, unwanted in CASES:
+        for words, wanted, unwanted in cases:
             words = [w.replace("{scratch}", str(scratch)) for w in words]
             wanted = {w.replace("{scratch}", str(scratch)) for w in wanted}
             offered, errors = offers(generated / f"w7p.{shell}", words)
@@ -70,7 +79,7 @@ def main(generated, scratch):
 
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(CASES)} cases in bash and fish")
+    print(f"{len(cases)} cases in bash and fish")
     return 1 if failures else 0
 
 

@@ -13,13 +13,6 @@
 namespace w7p::native {
 namespace {
 
-// The writer asks for the date through a plain function: it reaches the plug-in that is
-// saving on this thread through this.
-thread_local const InProcessPlugin::Clock* t_clock = nullptr;
-thread_local const DateSettings* t_dateSettings = nullptr;
-
-std::string SavingDateText() { return SaveDateText(*t_dateSettings, (*t_clock)()); }
-
 // The texts and class names of the runtime errors that the DLL raises, from the same core.
 template <class Body>
 std::optional<Failure> Run(Body&& body) {
@@ -38,7 +31,7 @@ std::optional<Failure> HandOutCopy(HostString& out, std::string_view text) {
 
 }  // namespace
 
-InProcessPlugin::InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, Clock clock)
+InProcessPlugin::InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, ClockFn clock)
     : leadBytes_(CodePageLeadBytes(ansiCodePage)), dateSettings_(std::move(dateSettings)), clock_(clock) {}
 
 InProcessPlugin InProcessPlugin::FromEnvironment() {
@@ -56,9 +49,7 @@ std::optional<Failure> InProcessPlugin::In(const HostString& line, const HostStr
 
 std::optional<Failure> InProcessPlugin::InSave(const HostString& pathText, const HostString& title,
                                                const HostString& extension) {
-    const WriterEnv env{AsciiLowerCase, SavingDateText};
-    t_clock = &clock_;
-    t_dateSettings = &dateSettings_;
+    const WriterEnv env{AsciiLowerCase, &dateSettings_, clock_};
     return Run([&] { WriteEntry(state_, pathText.view(), title.view(), extension.view(), env); });
 }
 

@@ -22,11 +22,9 @@ struct Failure {
 
 class InProcessPlugin {
 public:
-    using Clock = LocalTime (*)();
-
     // With the lead bytes of ansiCodePage for file names, and dateSettings for the info
     // line at the moment that clock gives.
-    InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, Clock clock = CurrentLocalTime);
+    InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, ClockFn clock = CurrentLocalTime);
     // With the environment's locale, as the DLL reads the system's once it is loaded.
     static InProcessPlugin FromEnvironment();
 
@@ -56,7 +54,7 @@ private:
     PluginState state_;
     LeadBytes leadBytes_;
     DateSettings dateSettings_;
-    Clock clock_;
+    ClockFn clock_;
 };
 
 }  // namespace w7p::native

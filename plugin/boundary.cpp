@@ -31,7 +31,7 @@ void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<D
 PluginState& g_state = g_storage.state;
 std::atomic<bool> g_inCall{false};
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
-WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
+WriterEnv g_writerEnv{LowerCase, &g_dateSettings, CurrentLocalTime};
 
 void ReadSystemSettings() {
     g_leadBytes = CodePageLeadBytes(CP_ACP);

@@ -10,3 +10,4 @@
 #include "formats/playlist.h"
 #include "formats/pls.h"
 #include "formats/w7p_entries.h"
+#include "formats/xspf.h"

@@ -20,7 +20,7 @@ std::optional<Failure> Run(Body&& body) {
         body();
         return std::nullopt;
     } catch (...) {
-        const w7p::Failure failure = CurrentFailure();
+        const RaisedFailure failure = CurrentFailure();
         return Failure{failure.className, std::string(failure.message, failure.length)};
     }
 }

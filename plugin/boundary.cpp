@@ -48,7 +48,7 @@ void RefuseOverlappingCall() {
     __builtin_unreachable();
 }
 
-void RaiseToHost(const Failure& failure) {
+void RaiseToHost(const RaisedFailure& failure) {
     // The length too: a duration text may hold a zero byte, which would cut the message short.
     const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(failure.className),
                                reinterpret_cast<ULONG_PTR>(failure.message), failure.length};

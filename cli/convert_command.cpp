@@ -20,7 +20,7 @@ std::vector<PathMapping> Mappings(const Options& options) {
     for (const std::string& option : options.maps) {
         std::string error;
         std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw Failure{"--map " + option + ": " + error};
+        if (!mapping) throw CommandFailure{"--map " + option + ": " + error};
         mappings.push_back(std::move(*mapping));
     }
     return mappings;
@@ -28,9 +28,10 @@ std::vector<PathMapping> Mappings(const Options& options) {
 
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
-    if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
+    if (options.lf && !target.fixedLineBreak.empty())
+        throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
     if (options.slashes && target.pathLines) {
-        throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
+        throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
 
@@ -105,7 +106,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw Failure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
             return;
         }
         Output out;

@@ -23,7 +23,7 @@ std::vector<PathMapping> Mappings(const Options& options) {
     for (const std::string& option : options.maps) {
         std::string error;
         std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw Failure{"--map " + option + ": " + error};
+        if (!mapping) throw CommandFailure{"--map " + option + ": " + error};
         mappings.push_back(std::move(*mapping));
     }
     return mappings;
@@ -31,10 +31,11 @@ std::vector<PathMapping> Mappings(const Options& options) {
 
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
-    if (!target.write) throw Failure{"w7p reads " + std::string(target.shown) + " but does not write it"};
-    if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
+    if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
+    if (options.lf && !target.fixedLineBreak.empty())
+        throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
     if (options.slashes && target.pathLines) {
-        throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
+        throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
 
@@ -110,7 +111,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw Failure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
             return;
         }
         Output out;
@@ -172,17 +173,17 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 int ConvertLibrary(Session& session, const FormatInfo& source) {
     const Options& options = session.options();
     if (options.to.empty()) {
-        throw Failure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
+        throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
                       ": name their format with --to (" + FormatNames() + ")"};
     }
-    if (options.out == kStandard) throw Failure{"--playlist all writes into a folder, not to standard output"};
+    if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
     const FormatInfo& target = FormatOf(options.out, options.to, true);
     CheckOptions(options, target);
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
     if (!library) return Refused("nothing written");
     if (const std::string error = MakeFolder(options.out); !error.empty()) {
-        throw Failure{"cannot make the folder " + Shown(options.out) + ": " + error};
+        throw CommandFailure{"cannot make the folder " + Shown(options.out) + ": " + error};
     }
     std::vector<std::size_t> chosen;
     std::vector<std::string> names;

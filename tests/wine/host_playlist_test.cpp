@@ -69,7 +69,7 @@ TEST_F(HostPlaylist, ReaderTellsEachLine) {
         for (const Step& s : c.steps) {
             SCOPED_TRACE(std::string(c.name) + ": " + s.line);
             host::ReadEntry entry{};
-            host::Failure failure;
+            PluginFault failure;
             const Line kind = reader.Read(s.line, entry, failure);
             ASSERT_EQ(static_cast<int>(kind), static_cast<int>(s.kind));
             if (kind == Line::Failed) {
@@ -105,7 +105,7 @@ TEST_F(HostPlaylist, WriterSavesWhatReadsBackAndRefusesTheRest) {
     };
     host::PlaylistWriter writer(*plugin_, ".W7P");
     for (const auto& e : entries) {
-        std::optional<host::Failure> failure;
+        std::optional<PluginFault> failure;
         const char* problem = writer.Save(e.path, e.title, e.tagged, e.duration, failure);
         EXPECT_FALSE(failure) << e.path;
         EXPECT_STREQ(problem, e.problem) << e.path;

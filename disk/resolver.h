@@ -1,0 +1,67 @@
+#pragma once
+// Looking a playlist's entries up in the folders of this machine: as written, else under
+// another spelling of each component (letter case, normalization form), else, with folders
+// to relink against, by file name anywhere under them.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "disk/folders.h"
+#include "disk/local_path.h"
+#include "disk/name_keys.h"
+
+namespace w7p::disk {
+
+enum class EntryState { Found, Respelled, Relinked, Missing, Ambiguous, Remote };
+
+const char* StateName(EntryState state);
+
+struct Resolution {
+    EntryState state = EntryState::Missing;
+    std::string disk;                     // the path on disk, when there is one
+    std::vector<std::string> candidates;  // when ambiguous, sorted
+};
+
+// Called as a walk goes, after each folder.
+using WalkProgress = std::function<void(std::size_t folders, std::size_t files)>;
+
+class Resolver {
+public:
+    Resolver(Folders& folders, const NameKeys& keys, PathStyle style);
+    ~Resolver();
+
+    // path absolute and tidy (PlaceEntry). Each folder is read once, however many lookups
+    // pass through it.
+    Resolution Look(const std::string& path);
+
+    // Walks each folder, following links; a folder reached twice is walked once.
+    void AddRelinkFolder(const std::string& folder, const WalkProgress& progress = {});
+    bool Relinking() const;
+    // path is missing as it is and respelled: found by its file name under the relink
+    // folders, the candidate whose folders match path's (album, then artist) preferred.
+    // path may be a path of the other system.
+    Resolution Relink(const std::string& path, PathStyle pathStyle);
+
+    // The folders that could not be read, with the reason, each once: "FOLDER: REASON".
+    std::vector<std::string> TakeUnreadable();
+
+private:
+    struct Folder;
+    struct Walked;
+    const Folder& Listed(const std::string& path);
+    std::string Key(std::string_view name) const { return NameKey(name, keys_); }
+
+    Folders& folders_;
+    const NameKeys& keys_;
+    PathStyle style_;
+    std::unordered_map<std::string, std::unique_ptr<Folder>> listed_;
+    // A folder of an entry as written, and where it is on disk: most entries share theirs.
+    std::unordered_map<std::string, std::vector<std::string>> placedFolders_;
+    std::unique_ptr<Walked> walked_;
+    std::vector<std::string> unreadable_;
+};
+
+}  // namespace w7p::disk

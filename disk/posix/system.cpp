@@ -62,10 +62,8 @@ public:
 
 // Simple case folding, one character to one: utf8proc's folding where it keeps to one
 // character, else the character's own lower case of its upper case (ẞ to ß, ᾈ to ᾀ), which
-// for the characters that fold to several is the simple folding. İ folds to itself: only
-// Turkish rules make it i.
+// for the characters that fold to several is the simple folding.
 utf8proc_int32_t SimpleFold(utf8proc_int32_t c, void*) {
-    if (c == 0x130) return c;
     utf8proc_int32_t folded[4];
     utf8proc_int32_t last = 0;
     if (utf8proc_decompose_char(c, folded, 4, UTF8PROC_CASEFOLD, &last) == 1) return folded[0];

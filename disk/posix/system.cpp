@@ -1,6 +1,7 @@
 // Folders through POSIX, names folded and normalized by utf8proc.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
 #include <cerrno>
@@ -93,6 +94,16 @@ public:
 };
 
 }  // namespace
+
+std::string CurrentFolder() {
+    std::string folder(4096, '\0');
+    while (!getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE) return "/";
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
 
 PathStyle SystemPathStyle() { return PathStyle::Posix; }
 

@@ -120,6 +120,12 @@ public:
 
 }  // namespace
 
+std::string CurrentFolder() {
+    std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    return Narrow(folder);
+}
+
 PathStyle SystemPathStyle() { return PathStyle::Windows; }
 
 Folders& SystemFolders() {

@@ -53,8 +53,8 @@ std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entr
 
 }  // namespace
 
-ReadResult ReadM3u(std::string_view text) {
-    ReadResult result;
+Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     WarningList report;
     Entry pending;
     M3uData pendingM3u;

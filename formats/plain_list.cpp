@@ -5,8 +5,8 @@
 
 namespace w7p {
 
-ReadResult ReadPlain(std::string_view text) {
-    ReadResult result;
+Playlist ReadPlain(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     LineCursor cursor(text);
     Line line;
     while (cursor.Next(line)) {

@@ -130,8 +130,8 @@ void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t
 
 }  // namespace
 
-ReadResult ReadPls(std::string_view text) {
-    ReadResult result;
+Playlist ReadPls(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     WarningList report;
     PlsEntries entries;
     bool inPlaylist = true;  // keys ahead of any section header count

@@ -8,23 +8,14 @@
 #include "cli/command_failure.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/disk_entries.h"
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "formats/utf8.h"
 
 namespace w7p::cli {
 namespace {
-
-std::vector<PathMapping> Mappings(const Options& options) {
-    std::vector<PathMapping> mappings;
-    for (const std::string& option : options.maps) {
-        std::string error;
-        std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw Failure{"--map " + option + ": " + error};
-        mappings.push_back(std::move(*mapping));
-    }
-    return mappings;
-}
 
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
@@ -82,6 +73,54 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     numbers.resize(kept);
 }
 
+// Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
+// relative or absolute as asked; warns of each one missing or ambiguous, which
+// --drop-missing leaves out.
+void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, const Options& options,
+                 WarningList& notes, Session& session) {
+    Playlist& list = entries.list;
+    std::vector<std::uint32_t>& numbers = entries.numbers;
+    DiskEntries disk(request, options.in, WalkMeterFor(session.progress()));
+    const std::string outputFolder = FolderOfFile(options.out);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        session.progress().Step("looking entries up on disk", i, list.entries.size());
+        Entry& entry = list.entries[i];
+        std::string path(entry.path);
+        if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
+        const LocatedEntry located = disk.Locate(path);
+        const bool lost = located.state == disk::EntryState::Missing || located.state == disk::EntryState::Ambiguous;
+        if (lost && request.respell) {
+            std::string message = (located.state == disk::EntryState::Missing ? "missing on disk: " : "ambiguous on disk: ") + path;
+            for (std::size_t c = 0; c < located.found.candidates.size(); ++c)
+                message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
+            if (!located.found.candidates.empty()) message += ")";
+            if (options.dropMissing) {
+                notes.AtEntry(numbers[i], message + "; left out");
+                continue;
+            }
+            notes.AtEntry(numbers[i], message + "; kept as it was");
+        }
+        if (std::optional<std::string> written = disk.OutputPath(path, located, outputFolder)) {
+            // A name on disk that is no text of the output is not written into it.
+            if (!IsUtf8(*written) || (cp != kUtf8CodePage && !RecodeText(*written, kUtf8CodePage, cp))) {
+                notes.AtEntry(numbers[i], "spelled on disk as " + located.found.disk + ", which " + CodePageName(cp) +
+                                              " cannot hold; kept as it was");
+            } else {
+                entry.path = list.texts.Keep(*written);
+            }
+        }
+        if (kept != i) {
+            list.entries[kept] = std::move(entry);
+            numbers[kept] = numbers[i];
+        }
+        ++kept;
+    }
+    list.entries.resize(kept);
+    numbers.resize(kept);
+    for (const std::string& problem : disk.TakeProblems()) notes.AtLine(0, problem);
+}
+
 // Where the text goes as it is made: into a file's temporary file, a piece at a time, so
 // that it is never held whole; for standard output, held whole and written at the end, as
 // a file would be once in place. What fails with the file is said where a write of the
@@ -124,7 +163,7 @@ int Convert(const Options& options) {
     Session session(options);
     const FormatInfo& target = FormatOf(options.out, options.to, true);
     CheckOptions(options, target);
-    const PathRewrite rewrite{Mappings(options), target.pathLines, options.slashes};
+    const PathRewrite rewrite{MappingsOf(options), target.pathLines, options.slashes};
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
     const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
     const std::string notWritten = shownOut + " not written";
@@ -136,6 +175,8 @@ int Convert(const Options& options) {
     WarningList notes;
     const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
+    const DiskRequest disk = DiskRequestFor(options);
+    if (disk.respell || disk.relative || disk.absolute) PlaceOnDisk(entries, outCodePage, disk, options, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
@@ -174,10 +215,7 @@ Command ConvertCommand() {
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
-    options.push_back({"--map", "FROM=TO",
-                       "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
-                       "paths alike; repeatable, the longest FROM wins)",
-                       ValueKind::Mapping, &Options::maps});
+    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
     options.push_back({"--slashes", "", "write relative paths with slashes instead of backslashes (not for W7P)",
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_table.h"
+#include "cli/console.h"
 #include "disk/resolver.h"
 #include "formats/paths.h"
 
@@ -19,11 +21,13 @@ struct DiskRequest {
     std::string base;                 // --base; empty: the input's folder
     std::vector<std::string> relink;  // --relink, each walked once
     bool relative = false, absolute = false;
+    bool respell = true;  // look entries up on disk and write them as they are spelled there
 };
 
 struct LocatedEntry {
     disk::EntryState state = disk::EntryState::Missing;
-    std::string placed;  // where it was looked for
+    std::string placed;     // where it was looked for
+    bool local = false;     // placed is a path of this machine
     bool relative = false;  // written relative to the base
     disk::Resolution found;
 };
@@ -39,8 +43,8 @@ public:
     LocatedEntry Locate(std::string_view path);
 
     // The path that a conversion writes in place of written, or nullopt to keep it: the
-    // spelling on disk, relative where it was (against the base) or as --relative (against
-    // outputFolder) and --absolute ask.
+    // spelling on disk (when respelling), relative where it was (against the base) or as
+    // --relative (against outputFolder) and --absolute ask.
     std::optional<std::string> OutputPath(std::string_view written, const LocatedEntry& entry,
                                           const std::string& outputFolder) const;
 
@@ -58,5 +62,14 @@ private:
 
 // The folder of a file name as given, absolute; the current folder for standard input.
 std::string FolderOfFile(const std::string& name);
+
+// --map's mappings; a usage error (Failure) for one that is not FROM=TO.
+std::vector<PathMapping> MappingsOf(const Options& options);
+DiskRequest DiskRequestFor(const Options& options);
+// The options of where entries are on disk: --map, --base, --relink, and for a conversion
+// also --resolve, --drop-missing, --relative and --absolute.
+std::vector<OptionInfo> DiskOptions(bool conversion);
+// The progress line of a walk.
+WalkMeter WalkMeterFor(Progress& progress);
 
 }  // namespace w7p::cli

@@ -111,11 +111,12 @@ EntryPlace PlaceEntry(std::string_view entry, const std::vector<PathMapping>& ma
         }
         path = std::move(*local);
     }
-    if (std::optional<std::string> mapped = MapPath(path, mappings); mapped && IsAbsolute(*mapped, style))
+    // On Windows a path from the root of the current drive ("/home/me") is one of its own.
+    if (std::optional<std::string> mapped = MapPath(path, mappings);
+        mapped && (IsAbsolute(*mapped, style) || (style == PathStyle::Windows && RootLength(*mapped, style) > 0)))
         path = std::move(*mapped);
-    const PathStyle other = style == PathStyle::Posix ? PathStyle::Windows : PathStyle::Posix;
     if (!IsAbsolute(path, style)) {
-        if (IsAbsolute(path, other) || (style == PathStyle::Posix && HasDrive(path))) {
+        if (style == PathStyle::Posix && (IsAbsolute(path, PathStyle::Windows) || HasDrive(path))) {
             place.locality = Locality::Foreign;
             place.path = std::move(path);
             return place;
@@ -123,11 +124,12 @@ EntryPlace PlaceEntry(std::string_view entry, const std::vector<PathMapping>& ma
         if (style == PathStyle::Posix && path.find('/') == std::string::npos)
             std::replace(path.begin(), path.end(), '\\', '/');
         // A path from the root of the current drive takes the drive of base.
-        if (style == PathStyle::Windows && (path.starts_with('\\') || path.starts_with('/')))
+        if (style == PathStyle::Windows && (path.starts_with('\\') || path.starts_with('/'))) {
             path = std::string(base.substr(0, RootLength(base, style))) + path.substr(1);
-        else
+        } else {
             path = JoinName(base, path, style);
-        place.relative = true;
+            place.relative = true;
+        }
     }
     place.path = Joined(Split(path, style), style);
     return place;

@@ -25,7 +25,7 @@ bool IsAbsolute(std::string_view path, PathStyle style);
 
 enum class Locality {
     Local,    // path is a path of this machine, absolute and tidy (Split, then Joined)
-    Foreign,  // an absolute path of the other system (C:\... on POSIX): nowhere on this machine
+    Foreign,  // natively, a Windows path (C:\..., \\server\...): nowhere on this machine
     Remote,   // a URL other than file:, never looked up
 };
 

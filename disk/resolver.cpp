@@ -61,7 +61,9 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     if (slot) return *slot;
     slot = std::make_unique<Folder>();
     slot->listing = folders_.List(path);
-    if (!slot->listing.listed) unreadable_.push_back(path + ": " + slot->listing.error);
+    // A folder that is not there (a drive of another machine) is only missing.
+    if (!slot->listing.listed && folders_.Kind(path) == NameKind::Folder)
+        unreadable_.push_back(path + ": " + slot->listing.error);
     const std::vector<FolderName>& names = slot->listing.names;
     slot->byKey.reserve(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) slot->byKey.emplace(Key(names[i].name), i);

@@ -159,7 +159,7 @@ TEST(PlaceEntry, FindsWhereAnEntryIsOnThisMachine) {
         {"/srv/a.mp3", PathStyle::Posix, Locality::Local, "/srv/a.mp3"},
         {"file:///srv/a%20b.mp3", PathStyle::Posix, Locality::Local, "/srv/a b.mp3"},
         {"http://radio.example/stream", PathStyle::Posix, Locality::Remote, "http://radio.example/stream"},
-        {"/srv/a.mp3", PathStyle::Windows, Locality::Foreign, "/srv/a.mp3"},
+        {"/srv/a.mp3", PathStyle::Windows, Locality::Local, "C:\\srv\\a.mp3"},
         {"..\\Music\\a.mp3", PathStyle::Windows, Locality::Local, "C:\\home\\Music\\a.mp3"},
         {"\\Top\\a.mp3", PathStyle::Windows, Locality::Local, "C:\\Top\\a.mp3"},
         {"\\\\NAS\\share\\x\\..\\a.mp3", PathStyle::Windows, Locality::Local, "\\\\NAS\\share\\a.mp3"},

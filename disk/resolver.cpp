@@ -11,6 +11,16 @@ namespace {
 // Past this many ways of spelling one path, it is ambiguous enough: no more are sought.
 constexpr std::size_t kMostCandidates = 32;
 
+// One key of a name and the keys of its folders; no name holds a zero byte.
+std::string Composed(const std::string& name, const std::string& album, const std::string& artist) {
+    std::string key = name;
+    key += '\0';
+    key += album;
+    key += '\0';
+    key += artist;
+    return key;
+}
+
 Resolution Ambiguous(std::vector<std::string> candidates) {
     std::sort(candidates.begin(), candidates.end());
     return {EntryState::Ambiguous, {}, std::move(candidates)};
@@ -46,7 +56,11 @@ struct Resolver::Walked {
     };
     std::vector<WalkedFolder> folders;
     std::vector<File> files;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
+    // The files by the key of their name alone, and with their album's (parent's), their
+    // artist's (grandparent's) or both, so that a name that many albums hold (01 Intro.mp3)
+    // finds its best candidates at once.
+    using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+    Index byName, byAlbum, byArtist, byBoth;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     std::unordered_set<std::string> seenUnidentified;
 };
@@ -151,7 +165,16 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
                 w.folders.push_back({JoinName(path, entry.name, style_), Key(entry.name), at});
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                w.byKey[Key(entry.name)].push_back(static_cast<std::uint32_t>(w.files.size()));
+                const auto file = static_cast<std::uint32_t>(w.files.size());
+                const std::string name = Key(entry.name);
+                const std::string& album = w.folders[at].key;
+                const std::uint32_t up = w.folders[at].parent;
+                w.byName[name].push_back(file);
+                w.byAlbum[Composed(name, album, {})].push_back(file);
+                if (up != UINT32_MAX) {
+                    w.byArtist[Composed(name, {}, w.folders[up].key)].push_back(file);
+                    w.byBoth[Composed(name, album, w.folders[up].key)].push_back(file);
+                }
                 w.files.push_back({at, std::move(entry.name)});
             }
         }
@@ -168,27 +191,25 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     const SplitPath split = Split(path, pathStyle);
     const std::vector<std::string>& parts = split.components;
     if (parts.empty()) return {};
-    const auto files = w.byKey.find(Key(parts.back()));
-    if (files == w.byKey.end()) return {};
-
+    const std::string name = Key(parts.back());
     // The album's folder counts for more than the artist's, which counts for more than none.
     const std::string album = parts.size() >= 2 ? Key(parts[parts.size() - 2]) : std::string();
     const std::string artist = parts.size() >= 3 ? Key(parts[parts.size() - 3]) : std::string();
-    auto score = [&](const Walked::File& file) {
-        const Walked::WalkedFolder& parent = w.folders[file.folder];
-        int points = !album.empty() && parent.key == album ? 2 : 0;
-        if (parent.parent != UINT32_MAX && !artist.empty() && w.folders[parent.parent].key == artist) points += 1;
-        return points;
+    const std::vector<std::uint32_t>* best = nullptr;
+    auto look = [&best](const Walked::Index& index, const std::string& key) {
+        if (best) return;
+        const auto found = index.find(key);
+        if (found != index.end()) best = &found->second;
     };
-    int best = -1;
+    if (!album.empty() && !artist.empty()) look(w.byBoth, Composed(name, album, artist));
+    if (!album.empty()) look(w.byAlbum, Composed(name, album, {}));
+    if (!artist.empty()) look(w.byArtist, Composed(name, {}, artist));
+    look(w.byName, name);
+    if (!best) return {};
     std::vector<std::string> chosen;
-    for (std::uint32_t index : files->second) {
-        const Walked::File& file = w.files[index];
-        const int points = score(file);
-        if (points < best) continue;
-        if (points > best) chosen.clear();
-        best = points;
-        chosen.push_back(JoinName(w.folders[file.folder].path, file.name, style_));
+    for (std::uint32_t index : *best) {
+        chosen.push_back(JoinName(w.folders[w.files[index].folder].path, w.files[index].name, style_));
+        if (chosen.size() == kMostCandidates) break;
     }
     if (chosen.size() > 1) return Ambiguous(std::move(chosen));
     return {EntryState::Relinked, std::move(chosen.front()), {}};

@@ -38,6 +38,22 @@ std::string TidyRoot(std::string_view root, PathStyle style) {
     return r;
 }
 
+// True when Split and Joined would give path back as it is (most paths that players
+// write), so that they need not be taken apart.
+bool IsTidy(std::string_view path, PathStyle style) {
+    if (style == PathStyle::Windows && (path.find('/') != std::string_view::npos || !HasDrive(path))) return false;
+    const std::size_t root = RootLength(path, style);
+    if (root == 0 || root == path.size() || IsSeparator(path.back(), style)) return false;
+    std::size_t start = root;
+    for (std::size_t i = root; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSeparator(path[i], style)) continue;
+        const std::string_view part = path.substr(start, i - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 bool HasScheme(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && (IsLetter(s[i]) || (i > 0 && ((s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '-' ||
@@ -131,7 +147,7 @@ EntryPlace PlaceEntry(std::string_view entry, const std::vector<PathMapping>& ma
             place.relative = true;
         }
     }
-    place.path = Joined(Split(path, style), style);
+    place.path = IsTidy(path, style) ? std::move(path) : Joined(Split(path, style), style);
     return place;
 }
 

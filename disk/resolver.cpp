@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -20,6 +21,8 @@ std::string Composed(const std::string& name, const std::string& album, const st
     key += artist;
     return key;
 }
+
+bool IsRootOnly(std::string_view folder) { return !folder.empty() && (folder.back() == '/' || folder.back() == '\\'); }
 
 Resolution Ambiguous(std::vector<std::string> candidates) {
     std::sort(candidates.begin(), candidates.end());
@@ -40,9 +43,29 @@ const char* StateName(EntryState state) {
     return "missing";
 }
 
+// A folder's names and their keys, the keys end to end in one text and sorted in a table
+// beside it: a few allocations a folder, not a few a name.
 struct Resolver::Folder {
     FolderListing listing;
-    std::unordered_multimap<std::string, std::uint32_t> byKey;
+    std::string keys;
+    struct Keyed {
+        std::uint32_t at, size, name;
+    };
+    std::vector<Keyed> sorted;
+
+    std::string_view KeyOf(const Keyed& k) const { return std::string_view(keys).substr(k.at, k.size); }
+    // The names whose key is key.
+    std::span<const Keyed> Named(std::string_view key) const {
+        const auto [from, to] = std::equal_range(
+            sorted.begin(), sorted.end(), key, Compare{this});
+        return {from, to};
+    }
+    struct Compare {
+        const Folder* folder;
+        bool operator()(const Keyed& a, std::string_view b) const { return folder->KeyOf(a) < b; }
+        bool operator()(std::string_view a, const Keyed& b) const { return a < folder->KeyOf(b); }
+        bool operator()(const Keyed& a, const Keyed& b) const { return folder->KeyOf(a) < folder->KeyOf(b); }
+    };
 };
 
 struct Resolver::Walked {
@@ -78,63 +101,72 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     // A folder that is not there (a drive of another machine) is only missing.
     if (!slot->listing.listed && folders_.Kind(path) == NameKind::Folder)
         unreadable_.push_back(path + ": " + slot->listing.error);
-    const std::vector<FolderName>& names = slot->listing.names;
-    slot->byKey.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) slot->byKey.emplace(Key(names[i].name), i);
-    return *slot;
+    Folder& folder = *slot;
+    const std::vector<FolderName>& names = folder.listing.names;
+    folder.sorted.reserve(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const std::string key = Key(names[i].name);
+        folder.sorted.push_back({static_cast<std::uint32_t>(folder.keys.size()), static_cast<std::uint32_t>(key.size()), i});
+        folder.keys += key;
+    }
+    std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
+    return folder;
+}
+
+void Resolver::Spellings(const std::string& folder, const std::string& component, NameKind kind,
+                         std::vector<std::string>& out) {
+    const Folder& listed = Listed(folder);
+    const std::size_t before = out.size();
+    for (const Folder::Keyed& named : listed.Named(Key(component))) {
+        const FolderName& found = listed.listing.names[named.name];
+        if (found.kind != kind) continue;
+        if (found.name == component) {
+            out.resize(before);
+            out.push_back(JoinName(folder, found.name, style_));
+            return;
+        }
+        out.push_back(JoinName(folder, found.name, style_));
+    }
+}
+
+const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
+    if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
+    std::vector<std::string> here;
+    const std::string_view parent = ParentOf(folder, style_);
+    if (parent == folder || (folders_.KindIgnoresCase() ? false : folders_.Kind(std::string(folder)) == NameKind::Folder)) {
+        // A root, or a folder there as it is written: the folders above it need no listing.
+        here.emplace_back(folder);
+    } else if (!parent.empty()) {
+        const std::string name(folder.substr(parent.size() + (IsRootOnly(parent) ? 0 : 1)));
+        for (const std::string& above : Placed(parent)) {
+            Spellings(above, name, NameKind::Folder, here);
+            if (here.size() >= kMostCandidates) break;
+        }
+    }
+    return placedFolders_.emplace(std::string(folder), std::move(here)).first->second;
 }
 
 Resolution Resolver::Look(const std::string& path) {
-    if (!folders_.KindIgnoresCase() && folders_.Kind(path) == NameKind::File) return {EntryState::Found, path, {}};
-    SplitPath split = Split(path, style_);
-    if (split.components.empty() || split.root.empty()) return {};
-    const std::string name = std::move(split.components.back());
-    split.components.pop_back();
-
-    // The names in one folder that spell component, of the kind asked for; the exact name
-    // alone when it is there.
-    auto spellings = [this](const std::string& folder, const std::string& component, NameKind kind,
-                            std::vector<std::string>& out) {
-        const Folder& listed = Listed(folder);
-        const auto [from, to] = listed.byKey.equal_range(Key(component));
-        const std::size_t before = out.size();
-        for (auto it = from; it != to; ++it) {
-            const FolderName& found = listed.listing.names[it->second];
-            if (found.kind != kind) continue;
-            if (found.name == component) {
-                out.resize(before);
-                out.push_back(JoinName(folder, found.name, style_));
-                return;
-            }
-            out.push_back(JoinName(folder, found.name, style_));
-        }
-    };
-
-    const std::string written = Joined(split, style_);
-    auto placed = placedFolders_.find(written);
-    if (placed == placedFolders_.end()) {
-        std::vector<std::string> here{split.root};
-        for (const std::string& component : split.components) {
-            std::vector<std::string> next;
-            for (const std::string& folder : here) {
-                spellings(folder, component, NameKind::Folder, next);
-                if (next.size() >= kMostCandidates) break;
-            }
-            here = std::move(next);
-            if (here.empty()) break;
-        }
-        placed = placedFolders_.emplace(written, std::move(here)).first;
-    }
+    // path is tidy: its folder is what stands before its last separator.
+    const std::string_view folderText = ParentOf(path, style_);
+    const std::size_t nameAt = folderText.size() + (IsRootOnly(folderText) ? 0 : 1);
+    if (folderText.empty() || nameAt >= path.size()) return {};
+    const std::string name = path.substr(nameAt);
+    const bool statusTells = !folders_.KindIgnoresCase();
+    // Most entries are spelled as on disk: one look at the file then, and no listing. Once
+    // its folder is listed, the listing answers.
+    if (statusTells && !placedFolders_.contains(folderText) && folders_.Kind(path) == NameKind::File)
+        return {EntryState::Found, path, {}};
 
     std::vector<std::string> found;
-    for (const std::string& folder : placed->second) {
-        spellings(folder, name, NameKind::File, found);
+    for (const std::string& folder : Placed(folderText)) {
+        Spellings(folder, name, NameKind::File, found);
         if (found.size() >= kMostCandidates) break;
     }
+    // A folder may let its files be looked at but not listed.
+    if (found.empty() && statusTells && folders_.Kind(path) == NameKind::File) return {EntryState::Found, path, {}};
     if (found.empty()) return {};
     if (found.size() > 1) return Ambiguous(std::move(found));
-    // Found by its own spelling where the system said it is not: a folder that lets its
-    // names be read but not looked up, say.
     const EntryState state = found.front() == path ? EntryState::Found : EntryState::Respelled;
     return {state, std::move(found.front()), {}};
 }

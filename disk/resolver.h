@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,14 +53,28 @@ private:
     struct Folder;
     struct Walked;
     const Folder& Listed(const std::string& path);
+    // The names in folder that spell component (the exact one alone when it is there),
+    // joined to it, onto out.
+    void Spellings(const std::string& folder, const std::string& component, NameKind kind,
+                   std::vector<std::string>& out);
+    // Where a folder as written is on disk: each of its spellings.
+    const std::vector<std::string>& Placed(std::string_view folder);
     std::string Key(std::string_view name) const { return NameKey(name, keys_); }
 
     Folders& folders_;
     const NameKeys& keys_;
     PathStyle style_;
-    std::unordered_map<std::string, std::unique_ptr<Folder>> listed_;
+    // Looked up by the texts of paths, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    template <typename T>
+    using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+    ByText<std::unique_ptr<Folder>> listed_;
     // A folder of an entry as written, and where it is on disk: most entries share theirs.
-    std::unordered_map<std::string, std::vector<std::string>> placedFolders_;
+    ByText<std::vector<std::string>> placedFolders_;
     std::unique_ptr<Walked> walked_;
     std::vector<std::string> unreadable_;
 };

@@ -136,6 +136,23 @@ int Split(const std::string& dir) {
     std::printf("  folding beyond ASCII (utf8proc, %zu names): %.3f s\n", keys.count / 2, keys.seconds / 2);
     std::printf("  folding ASCII names, about: %.3f s\n", asciiPerEntry * 2 > 0 ? asciiPerEntry * 2 : 0.0);
     std::printf("  matching and the rest: %.3f s\n", total - folders.seconds - keys.seconds / 2);
+
+    // Relinking: the walk (its folder reads timed apart), then every moved entry.
+    std::ifstream movedIn(dir + "/moved.m3u8");
+    std::vector<std::string> moved;
+    for (std::string line; std::getline(movedIn, line);) moved.push_back(line);
+    TimedFolders walkFolders;
+    TimedKeys walkKeys;
+    Resolver relinker(walkFolders, walkKeys, PathStyle::Posix);
+    const auto walkStart = Clock::now();
+    relinker.AddRelinkFolder(dir + "/tree");
+    const double walk = Seconds(walkStart);
+    const auto relinkStart = Clock::now();
+    std::size_t relinked = 0;
+    for (const std::string& path : moved) relinked += relinker.Relink(path, PathStyle::Posix).state == EntryState::Relinked;
+    const double relink = Seconds(relinkStart);
+    std::printf("relinking %zu moved entries (%zu relinked): walk %.3f s, of it folder reads %.3f s; lookups %.3f s\n",
+                moved.size(), relinked, walk, walkFolders.seconds, relink);
     return sink == 0;
 }
 

@@ -12,17 +12,32 @@ namespace {
 // Past this many ways of spelling one path, it is ambiguous enough: no more are sought.
 constexpr std::size_t kMostCandidates = 32;
 
-// One key of a name and the keys of its folders; no name holds a zero byte.
-std::string Composed(const std::string& name, const std::string& album, const std::string& artist) {
-    std::string key = name;
-    key += '\0';
-    key += album;
-    key += '\0';
-    key += artist;
-    return key;
-}
-
 bool IsRootOnly(std::string_view folder) { return !folder.empty() && (folder.back() == '/' || folder.back() == '\\'); }
+
+// Up to three components from the end of path into last, the last first; how many. A path
+// that "." or ".." would change is taken apart whole, into whole.
+std::size_t LastComponents(std::string_view path, PathStyle style, std::string_view (&last)[3], SplitPath& whole) {
+    auto separates = [style](char c) { return c == '/' || (style == PathStyle::Windows && c == '\\'); };
+    std::size_t count = 0, end = path.size();
+    while (count < 3 && end > 0) {
+        std::size_t start = end;
+        while (start > 0 && !separates(path[start - 1])) --start;
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            whole = Split(path, style);
+            const std::vector<std::string>& parts = whole.components;
+            count = std::min<std::size_t>(3, parts.size());
+            for (std::size_t i = 0; i < count; ++i) last[i] = parts[parts.size() - 1 - i];
+            return count;
+        }
+        last[count++] = part;
+        end = start > 0 ? start - 1 : 0;
+        if (start == 0) break;
+    }
+    // A drive ("C:") is no folder of the entry's.
+    if (count > 0 && style == PathStyle::Windows && last[count - 1].size() == 2 && last[count - 1][1] == ':') --count;
+    return count;
+}
 
 Resolution Ambiguous(std::vector<std::string> candidates) {
     std::sort(candidates.begin(), candidates.end());
@@ -72,20 +87,86 @@ struct Resolver::Walked {
     struct WalkedFolder {
         std::string path, key;  // key: of its own name
         std::uint32_t parent;
+        std::uint64_t hash;  // of key
     };
     struct File {
         std::uint32_t folder;
-        std::string name;
+        std::string name, key;
     };
+    // What a file is looked for by: its name alone, or with its album's (its folder's)
+    // name, its artist's (the folder above) or both, so that a name that many albums hold
+    // (01 Intro.mp3) finds its best candidates at once.
+    enum By : std::uint64_t { kName = 1, kAlbum, kArtist, kBoth };
+
     std::vector<WalkedFolder> folders;
     std::vector<File> files;
-    // The files by the key of their name alone, and with their album's (parent's), their
-    // artist's (grandparent's) or both, so that a name that many albums hold (01 Intro.mp3)
-    // finds its best candidates at once.
-    using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
-    Index byName, byAlbum, byArtist, byBoth;
+    // Four hashes of each file, one for each By, and the file; and once all are in, a table
+    // of the hashes, each with the first of its entries, which lead on (next) to the others.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> index;
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t head;  // an entry of index, + 1; 0: the slot is free
+    };
+    std::vector<Slot> table;
+    std::vector<std::uint32_t> next;  // for each entry of index, the next of its hash, + 1
+    bool built = true;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     std::unordered_set<std::string> seenUnidentified;
+
+    static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static std::uint64_t Mixed(By by, std::uint64_t name, std::uint64_t album, std::uint64_t artist) {
+        std::uint64_t h = by * 0x9E3779B97F4A7C15u;
+        for (std::uint64_t part : {name, album, artist}) h = (h ^ part) * 0xFF51AFD7ED558CCDu + (h >> 29);
+        return h;
+    }
+    void Add(std::uint32_t folder, std::string name, std::string key) {
+        const auto file = static_cast<std::uint32_t>(files.size());
+        const std::uint64_t nameHash = Hash(key), album = folders[folder].hash;
+        index.emplace_back(Mixed(kName, nameHash, 0, 0), file);
+        index.emplace_back(Mixed(kAlbum, nameHash, album, 0), file);
+        if (const std::uint32_t up = folders[folder].parent; up != UINT32_MAX) {
+            index.emplace_back(Mixed(kArtist, nameHash, 0, folders[up].hash), file);
+            index.emplace_back(Mixed(kBoth, nameHash, album, folders[up].hash), file);
+        }
+        files.push_back({folder, std::move(name), std::move(key)});
+        built = false;
+    }
+    Slot& SlotOf(std::uint64_t hash) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = hash & mask;
+        while (table[at].head != 0 && table[at].hash != hash) at = (at + 1) & mask;
+        return table[at];
+    }
+    void Build() {
+        std::size_t size = 16;
+        while (size < index.size() * 2) size *= 2;
+        table.assign(size, {0, 0});
+        next.assign(index.size(), 0);
+        for (std::uint32_t i = 0; i < index.size(); ++i) {
+            Slot& slot = SlotOf(index[i].first);
+            slot.hash = index[i].first;
+            next[i] = slot.head;
+            slot.head = i + 1;
+        }
+        built = true;
+    }
+    // The files that match by, the hash's rare namesakes left out.
+    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album, const std::string& artist) {
+        if (!built) Build();
+        const std::uint64_t h = Mixed(by, Hash(name), by == kAlbum || by == kBoth ? Hash(album) : 0,
+                                      by == kArtist || by == kBoth ? Hash(artist) : 0);
+        std::vector<std::uint32_t> found;
+        for (std::uint32_t at = SlotOf(h).head; at != 0; at = next[at - 1]) {
+            const std::uint32_t fileIndex = index[at - 1].second;
+            const File& file = files[fileIndex];
+            const WalkedFolder& parent = folders[file.folder];
+            const bool same = file.key == name && ((by != kAlbum && by != kBoth) || parent.key == album) &&
+                              ((by != kArtist && by != kBoth) ||
+                               (parent.parent != UINT32_MAX && folders[parent.parent].key == artist));
+            if (same) found.push_back(fileIndex);
+        }
+        return found;
+    }
 };
 
 Resolver::Resolver(Folders& folders, const NameKeys& keys, PathStyle style)
@@ -163,8 +244,11 @@ Resolution Resolver::Look(const std::string& path) {
         Spellings(folder, name, NameKind::File, found);
         if (found.size() >= kMostCandidates) break;
     }
-    // A folder may let its files be looked at but not listed.
-    if (found.empty() && statusTells && folders_.Kind(path) == NameKind::File) return {EntryState::Found, path, {}};
+    // A folder there as written may let its files be looked at but not listed.
+    const std::vector<std::string>& placed = Placed(folderText);
+    if (found.empty() && statusTells && placed.size() == 1 && placed[0] == folderText && !Listed(placed[0]).listing.listed &&
+        folders_.Kind(path) == NameKind::File)
+        return {EntryState::Found, path, {}};
     if (found.empty()) return {};
     if (found.size() > 1) return Ambiguous(std::move(found));
     const EntryState state = found.front() == path ? EntryState::Found : EntryState::Respelled;
@@ -176,8 +260,9 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
     Walked& w = *walked_;
     const std::string tidy = Joined(Split(folder, style_), style_);
     const SplitPath split = Split(tidy, style_);
-    w.folders.push_back({tidy, split.components.empty() ? std::string() : Key(split.components.back()),
-                         UINT32_MAX});
+    std::string key = split.components.empty() ? std::string() : Key(split.components.back());
+    const std::uint64_t hash = Walked::Hash(key);
+    w.folders.push_back({tidy, std::move(key), UINT32_MAX, hash});
     std::vector<std::uint32_t> pending{static_cast<std::uint32_t>(w.folders.size() - 1)};
     std::size_t walkedCount = 0;
     while (!pending.empty()) {
@@ -194,20 +279,13 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
         if (again) continue;
         for (FolderName& entry : listing.names) {
             if (entry.kind == NameKind::Folder) {
-                w.folders.push_back({JoinName(path, entry.name, style_), Key(entry.name), at});
+                std::string key = Key(entry.name);
+                const std::uint64_t hash = Walked::Hash(key);
+                w.folders.push_back({JoinName(path, entry.name, style_), std::move(key), at, hash});
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                const auto file = static_cast<std::uint32_t>(w.files.size());
-                const std::string name = Key(entry.name);
-                const std::string& album = w.folders[at].key;
-                const std::uint32_t up = w.folders[at].parent;
-                w.byName[name].push_back(file);
-                w.byAlbum[Composed(name, album, {})].push_back(file);
-                if (up != UINT32_MAX) {
-                    w.byArtist[Composed(name, {}, w.folders[up].key)].push_back(file);
-                    w.byBoth[Composed(name, album, w.folders[up].key)].push_back(file);
-                }
-                w.files.push_back({at, std::move(entry.name)});
+                std::string key = Key(entry.name);
+                w.Add(at, std::move(entry.name), std::move(key));
             }
         }
         ++walkedCount;
@@ -219,27 +297,23 @@ bool Resolver::Relinking() const { return walked_ != nullptr; }
 
 Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     if (!walked_) return {};
-    const Walked& w = *walked_;
-    const SplitPath split = Split(path, pathStyle);
-    const std::vector<std::string>& parts = split.components;
-    if (parts.empty()) return {};
-    const std::string name = Key(parts.back());
+    Walked& w = *walked_;
+    std::string_view last[3];  // the file's name, its album's, its artist's
+    SplitPath whole;
+    const std::size_t parts = LastComponents(path, pathStyle, last, whole);
+    if (parts == 0) return {};
+    const std::string name = Key(last[0]);
     // The album's folder counts for more than the artist's, which counts for more than none.
-    const std::string album = parts.size() >= 2 ? Key(parts[parts.size() - 2]) : std::string();
-    const std::string artist = parts.size() >= 3 ? Key(parts[parts.size() - 3]) : std::string();
-    const std::vector<std::uint32_t>* best = nullptr;
-    auto look = [&best](const Walked::Index& index, const std::string& key) {
-        if (best) return;
-        const auto found = index.find(key);
-        if (found != index.end()) best = &found->second;
-    };
-    if (!album.empty() && !artist.empty()) look(w.byBoth, Composed(name, album, artist));
-    if (!album.empty()) look(w.byAlbum, Composed(name, album, {}));
-    if (!artist.empty()) look(w.byArtist, Composed(name, {}, artist));
-    look(w.byName, name);
-    if (!best) return {};
+    const std::string album = parts >= 2 ? Key(last[1]) : std::string();
+    const std::string artist = parts >= 3 ? Key(last[2]) : std::string();
+    std::vector<std::uint32_t> best;
+    if (!album.empty() && !artist.empty()) best = w.Find(Walked::kBoth, name, album, artist);
+    if (best.empty() && !album.empty()) best = w.Find(Walked::kAlbum, name, album, artist);
+    if (best.empty() && !artist.empty()) best = w.Find(Walked::kArtist, name, album, artist);
+    if (best.empty()) best = w.Find(Walked::kName, name, album, artist);
+    if (best.empty()) return {};
     std::vector<std::string> chosen;
-    for (std::uint32_t index : *best) {
+    for (std::uint32_t index : best) {
         chosen.push_back(JoinName(w.folders[w.files[index].folder].path, w.files[index].name, style_));
         if (chosen.size() == kMostCandidates) break;
     }

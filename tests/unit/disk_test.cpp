@@ -129,6 +129,9 @@ TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
         {"C:\\Old\\moved.mp3", State::Relinked, "/new/Various/Moved.mp3"},
         {"C:\\Old\\Twin.mp3", State::Ambiguous, "/new/A/Twin.mp3\n/new/B/Twin.mp3"},
         {"C:\\Old\\Gone.mp3", State::Missing, ""},
+        {"C:\\Music\\Queen\\Greatest Hits\\x\\..\\Bohemian Rhapsody.mp3", State::Relinked,
+         "/new/Queen/Greatest Hits/Bohemian Rhapsody.mp3"},
+        {"C:\\moved.mp3", State::Relinked, "/new/Various/Moved.mp3"},
     };
     for (const LookupCase& c : cases) {
         const Resolution r = resolver.Relink(c.entry, PathStyle::Windows);

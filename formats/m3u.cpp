@@ -138,9 +138,9 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
         for (std::size_t d = before; d < m3u.directives.size(); ++d) out.append(m3u.directives[d]).append(lineBreak);
         out.append(entry.path).append(lineBreak);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

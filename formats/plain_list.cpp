@@ -32,9 +32,9 @@ WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& op
         first = false;
         out.append(path).append(options.lineBreak);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

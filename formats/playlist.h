@@ -176,7 +176,7 @@ struct WriteOptions {
 
 // Hands out on to options.pieces once it holds a piece's worth, or, at the end, whatever it
 // holds; without pieces the text stays whole in out.
-void HandOn(std::string& out, const WriteOptions& options, bool end = false);
+void PassOnFullPiece(std::string& out, const WriteOptions& options, bool end = false);
 
 struct WriteResult {
     WriteResult(std::string text = {}, std::vector<Warning> warnings = {}, std::size_t written = 0)

@@ -59,9 +59,9 @@ public:
     SavePieces(PluginCalls& plugin, const TextPieces& pieces) : plugin_(plugin), pieces_(pieces) {}
     void Saved(std::size_t size) {
         held_ += size;
-        if (held_ >= kPieceSize) HandOn();
+        if (held_ >= kPieceSize) PassOn();
     }
-    void HandOn() {
+    void PassOn() {
         const HostString saved = plugin_.SaveText();
         if (!saved.empty()) pieces_(saved.view());
         plugin_.Clear();
@@ -144,7 +144,7 @@ WriteResult WriteW7p(const std::vector<Entry>& entries, const WriteOptions& opti
     WarningList warnings;
     PluginCalls& plugin = options.plugin();
     const HostString ext = HostString::Copy(options.extension);
-    SavePieces handOn(plugin, options.pieces);
+    SavePieces pieces(plugin, options.pieces);
     plugin.Clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         options.Step("saving", i, entries.size());
@@ -158,10 +158,10 @@ WriteResult WriteW7p(const std::vector<Entry>& entries, const WriteOptions& opti
         const HostString title = W7pTitle(entry);
         if (auto failure = plugin.InSave(pathText, title, ext)) throw *failure;
         ++result.written;
-        if (options.pieces) handOn.Saved(pathText.size() + title.size() + SavePieces::kTagLineExtra);
+        if (options.pieces) pieces.Saved(pathText.size() + title.size() + SavePieces::kTagLineExtra);
     }
     if (options.pieces) {
-        handOn.HandOn();
+        pieces.PassOn();
     } else {
         result.text = plugin.SaveText().view();
         plugin.Clear();

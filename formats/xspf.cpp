@@ -252,10 +252,10 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
         track.append("    </track>\n");
         out.append(track);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
     out.append("  </trackList>\n</playlist>\n");
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

@@ -126,16 +126,25 @@ int Split(const std::string& dir) {
     for (const std::string& path : paths) respelled += resolver.Look(path).state == EntryState::Respelled;
     const double total = Seconds(start);
 
-    // The ASCII folding that NameKey does itself, over as many names as the lookups keyed.
-    const auto asciiStart = Clock::now();
+    // The keys of every name the lookups could have keyed, each folder's names and each
+    // entry's components, made again on their own: at least the time the lookups spent
+    // folding (the library's share is timed above, inside the lookups).
+    const double libraryFolding = keys.seconds;
+    const std::size_t libraryNames = keys.count;
+    const auto foldStart = Clock::now();
     std::size_t sink = 0;
-    for (const std::string& path : paths) sink += NameKey(path.substr(path.rfind('/') + 1), keys).size();
-    const double asciiPerEntry = Seconds(asciiStart) - keys.seconds / 2;
+    for (const std::string& path : paths) {
+        for (std::size_t at = 1, end; at < path.size(); at = end + 1) {
+            end = std::min(path.find('/', at), path.size());
+            sink += NameKey(std::string_view(path).substr(at, end - at), keys).size();
+        }
+    }
+    const double folding = Seconds(foldStart);
     std::printf("lookup of %zu entries (%zu respelled): %.3f s in-process\n", paths.size(), respelled, total);
     std::printf("  folder reads and file status: %.3f s\n", folders.seconds);
-    std::printf("  folding beyond ASCII (utf8proc, %zu names): %.3f s\n", keys.count / 2, keys.seconds / 2);
-    std::printf("  folding ASCII names, about: %.3f s\n", asciiPerEntry * 2 > 0 ? asciiPerEntry * 2 : 0.0);
-    std::printf("  matching and the rest: %.3f s\n", total - folders.seconds - keys.seconds / 2);
+    std::printf("  folding: at most %.3f s (of it %.3f s in utf8proc, %zu names beyond ASCII)\n", folding,
+                libraryFolding, libraryNames);
+    std::printf("  matching and the rest: at least %.3f s\n", total - folders.seconds - folding);
 
     // Relinking: the walk (its folder reads timed apart), then every moved entry.
     std::ifstream movedIn(dir + "/moved.m3u8");

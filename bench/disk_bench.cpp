@@ -44,8 +44,10 @@ Names OnDisk(int a, int b, int t) {
 
 std::string SwapCase(std::string s) {
     for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     }
     return s;
 }
@@ -72,8 +74,8 @@ int Make(const std::string& dir) {
                 const Names n = OnDisk(a, b, t);
                 const int fd = open((albumPath + "/" + n.track).c_str(), O_WRONLY | O_CREAT, 0666);
                 if (fd >= 0) close(fd);
-                respelled << tree << '/' << Respelled(n.artist) << '/' << Respelled(n.album) << '/' << Respelled(n.track)
-                          << '\n';
+                respelled << tree << '/' << Respelled(n.artist) << '/' << Respelled(n.album) << '/'
+                          << Respelled(n.track) << '\n';
                 moved << "/old music/" << n.artist << '/' << n.album << '/' << n.track << '\n';
             }
         }
@@ -158,7 +160,8 @@ int Split(const std::string& dir) {
     const double walk = Seconds(walkStart);
     const auto relinkStart = Clock::now();
     std::size_t relinked = 0;
-    for (const std::string& path : moved) relinked += relinker.Relink(path, PathStyle::Posix).state == EntryState::Relinked;
+    for (const std::string& path : moved)
+        relinked += relinker.Relink(path, PathStyle::Posix).state == EntryState::Relinked;
     const double relink = Seconds(relinkStart);
     std::printf("relinking %zu moved entries (%zu relinked): walk %.3f s, of it folder reads %.3f s; lookups %.3f s\n",
                 moved.size(), relinked, walk, walkFolders.seconds, relink);

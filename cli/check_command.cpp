@@ -1,8 +1,7 @@
 // w7p check: where each entry of a playlist is on this machine's disk, found as it is
 // written, under another spelling or by --relink, or missing, ambiguous or remote.
-#include <nlohmann/json.hpp>
-
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "cli/code_page.h"
@@ -73,7 +72,9 @@ int Check(const Options& options) {
             out.text() += (s == 0 ? " " : ", ") + std::to_string(counts[s]) + " " + disk::StateName(kStates[s]);
         out.text() += '\n';
     }
-    const bool lost = counts[static_cast<std::size_t>(EntryState::Missing)] + counts[static_cast<std::size_t>(EntryState::Ambiguous)] > 0;
+    const bool lost = counts[static_cast<std::size_t>(EntryState::Missing)] +
+                          counts[static_cast<std::size_t>(EntryState::Ambiguous)] >
+                      0;
     return lost ? kWarned : session.Status();
 }
 

@@ -76,8 +76,8 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
 // relative or absolute as asked; warns of each one missing or ambiguous, which
 // --drop-missing leaves out.
-void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, const Options& options,
-                 WarningList& notes, Session& session) {
+void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, const Options& options, WarningList& notes,
+                 Session& session) {
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
     DiskEntries disk(request, options.in, WalkMeterFor(session.progress()));
@@ -91,7 +91,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, con
         const LocatedEntry located = disk.Locate(path);
         const bool lost = located.state == disk::EntryState::Missing || located.state == disk::EntryState::Ambiguous;
         if (lost && request.respell) {
-            std::string message = (located.state == disk::EntryState::Missing ? "missing on disk: " : "ambiguous on disk: ") + path;
+            std::string message =
+                (located.state == disk::EntryState::Missing ? "missing on disk: " : "ambiguous on disk: ") + path;
             for (std::size_t c = 0; c < located.found.candidates.size(); ++c)
                 message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
             if (!located.found.candidates.empty()) message += ")";
@@ -176,7 +177,8 @@ int Convert(const Options& options) {
     const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
     const DiskRequest disk = DiskRequestFor(options);
-    if (disk.respell || disk.relative || disk.absolute) PlaceOnDisk(entries, outCodePage, disk, options, notes, session);
+    if (disk.respell || disk.relative || disk.absolute)
+        PlaceOnDisk(entries, outCodePage, disk, options, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 

@@ -17,7 +17,8 @@ std::string Absolute(std::string_view path, PathStyle style) {
 
 // A relative path written with one kind of separator keeps it.
 std::string WithSeparatorsOf(std::string path, std::string_view written) {
-    const bool back = written.find('\\') != std::string_view::npos, forward = written.find('/') != std::string_view::npos;
+    const bool back = written.find('\\') != std::string_view::npos,
+               forward = written.find('/') != std::string_view::npos;
     if (back && !forward) std::replace(path.begin(), path.end(), '/', '\\');
     if (forward && !back) std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -58,8 +59,8 @@ LocatedEntry DiskEntries::Locate(std::string_view path) {
     if (place.locality == disk::Locality::Local) entry.found = resolver_.Look(place.path);
     if (entry.found.state == EntryState::Missing && resolver_.Relinking()) {
         const PathStyle written = place.locality == disk::Locality::Local ? style_
-                                  : style_ == PathStyle::Posix             ? PathStyle::Windows
-                                                                           : PathStyle::Posix;
+                                  : style_ == PathStyle::Posix            ? PathStyle::Windows
+                                                                          : PathStyle::Posix;
         entry.found = resolver_.Relink(place.path, written);
     }
     entry.state = entry.found.state;
@@ -68,7 +69,8 @@ LocatedEntry DiskEntries::Locate(std::string_view path) {
 
 std::optional<std::string> DiskEntries::OutputPath(std::string_view written, const LocatedEntry& entry,
                                                    const std::string& outputFolder) const {
-    const bool respelled = request_.respell && (entry.state == EntryState::Respelled || entry.state == EntryState::Relinked);
+    const bool respelled =
+        request_.respell && (entry.state == EntryState::Respelled || entry.state == EntryState::Relinked);
     // A relinked entry of the other system's is on this machine now.
     if (!entry.local && !respelled) return {};
     const std::string& onDisk = respelled ? entry.found.disk : entry.placed;
@@ -121,18 +123,20 @@ std::vector<OptionInfo> DiskOptions(bool conversion) {
                        ValueKind::None, &Options::resolve});
     options.push_back({"--drop-missing", "", "leave out entries missing or ambiguous on disk (implies --resolve)",
                        ValueKind::None, &Options::dropMissing});
-    options.push_back({"--relative", "", "write local paths relative to the output's folder", ValueKind::None,
-                       &Options::relative});
+    options.push_back(
+        {"--relative", "", "write local paths relative to the output's folder", ValueKind::None, &Options::relative});
     options.push_back({"--absolute", "", "write relative paths absolute (against the input's folder or --base)",
                        ValueKind::None, &Options::absolute});
     return options;
 }
 
 WalkMeter WalkMeterFor(Progress& progress) {
-    return [&progress, line = std::string()](const std::string& folder, std::size_t folders, std::size_t files) mutable {
-        line = "walking " + Printable(folder) + ": " + WithCommas(folders) + " folders, " + WithCommas(files) + " files";
-        progress.Step(line.c_str(), 0, 0);
-    };
+    return
+        [&progress, line = std::string()](const std::string& folder, std::size_t folders, std::size_t files) mutable {
+            line = "walking " + Printable(folder) + ": " + WithCommas(folders) + " folders, " + WithCommas(files) +
+                   " files";
+            progress.Step(line.c_str(), 0, 0);
+        };
 }
 
 }  // namespace w7p::cli

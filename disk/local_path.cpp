@@ -56,8 +56,8 @@ bool IsTidy(std::string_view path, PathStyle style) {
 
 bool HasScheme(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && (IsLetter(s[i]) || (i > 0 && ((s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '-' ||
-                                                         s[i] == '.'))))
+    while (i < s.size() &&
+           (IsLetter(s[i]) || (i > 0 && ((s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '-' || s[i] == '.'))))
         ++i;
     return i >= 2 && i < s.size() && s[i] == ':';
 }

@@ -48,12 +48,18 @@ Resolution Ambiguous(std::vector<std::string> candidates) {
 
 const char* StateName(EntryState state) {
     switch (state) {
-        case EntryState::Found: return "found";
-        case EntryState::Respelled: return "respelled";
-        case EntryState::Relinked: return "relinked";
-        case EntryState::Missing: return "missing";
-        case EntryState::Ambiguous: return "ambiguous";
-        case EntryState::Remote: return "remote";
+        case EntryState::Found:
+            return "found";
+        case EntryState::Respelled:
+            return "respelled";
+        case EntryState::Relinked:
+            return "relinked";
+        case EntryState::Missing:
+            return "missing";
+        case EntryState::Ambiguous:
+            return "ambiguous";
+        case EntryState::Remote:
+            return "remote";
     }
     return "missing";
 }
@@ -71,8 +77,7 @@ struct Resolver::Folder {
     std::string_view KeyOf(const Keyed& k) const { return std::string_view(keys).substr(k.at, k.size); }
     // The names whose key is key.
     std::span<const Keyed> Named(std::string_view key) const {
-        const auto [from, to] = std::equal_range(
-            sorted.begin(), sorted.end(), key, Compare{this});
+        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), key, Compare{this});
         return {from, to};
     }
     struct Compare {
@@ -151,7 +156,8 @@ struct Resolver::Walked {
         built = true;
     }
     // The files that match by, the hash's rare namesakes left out.
-    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album, const std::string& artist) {
+    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album,
+                                    const std::string& artist) {
         if (!built) Build();
         const std::uint64_t h = Mixed(by, Hash(name), by == kAlbum || by == kBoth ? Hash(album) : 0,
                                       by == kArtist || by == kBoth ? Hash(artist) : 0);
@@ -187,7 +193,8 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     folder.sorted.reserve(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) {
         const std::string key = Key(names[i].name);
-        folder.sorted.push_back({static_cast<std::uint32_t>(folder.keys.size()), static_cast<std::uint32_t>(key.size()), i});
+        folder.sorted.push_back(
+            {static_cast<std::uint32_t>(folder.keys.size()), static_cast<std::uint32_t>(key.size()), i});
         folder.keys += key;
     }
     std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
@@ -214,7 +221,8 @@ const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
     if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
     std::vector<std::string> here;
     const std::string_view parent = ParentOf(folder, style_);
-    if (parent == folder || (folders_.KindIgnoresCase() ? false : folders_.Kind(std::string(folder)) == NameKind::Folder)) {
+    if (parent == folder ||
+        (folders_.KindIgnoresCase() ? false : folders_.Kind(std::string(folder)) == NameKind::Folder)) {
         // A root, or a folder there as it is written: the folders above it need no listing.
         here.emplace_back(folder);
     } else if (!parent.empty()) {
@@ -246,8 +254,8 @@ Resolution Resolver::Look(const std::string& path) {
     }
     // A folder there as written may let its files be looked at but not listed.
     const std::vector<std::string>& placed = Placed(folderText);
-    if (found.empty() && statusTells && placed.size() == 1 && placed[0] == folderText && !Listed(placed[0]).listing.listed &&
-        folders_.Kind(path) == NameKind::File)
+    if (found.empty() && statusTells && placed.size() == 1 && placed[0] == folderText &&
+        !Listed(placed[0]).listing.listed && folders_.Kind(path) == NameKind::File)
         return {EntryState::Found, path, {}};
     if (found.empty()) return {};
     if (found.size() > 1) return Ambiguous(std::move(found));

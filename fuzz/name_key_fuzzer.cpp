@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     folders.AddFile("/m/" + a);
     Resolver resolver(folders, keys, PathStyle::Posix);
     const Resolution found = resolver.Look("/m/" + b);
-    const EntryState expected = a == b                                 ? EntryState::Found
+    const EntryState expected = a == b                               ? EntryState::Found
                                 : ReferenceKey(a) == ReferenceKey(b) ? EntryState::Respelled
                                                                      : EntryState::Missing;
     if (found.state != expected) Mismatch(Shown(b) + " over " + Shown(a) + ": " + StateName(found.state));
-    if (expected != EntryState::Missing && found.disk != "/m/" + a) Mismatch(Shown(b) + " found as " + Shown(found.disk));
+    if (expected != EntryState::Missing && found.disk != "/m/" + a)
+        Mismatch(Shown(b) + " found as " + Shown(found.disk));
     return 0;
 }

@@ -1,4 +1,6 @@
 // Folders through POSIX, names folded and normalized by utf8proc.
+#include "disk/system.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "disk/system.h"
 
 namespace w7p::disk {
 namespace {
@@ -38,7 +38,7 @@ public:
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            NameKind kind = entry->d_type == DT_DIR ? NameKind::Folder
+            NameKind kind = entry->d_type == DT_DIR   ? NameKind::Folder
                             : entry->d_type == DT_REG ? NameKind::File
                                                       : NameKind::None;
             // A link counts as what it leads to; some file systems do not say what a name is.
@@ -77,9 +77,9 @@ public:
         // Decomposed first, so that a character's parts fold as the whole would (ᾀ and its
         // parts alike), then folded and composed.
         utf8proc_uint8_t* decomposed = nullptr;
-        const auto decomposedLength =
-            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name.data()), static_cast<utf8proc_ssize_t>(name.size()),
-                         &decomposed, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
+        const auto decomposedLength = utf8proc_map(
+            reinterpret_cast<const utf8proc_uint8_t*>(name.data()), static_cast<utf8proc_ssize_t>(name.size()),
+            &decomposed, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
         if (decomposedLength < 0) return std::string(name);
         utf8proc_uint8_t* key = nullptr;
         const auto keyLength = utf8proc_map_custom(decomposed, decomposedLength, &key,

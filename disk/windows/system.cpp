@@ -1,8 +1,8 @@
 // Folders through the Windows API, names compared by the system's own case mapping and
 // normalization (NormalizeString and LCMapStringEx, which Wine implements too).
-#include <windows.h>
-
 #include "disk/system.h"
+
+#include <windows.h>
 
 namespace w7p::disk {
 namespace {
@@ -19,7 +19,8 @@ std::wstring Wide(std::string_view utf8) {
 std::string Narrow(std::wstring_view text) {
     std::string out;
     if (text.empty()) return out;
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(n));
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -47,8 +48,8 @@ public:
         FolderListing listing;
         const std::wstring wide = Wide(folder);
         WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileExW((wide + (wide.ends_with(L'\\') ? L"*" : L"\\*")).c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        HANDLE find = FindFirstFileExW((wide + (wide.ends_with(L'\\') ? L"*" : L"\\*")).c_str(), FindExInfoBasic,
+                                       &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE) {
             listing.error = ErrorText(GetLastError());
             return listing;
@@ -66,8 +67,9 @@ public:
         }
         listing.listed = true;
         // Which folder this is, however it was reached: a link or junction leads to the same.
-        HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE handle =
+            CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         BY_HANDLE_FILE_INFORMATION info;
         if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
             listing.identified = true;

@@ -26,7 +26,8 @@ std::vector<std::string> MusicTree() {
         "/music/ABBA/Gold/01 Dancing Queen.mp3",
         "/music/Bj\xC3\xB6rk/Homogenic/" + kDecomposed,
         "/music/Sigur R\xC3\xB3s/( )/Untitled.ogg",
-        "/music/\xC3\x89" "dith Piaf/Best/La Vie en rose.mp3",
+        "/music/\xC3\x89"
+        "dith Piaf/Best/La Vie en rose.mp3",
         "/music/Hits/Song.mp3",
         "/music/Hits/song.mp3",
         "/music/Odd/\xFF\xFEname.mp3",
@@ -46,13 +47,17 @@ TEST(Resolver, LooksEntriesUpUnderEverySpellingOfTheirNames) {
     const LookupCase cases[] = {
         {"/music/ABBA/Gold/01 Dancing Queen.mp3", State::Found, "/music/ABBA/Gold/01 Dancing Queen.mp3"},
         {"/music/abba/gold/01 dancing queen.MP3", State::Respelled, "/music/ABBA/Gold/01 Dancing Queen.mp3"},
-        {"/music/Bj\xC3\xB6rk/Homogenic/" + kComposed, State::Respelled, "/music/Bj\xC3\xB6rk/Homogenic/" + kDecomposed},
+        {"/music/Bj\xC3\xB6rk/Homogenic/" + kComposed, State::Respelled,
+         "/music/Bj\xC3\xB6rk/Homogenic/" + kDecomposed},
         // Both at once: the decomposed ö of "björk" in lower case.
         {"/music/bjo\xCC\x88rk/HOMOGENIC/J\xC3\x93GA.FLAC", State::Respelled,
          "/music/Bj\xC3\xB6rk/Homogenic/" + kDecomposed},
         // É and é: beyond ASCII.
-        {"/music/\xC3\xA9" "dith piaf/best/la vie en rose.mp3", State::Respelled,
-         "/music/\xC3\x89" "dith Piaf/Best/La Vie en rose.mp3"},
+        {"/music/\xC3\xA9"
+         "dith piaf/best/la vie en rose.mp3",
+         State::Respelled,
+         "/music/\xC3\x89"
+         "dith Piaf/Best/La Vie en rose.mp3"},
         {"/music/sigur r\xC3\x93s/( )/untitled.OGG", State::Respelled, "/music/Sigur R\xC3\xB3s/( )/Untitled.ogg"},
         // Final sigma and sigma fold alike.
         {"/music/greek/\xCF\x83\xCF\x85\xCE\xBD\xCE\xBF\xCF\x88\xCE\xB7.MP3", State::Respelled,
@@ -98,7 +103,8 @@ TEST(Resolver, ReadsEachFolderOnce) {
     for (int i = 0; i < 20; ++i) folders.AddFile("C:\\Music\\Artist\\Album\\Track " + std::to_string(i) + ".mp3");
     Resolver resolver(folders, SystemNameKeys(), PathStyle::Windows);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(resolver.Look("C:\\music\\ARTIST\\album\\track " + std::to_string(i) + ".MP3").state, State::Respelled);
+        EXPECT_EQ(resolver.Look("C:\\music\\ARTIST\\album\\track " + std::to_string(i) + ".MP3").state,
+                  State::Respelled);
     for (const auto& [folder, count] : folders.lists) EXPECT_EQ(count, 1) << folder;
     EXPECT_EQ(folders.lists.size(), 4u);
 }
@@ -169,8 +175,8 @@ TEST(PlaceEntry, FindsWhereAnEntryIsOnThisMachine) {
     };
     for (const Case& c : cases) {
         const std::string base = c.style == PathStyle::Posix ? "/home/me/lists" : "C:\\home\\lists";
-        const EntryPlace place = PlaceEntry(c.entry, c.style == PathStyle::Posix ? map : std::vector<PathMapping>{},
-                                            base, c.style);
+        const EntryPlace place =
+            PlaceEntry(c.entry, c.style == PathStyle::Posix ? map : std::vector<PathMapping>{}, base, c.style);
         EXPECT_EQ(place.locality, c.locality) << c.entry;
         EXPECT_EQ(place.path, c.path) << c.entry;
     }
@@ -194,8 +200,8 @@ protected:
         root_ = pattern;
     }
     void TearDown() override {
-        std::filesystem::permissions(root_ + "/locked", std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored_);
+        std::filesystem::permissions(root_ + "/locked", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored_);
         std::filesystem::remove_all(root_);
     }
     void File(const std::string& name) {

@@ -187,7 +187,7 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     slot->listing = folders_.List(path);
     // A folder that is not there (a drive of another machine) is only missing.
     if (!slot->listing.listed && folders_.Kind(path) == NameKind::Folder)
-        unreadable_.push_back(path + ": " + slot->listing.error);
+        NoteUnreadable(path, slot->listing.error);
     Folder& folder = *slot;
     const std::vector<FolderName>& names = folder.listing.names;
     folder.sorted.reserve(names.size());
@@ -279,7 +279,7 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
         const std::string path = w.folders[at].path;
         FolderListing listing = folders_.List(path);
         if (!listing.listed) {
-            unreadable_.push_back(path + ": " + listing.error);
+            NoteUnreadable(path, listing.error);
             continue;
         }
         const bool again = listing.identified ? !w.seen.emplace(listing.device, listing.node).second
@@ -327,6 +327,10 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     }
     if (chosen.size() > 1) return Ambiguous(std::move(chosen));
     return {EntryState::Relinked, std::move(chosen.front()), {}};
+}
+
+void Resolver::NoteUnreadable(const std::string& folder, const std::string& error) {
+    if (unreadableSeen_.insert(folder).second) unreadable_.push_back(folder + ": " + error);
 }
 
 std::vector<std::string> Resolver::TakeUnreadable() { return std::exchange(unreadable_, {}); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/folders.h"
@@ -76,7 +77,10 @@ private:
     // A folder of an entry as written, and where it is on disk: most entries share theirs.
     ByText<std::vector<std::string>> placedFolders_;
     std::unique_ptr<Walked> walked_;
+    // Each folder that could not be read, said once whether a walk or a lookup met it.
+    void NoteUnreadable(const std::string& folder, const std::string& error);
     std::vector<std::string> unreadable_;
+    std::unordered_set<std::string> unreadableSeen_;
 };
 
 }  // namespace w7p::disk

@@ -176,6 +176,11 @@ class Check(DiskTest):
         self.assertEqual(status, 1)
         self.assertEqual(err.count("cannot read folder"), 1, err)
         self.assertIn("0 found, 1 respelled, 0 relinked, 2 missing", out)
+        # A walk goes on past it, and the folder is still said once.
+        status, out, err = self.run_w7p("check", "--relink", self.music, playlist, user=user)
+        self.assertEqual(status, 1)
+        self.assertEqual(err.count("cannot read folder"), 1, err)
+        self.assertIn("0 found, 1 respelled, 0 relinked, 2 missing", out)
 
 
 class Resolve(DiskTest):

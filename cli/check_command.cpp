@@ -48,11 +48,12 @@ int Check(const Options& options) {
     DiskRequest request = DiskRequestFor(options);
     request.respell = true;
     DiskEntries disk(request, options.file, WalkMeterFor(session.progress()));
+    // Once the walks are done, no progress line while the entries go to what may be the same
+    // terminal.
+    session.progress().Done();
     std::array<std::size_t, kStates.size()> counts{};
-    std::vector<std::pair<std::size_t, LocatedEntry>> shown;
     Output out;
     for (std::size_t i = 0; i < list->entries.size(); ++i) {
-        session.progress().Step("checking", i, list->entries.size());
         const std::string_view path = list->entries[i].path;
         const LocatedEntry entry = disk.Locate(path);
         ++counts[static_cast<std::size_t>(entry.state)];
@@ -61,8 +62,8 @@ int Check(const Options& options) {
         } else if (entry.state != EntryState::Found) {
             AppendLine(out.text(), i + 1, path, entry);
         }
+        out.FlushWhenFull();
     }
-    session.progress().Done();
     std::vector<Warning> problems;
     for (std::string& problem : disk.TakeProblems()) problems.push_back({0, 0, std::move(problem)});
     session.StopsAtWarnings(Shown(options.file), problems);
@@ -72,10 +73,8 @@ int Check(const Options& options) {
             out.text() += (s == 0 ? " " : ", ") + std::to_string(counts[s]) + " " + disk::StateName(kStates[s]);
         out.text() += '\n';
     }
-    const bool lost = counts[static_cast<std::size_t>(EntryState::Missing)] +
-                          counts[static_cast<std::size_t>(EntryState::Ambiguous)] >
-                      0;
-    return lost ? kWarned : session.Status();
+    auto count = [&counts](EntryState state) { return counts[static_cast<std::size_t>(state)]; };
+    return count(EntryState::Missing) + count(EntryState::Ambiguous) > 0 ? kWarned : session.Status();
 }
 
 }  // namespace

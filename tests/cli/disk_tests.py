@@ -57,7 +57,7 @@ LOOKUPS = [
 ]
 
 
-def run_program(args, native, cwd=None, user=None):
+def run_program(args, native, cwd=None, user=None, input=None):
     """(status, stdout, stderr) of one of the two programs."""
     if native:
         command = [native, *map(str, args)]
@@ -68,7 +68,8 @@ def run_program(args, native, cwd=None, user=None):
         env = dict(ENV, W7P_WINE="1")
     if user:
         command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *command]
-    p = subprocess.run(command, capture_output=True, env=env, cwd=cwd, stdin=subprocess.DEVNULL, timeout=300)
+    p = subprocess.run(command, capture_output=True, env=env, cwd=cwd, input=input,
+                       stdin=subprocess.DEVNULL if input is None else None, timeout=300)
     return p.returncode, p.stdout.decode("utf-8", "backslashreplace"), p.stderr.decode("utf-8", "backslashreplace")
 
 
@@ -97,8 +98,9 @@ class DiskTest(unittest.TestCase):
         path = str(path)
         return path if self.native else "Z:" + path.replace("/", "\\")
 
-    def run_w7p(self, *args, native=None, user=None):
-        return run_program(args, self.native if native is None else native, cwd=self.dir / "lists", user=user)
+    def run_w7p(self, *args, native=None, user=None, input=None):
+        return run_program(args, self.native if native is None else native, cwd=self.dir / "lists", user=user,
+                           input=input)
 
     def playlist(self, name, lines, encoding="utf-8", line_break="\n"):
         path = self.dir / "lists" / name
@@ -156,6 +158,11 @@ class Check(DiskTest):
         self.assertEqual((status, lines[0]["state"]), (0, "respelled"))
         status, lines, _ = self.checked(playlist)
         self.assertEqual((status, lines[0]["state"]), (1, "missing"))
+        # Standard input's relative paths are taken against the current folder (lists).
+        status, out, err = self.run_w7p("check", "--json", "--from", "m3u8", "-",
+                                        input=b"../music/ABBA/gold/01 dancing queen.mp3\n")
+        self.assertEqual((status, json.loads(out)["disk"]),
+                         (0, self.shown(self.music / "ABBA/Gold/01 Dancing Queen.mp3")), err)
 
     def test_a_folder_without_read_permission_is_one_warning(self):
         user = None

@@ -96,7 +96,8 @@ struct Resolver::Walked {
     };
     struct File {
         std::uint32_t folder;
-        std::string name, key;
+        std::string name;
+        std::uint64_t hash;  // of its name's key, which is made again only to tell namesakes apart
     };
     // What a file is looked for by: its name alone, or with its album's (its folder's)
     // name, its artist's (the folder above) or both, so that a name that many albums hold
@@ -124,16 +125,16 @@ struct Resolver::Walked {
         for (std::uint64_t part : {name, album, artist}) h = (h ^ part) * 0xFF51AFD7ED558CCDu + (h >> 29);
         return h;
     }
-    void Add(std::uint32_t folder, std::string name, std::string key) {
+    void Add(std::uint32_t folder, std::string name, std::uint64_t nameHash) {
         const auto file = static_cast<std::uint32_t>(files.size());
-        const std::uint64_t nameHash = Hash(key), album = folders[folder].hash;
+        const std::uint64_t album = folders[folder].hash;
         index.emplace_back(Mixed(kName, nameHash, 0, 0), file);
         index.emplace_back(Mixed(kAlbum, nameHash, album, 0), file);
         if (const std::uint32_t up = folders[folder].parent; up != UINT32_MAX) {
             index.emplace_back(Mixed(kArtist, nameHash, 0, folders[up].hash), file);
             index.emplace_back(Mixed(kBoth, nameHash, album, folders[up].hash), file);
         }
-        files.push_back({folder, std::move(name), std::move(key)});
+        files.push_back({folder, std::move(name), nameHash});
         built = false;
     }
     Slot& SlotOf(std::uint64_t hash) {
@@ -156,19 +157,21 @@ struct Resolver::Walked {
         built = true;
     }
     // The files that match by, the hash's rare namesakes left out.
-    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album,
-                                    const std::string& artist) {
+    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album, const std::string& artist,
+                                    const NameKeys& keys) {
         if (!built) Build();
-        const std::uint64_t h = Mixed(by, Hash(name), by == kAlbum || by == kBoth ? Hash(album) : 0,
+        const std::uint64_t nameHash = Hash(name);
+        const std::uint64_t h = Mixed(by, nameHash, by == kAlbum || by == kBoth ? Hash(album) : 0,
                                       by == kArtist || by == kBoth ? Hash(artist) : 0);
         std::vector<std::uint32_t> found;
         for (std::uint32_t at = SlotOf(h).head; at != 0; at = next[at - 1]) {
             const std::uint32_t fileIndex = index[at - 1].second;
             const File& file = files[fileIndex];
             const WalkedFolder& parent = folders[file.folder];
-            const bool same = file.key == name && ((by != kAlbum && by != kBoth) || parent.key == album) &&
+            const bool same = file.hash == nameHash && ((by != kAlbum && by != kBoth) || parent.key == album) &&
                               ((by != kArtist && by != kBoth) ||
-                               (parent.parent != UINT32_MAX && folders[parent.parent].key == artist));
+                               (parent.parent != UINT32_MAX && folders[parent.parent].key == artist)) &&
+                              NameKey(file.name, keys) == name;
             if (same) found.push_back(fileIndex);
         }
         return found;
@@ -292,8 +295,8 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
                 w.folders.push_back({JoinName(path, entry.name, style_), std::move(key), at, hash});
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                std::string key = Key(entry.name);
-                w.Add(at, std::move(entry.name), std::move(key));
+                const std::uint64_t hash = Walked::Hash(Key(entry.name));
+                w.Add(at, std::move(entry.name), hash);
             }
         }
         ++walkedCount;
@@ -315,10 +318,10 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     const std::string album = parts >= 2 ? Key(last[1]) : std::string();
     const std::string artist = parts >= 3 ? Key(last[2]) : std::string();
     std::vector<std::uint32_t> best;
-    if (!album.empty() && !artist.empty()) best = w.Find(Walked::kBoth, name, album, artist);
-    if (best.empty() && !album.empty()) best = w.Find(Walked::kAlbum, name, album, artist);
-    if (best.empty() && !artist.empty()) best = w.Find(Walked::kArtist, name, album, artist);
-    if (best.empty()) best = w.Find(Walked::kName, name, album, artist);
+    if (!album.empty() && !artist.empty()) best = w.Find(Walked::kBoth, name, album, artist, keys_);
+    if (best.empty() && !album.empty()) best = w.Find(Walked::kAlbum, name, album, artist, keys_);
+    if (best.empty() && !artist.empty()) best = w.Find(Walked::kArtist, name, album, artist, keys_);
+    if (best.empty()) best = w.Find(Walked::kName, name, album, artist, keys_);
     if (best.empty()) return {};
     std::vector<std::string> chosen;
     for (std::uint32_t index : best) {

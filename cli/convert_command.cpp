@@ -1,7 +1,9 @@
 // w7p convert: a playlist read in one format and written in another, step by step: the
 // options checked, the texts recoded, the paths rewritten, the text streamed to the
-// target, the target guarded, the entries tallied.
+// target, the target guarded, the entries tallied; or every playlist of a library, each so.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "cli/code_page.h"
@@ -12,6 +14,8 @@
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "formats/asx.h"
+#include "formats/itunes.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
@@ -19,6 +23,7 @@ namespace {
 
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
+    if (!target.write) throw Failure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
     if (options.slashes && target.pathLines) {
         throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
@@ -40,6 +45,7 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
         WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
+    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
@@ -76,12 +82,12 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
 // relative or absolute as asked; warns of each one missing or ambiguous, which
 // --drop-missing leaves out.
-void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, const Options& options, WarningList& notes,
+void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::string& outName, WarningList& notes,
                  Session& session) {
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
-    DiskEntries disk(request, options.in, WalkMeterFor(session.progress()));
-    const std::string outputFolder = FolderOfFile(options.out);
+    const Options& options = session.options();
+    const std::string outputFolder = FolderOfFile(outName);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         session.progress().Step("looking entries up on disk", i, list.entries.size());
@@ -90,7 +96,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, con
         if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
         const LocatedEntry located = disk.Locate(path);
         const bool lost = located.state == disk::EntryState::Missing || located.state == disk::EntryState::Ambiguous;
-        if (lost && request.respell) {
+        if (lost && disk.respells()) {
             std::string message =
                 (located.state == disk::EntryState::Missing ? "missing on disk: " : "ambiguous on disk: ") + path;
             for (std::size_t c = 0; c < located.found.candidates.size(); ++c)
@@ -121,6 +127,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, const DiskRequest& request, con
     numbers.resize(kept);
     for (const std::string& problem : disk.TakeProblems()) notes.AtLine(0, problem);
 }
+
 
 // Where the text goes as it is made: into a file's temporary file, a piece at a time, so
 // that it is never held whole; for standard output, held whole and written at the end, as
@@ -160,13 +167,13 @@ private:
     std::string held_;
 };
 
-int Convert(const Options& options) {
-    Session session(options);
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
-    CheckOptions(options, target);
+// Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
+// in the target's format; disk, when given, places its entries on disk first.
+int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
+                   const std::string& shownIn, DiskEntries* disk) {
+    const Options& options = session.options();
     const PathRewrite rewrite{MappingsOf(options), target.pathLines, options.slashes};
-    std::optional<Playlist> list = ReadPlaylist(options.in, session);
-    const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
+    const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
@@ -174,16 +181,15 @@ int Convert(const Options& options) {
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
-    const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
+    const bool utf8 = target.encoding == Encoding::Utf8 || target.encoding == Encoding::Utf8OrAnsi;
+    const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
-    const DiskRequest disk = DiskRequestFor(options);
-    if (disk.respell || disk.relative || disk.absolute)
-        PlaceOnDisk(entries, outCodePage, disk, options, notes, session);
+    if (disk) PlaceOnDisk(entries, outCodePage, *disk, outName, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
-    Target out(options.out);
-    const std::string extension = ExtensionFor(options.out, target);
+    Target out(outName);
+    const std::string extension = ExtensionFor(outName, target);
     const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
                                              out.Pieces(), session);
     WriteResult written = target.write(list->entries, how);
@@ -204,6 +210,65 @@ int Convert(const Options& options) {
     return session.Status();
 }
 
+// What places the entries on disk, when the options ask for it.
+std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
+    const DiskRequest request = DiskRequestFor(session.options());
+    if (!request.respell && !request.relative && !request.absolute) return nullptr;
+    return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
+}
+
+// Every playlist of the user's own in the library, each into a file of its name in the
+// folder that OUT names.
+int ConvertLibrary(Session& session, const FormatInfo& source) {
+    const Options& options = session.options();
+    if (options.to.empty()) {
+        throw Failure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
+                      ": name their format with --to (" + FormatNames() + ")"};
+    }
+    if (options.out == kStandard) throw Failure{"--playlist all writes into a folder, not to standard output"};
+    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    CheckOptions(options, target);
+    unsigned codePage = 0;
+    const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
+    if (!library) return Refused("nothing written");
+    if (const std::string error = MakeFolder(options.out); !error.empty()) {
+        throw Failure{"cannot make the folder " + Shown(options.out) + ": " + error};
+    }
+    std::vector<std::size_t> chosen;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < library->playlists.size(); ++i) {
+        if (!IsUsers(library->playlists[i].kind)) continue;
+        chosen.push_back(i);
+        names.push_back(library->playlists[i].name);
+    }
+    const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
+    // The folders to relink against are walked once for all the playlists.
+    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(session);
+    const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
+    int status = kDone;
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        Playlist list = LibraryPlaylistEntries(*library, chosen[k]);
+        list.codePage = codePage;
+        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(chosen[k] + 1) + ")";
+        const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
+        list.warnings.clear();
+        const std::string out = options.out + (separated ? "" : "/") + files[k];
+        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get()));
+    }
+    return std::max(status, session.Status());
+}
+
+int Convert(const Options& options) {
+    Session session(options);
+    const FormatInfo& source = InputFormat(options.in, options);
+    if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
+    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    CheckOptions(options, target);
+    std::optional<Playlist> list = ReadPlaylist(options.in, session);
+    const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(session) : nullptr;
+    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
+}
+
 }  // namespace
 
 Command ConvertCommand() {
@@ -218,6 +283,10 @@ Command ConvertCommand() {
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
     for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    options.push_back({"--playlist", "NAME|NUMBER|all",
+                       "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
+                       "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
+                       ValueKind::Text, &Options::playlist});
     options.push_back({"--slashes", "", "write relative paths with slashes instead of backslashes (not for W7P)",
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",

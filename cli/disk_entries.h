@@ -52,6 +52,7 @@ public:
     std::vector<std::string> TakeProblems();
 
     const std::string& base() const { return base_; }
+    bool respells() const { return request_.respell; }
 
 private:
     DiskRequest request_;

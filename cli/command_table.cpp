@@ -6,8 +6,8 @@
 namespace w7p::cli {
 
 std::span<const Command> Commands() {
-    static const std::vector<Command> commands{ListCommand(), ConvertCommand(), AboutCommand(), CompletionCommand(),
-                                                 ManualCommand()};
+    static const std::vector<Command> commands{ListCommand(),  CheckCommand(),      ConvertCommand(),
+                                                 AboutCommand(), CompletionCommand(), ManualCommand()};
     return commands;
 }
 

@@ -19,13 +19,17 @@ struct Options {
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
     bool lf = false, slashes = false;
     std::vector<std::string> maps;  // FROM=TO
+    // Where the entries are on disk (check, convert).
+    std::string base;
+    std::vector<std::string> relink;
+    bool resolve = false, dropMissing = false, relative = false, absolute = false;
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
     std::string playlist;  // of a library: its name or number, or "all"
 };
 
 // What an option's value is, for a shell to complete it. Format: the name of a format that
 // w7p reads; WrittenFormat: of one that it writes.
-enum class ValueKind { None, File, Format, WrittenFormat, Number, Mapping, Text, Choice };
+enum class ValueKind { None, File, Folder, Format, WrittenFormat, Number, Mapping, Text, Choice };
 
 struct OptionInfo {
     // "--json" for an option, "FILE" for an argument in its place.
@@ -56,6 +60,7 @@ inline bool IsArgument(const OptionInfo& option) { return !option.name.starts_wi
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();
+Command CheckCommand();
 Command AboutCommand();
 Command CompletionCommand();
 Command ManualCommand();

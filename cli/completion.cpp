@@ -48,7 +48,7 @@ Place PlaceOf(std::string_view name, std::span<const OptionInfo> options) {
             continue;
         }
         place.arguments.push_back(&option);
-        if (option.kind == ValueKind::File) place.files = true;
+        if (option.kind == ValueKind::File || option.kind == ValueKind::Folder) place.files = true;
         for (std::string_view word : Choices(option)) place.words.push_back(word);
     }
     return place;
@@ -94,7 +94,10 @@ std::string Bash() {
             if (!TakesValue(*option)) continue;
             const std::string pattern = (place.command == kNoCommand ? "" : std::string(place.command)) + ":" +
                                         std::string(option->name);
-            if (option->kind == ValueKind::File) {
+            if (option->kind == ValueKind::Folder) {
+                values += "    " + pattern + ") compopt -o filenames 2>/dev/null\n"
+                          "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n";
+            } else if (option->kind == ValueKind::File) {
                 values += "    " + pattern + ") compopt -o filenames 2>/dev/null\n"
                           "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n";
             } else if (const std::vector<std::string_view> choices = Choices(*option); !choices.empty()) {
@@ -150,6 +153,7 @@ std::string ZshDescription(std::string_view text) {
 
 std::string ZshAction(const OptionInfo& option) {
     if (option.kind == ValueKind::File) return "_files";
+    if (option.kind == ValueKind::Folder) return "_files -/";
     const std::vector<std::string_view> choices = Choices(option);
     return choices.empty() ? std::string(" ") : std::string("(").append(Joined(choices)).append(")");
 }
@@ -228,7 +232,9 @@ std::string Fish() {
             script += complete + " -l " + std::string(option->name.substr(2));
             if (TakesValue(*option)) {
                 const std::vector<std::string_view> choices = Choices(*option);
-                script += option->kind == ValueKind::File ? " -r -F" : " -x";
+                script += option->kind == ValueKind::File     ? " -r -F"
+                          : option->kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories)'"
+                                                              : " -x";
                 if (!choices.empty()) script += " -a " + FishQuoted(Joined(choices));
             }
             script += " -d " + FishQuoted(option->help) + "\n";

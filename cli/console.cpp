@@ -26,8 +26,13 @@ void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     const std::uint64_t now = Milliseconds();
     if (now - start_ < 1000 || now - last_ < 100) return;
     last_ = now;
-    const unsigned percent = total ? static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total) : 0;
-    std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    // Work of no known size (a walk through folders) says how far it has got itself.
+    if (total == 0) {
+        std::fprintf(stderr, "\rw7p: %s\x1b[K", what);
+    } else {
+        const auto percent = static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total);
+        std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    }
     std::fflush(stderr);  // on a pipe, as the launcher gives it, stderr is buffered
     shown_ = true;
 }

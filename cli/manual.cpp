@@ -53,11 +53,13 @@ Wine instead of the native w7p.
 
 constexpr std::string_view kExamples = R"(.SH EXAMPLES
 A playlist of a Windows player, for a Linux player, with the music now in
-~/Music:
+~/Music, each path spelled as the file is named there; then which entries are
+still missing:
 .PP
 .RS
 .nf
-w7p convert \-\-map 'C:\eMusic=/home/me/Music' old.w7p new.m3u8
+w7p convert \-\-map 'C:\eMusic=/home/me/Music' \-\-resolve old.w7p new.m3u8
+w7p check new.m3u8
 .fi
 .RE
 .PP

@@ -443,8 +443,9 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
 // same entries once written again.
 TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
     const std::vector<std::string> pieces = {"a", " ", "\t", ",", "=", "#", ":", "\\", "[playlist]", "File1=",
-                                             "#EXTINF", "@TAG", "<", "&amp;", ";", "-1", "\r", "\n"};
-    const std::vector<std::string> starts = {"a", "C:\\", "\\\\srv\\", ".\\", "/home/"};
+                                             "#EXTINF", "@TAG", "<", "&amp;", ";", "-1", "\r", "\n",
+                                             "[", "]", "%", "%3A", "\xE9", "/"};
+    const std::vector<std::string> starts = {"a", "C:\\", "\\\\srv\\", ".\\", "/home/", "file:///", "file:///C:/"};
     const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
     std::mt19937 random(20261226);
     TextStore texts;

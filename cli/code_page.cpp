@@ -135,9 +135,8 @@ private:
 }  // namespace
 
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers, std::vector<EntryM3u>* m3u) {
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers) {
     Carrier carrier(from, to);
-    M3uKeeper keeper(m3u);
     auto carry = [&](std::string_view& text, std::string& problem) { return carrier.Carry(text, problem, texts); };
     const bool leaveOut = badPath == BadPath::LeaveOut;
     const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
@@ -154,15 +153,16 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced);
         }
-        if (M3uData* data = keeper.At(i)) {
-            if (!data->attributes.empty() && !carrier.Carry(data->attributes, problem)) {
+        if (entry.m3u) {
+            M3uData m3u = *entry.m3u;
+            if (!m3u.attributes.empty() && !carrier.Carry(m3u.attributes, problem)) {
                 warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
             }
-            for (std::string& directive : data->directives) {
+            for (std::string& directive : m3u.directives) {
                 if (!carrier.Carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced);
             }
+            entry.m3u = std::make_shared<const M3uData>(std::move(m3u));
         }
-        keeper.Kept(i, kept);
         if (kept != i) {
             entries[kept] = std::move(entry);
             if (numbers) (*numbers)[kept] = (*numbers)[i];
@@ -171,7 +171,6 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
     }
     entries.resize(kept);
     if (numbers) numbers->resize(kept);
-    keeper.Finish();
 }
 
 }  // namespace w7p::cli

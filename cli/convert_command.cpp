@@ -46,13 +46,11 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
                      Progress& progress) {
     Playlist& list = entries.list;
     if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.m3u, list.listAttributes, target.shown, notes);
+        WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
-        list.m3u.clear();
     }
     if (list.codePage == outCodePage) return;
-    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
-           &list.m3u);
+    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
         notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                             " cannot hold; written with replacement characters");
@@ -66,7 +64,6 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
-    M3uKeeper keeper(&list.m3u);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         progress.Step("rewriting paths", i, list.entries.size());
@@ -75,7 +72,6 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
             notes.AtEntry(numbers[i], rewriter.problem());
             continue;
         }
-        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(entry);
             numbers[kept] = numbers[i];
@@ -84,7 +80,6 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     }
     list.entries.resize(kept);
     numbers.resize(kept);
-    keeper.Finish();
 }
 
 // Where the text goes as it is made: into a file's temporary file, a piece at a time, so
@@ -146,9 +141,8 @@ int Convert(const Options& options) {
 
     Target out(options.out);
     const std::string extension = ExtensionFor(options.out, target);
-    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
-                                       session);
-    how.m3u = list->m3u;
+    const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
+                                             out.Pieces(), session);
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];

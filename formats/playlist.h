@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,38 +39,29 @@ struct Entry {
     std::int32_t duration = -1;
     // The entry came with a tag line, #EXTINF, PLS title or XSPF title, and is written with one.
     bool tagged = false;
+    // Null for the many entries without any; shared by copies, never changed once set.
+    std::shared_ptr<const M3uData> m3u;
 
-    friend bool operator==(const Entry&, const Entry&) = default;
+    const M3uData& m3uData() const {
+        static const M3uData none;
+        return m3u ? *m3u : none;
+    }
+    friend bool operator==(const Entry& a, const Entry& b) {
+        return a.path == b.path && a.title == b.title && a.duration == b.duration && a.tagged == b.tagged &&
+               a.m3uData() == b.m3uData();
+    }
 };
 
-// The M3U data of one entry, held beside the entries rather than in each, as most have none.
-struct EntryM3u {
-    std::size_t entry;  // its index among the entries
-    M3uData data;
-    friend bool operator==(const EntryM3u&, const EntryM3u&) = default;
-};
+// An entry's path, title, duration and tag alone, as listing shows them.
+struct EntryView {
+    EntryView(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
+        : path(path), title(title), duration(duration), tagged(tagged) {}
+    EntryView(const Entry& entry) : EntryView(entry.path, entry.title, entry.duration, entry.tagged) {}
 
-// Keeps the M3U data (in the order of its entries) with its entries while a loop leaves some
-// entries out and moves the others forward: At(i) for entry i, in order; Kept(i, at) when
-// entry i moves to at; Finish() drops the data of the entries left out.
-class M3uKeeper {
-public:
-    explicit M3uKeeper(std::vector<EntryM3u>* m3u) : m3u_(m3u) {}
-    M3uData* At(std::size_t i) {
-        if (!m3u_) return nullptr;
-        while (next_ < m3u_->size() && (*m3u_)[next_].entry < i) ++next_;
-        return next_ < m3u_->size() && (*m3u_)[next_].entry == i ? &(*m3u_)[next_].data : nullptr;
-    }
-    void Kept(std::size_t i, std::size_t at) {
-        if (M3uData* data = At(i)) (*m3u_)[kept_++] = EntryM3u{at, std::move(*data)};
-    }
-    void Finish() {
-        if (m3u_) m3u_->resize(kept_);
-    }
-
-private:
-    std::vector<EntryM3u>* m3u_;
-    std::size_t next_ = 0, kept_ = 0;
+    std::string_view path;
+    std::string_view title;
+    std::int32_t duration = -1;
+    bool tagged = false;
 };
 
 // Holds texts for entries that have nowhere else to point, end to end in large blocks
@@ -128,8 +118,6 @@ struct Playlist {
     std::vector<Warning> warnings;
     // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
     std::string listAttributes;
-    // What M3U keeps of the entries that have any, in their order.
-    std::vector<EntryM3u> m3u;
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
     TextStore texts;
@@ -176,8 +164,6 @@ struct WriteOptions {
     std::string_view lineBreak;
     std::string_view listAttributes;
     TextPieces pieces;
-    // The M3U data of the entries, which only M3U writes.
-    std::span<const EntryM3u> m3u;
     // What only W7P asks for: the plug-in, loaded when first asked for, and the extension
     // to hand it.
     std::function<PluginCalls&()> plugin;

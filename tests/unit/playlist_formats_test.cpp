@@ -36,18 +36,12 @@ void PrintTo(const Entry& e, std::ostream* os) {
     *os << ", " << e.duration << (e.tagged ? ", tagged}" : ", untagged}");
 }
 
-void PrintTo(const Track& t, std::ostream* os) {
-    PrintTo(t.entry, os);
-    if (t.m3u.empty()) return;
-    *os << " with attributes \"" << t.m3u.attributes << "\" and " << t.m3u.directives.size() << " directives, "
-        << t.m3u.directivesBeforeTag << " before the tag";
-}
-
 namespace {
 
 // The entry with what M3U keeps beside it.
-Track With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    return {e, M3uData{std::move(attributes), std::move(directives), beforeTag}};
+Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
+    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
+    return e;
 }
 
 
@@ -111,7 +105,7 @@ TEST(LineCursor, CanLeaveAByteOrderMarkInTheFirstLine) {
 struct ReadCase {
     const char* name;
     std::string text;
-    std::vector<Track> entries;
+    std::vector<Entry> entries;
     std::vector<std::size_t> warningLines;
 };
 
@@ -120,7 +114,7 @@ template <std::size_t N>
 void ExpectReads(Playlist (*read)(std::string_view, const ReadOptions&), const ReadCase (&cases)[N]) {
     for (const ReadCase& c : cases) {
         const Playlist r = read(c.text, {});
-        EXPECT_EQ(Tracks(r), c.entries) << c.name;
+        EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
     }
 }
@@ -217,7 +211,7 @@ TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {
     };
     for (const ReadCase& c : cases) {
         Playlist r = ReadPlain(c.text);
-        EXPECT_EQ(Tracks(r), c.entries) << c.name;
+        EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_TRUE(r.warnings.empty()) << c.name;
     }
 }
@@ -471,10 +465,10 @@ TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
             const WriteResult once = rows.Write(format, entries, {lineBreak});
             const Playlist read = rows.Read(format, once.text);
             EXPECT_EQ(read.entries.size(), once.written) << format.name << " " << testing::PrintToString(once.text);
-            const WriteResult twice = rows.Write(format, read.entries, WriteAgain(lineBreak, read));
+            const WriteResult twice = rows.Write(format, read.entries, {lineBreak, read.listAttributes});
             EXPECT_TRUE(twice.warnings.empty()) << format.name << " " << testing::PrintToString(once.text);
             if (once.warnings.empty()) EXPECT_EQ(twice.text, once.text) << format.name;
-            EXPECT_EQ(Tracks(rows.Read(format, twice.text)), Tracks(read)) << format.name;
+            EXPECT_EQ(rows.Read(format, twice.text).entries, read.entries) << format.name;
         }
         if (HasFailure()) break;
     }
@@ -492,9 +486,9 @@ TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
         for (const FormatInfo& format : Formats()) {
             Playlist first = rows.Read(format, text);
             EXPECT_LE(first.warnings.size(), kMaxWarnings + 1);
-            WriteResult written = rows.Write(format, first.entries, WriteAgain("\r\n", first));
+            WriteResult written = rows.Write(format, first.entries, {"\r\n", first.listAttributes});
             EXPECT_TRUE(written.warnings.empty()) << format.name << " " << testing::PrintToString(text);
-            EXPECT_EQ(Tracks(rows.Read(format, written.text)), Tracks(first))
+            EXPECT_EQ(rows.Read(format, written.text).entries, first.entries)
                 << format.name << " " << testing::PrintToString(text);
         }
         if (HasFailure()) break;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "formats/utf8.h"
 #include "formats/xml_events.h"
@@ -61,7 +62,7 @@ std::string Message(HRESULT result) {
     case MX_E_ENCODING: return "bytes that are no UTF-8";
     case WC_E_DTDPROHIBITED: return std::string(kDoctypeRefused);
     case WC_E_ELEMENTMATCH: return "an end tag that does not match its start tag";
-    case WC_E_UNDECLAREDENTITY: return "a reference to an undefined entity";
+    case WC_E_UNDECLAREDENTITY: return std::string(kUndefinedEntity);
     case WC_E_XMLCHARACTER: return "a character that XML does not allow";
     case WC_E_NAMECHARACTER:
     case WC_E_NAME:
@@ -77,8 +78,72 @@ std::string Message(HRESULT result) {
     return text;
 }
 
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kNoElement = "the text holds no element";
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The text with a document type declaration that only names an external document type (a
+// property list's) made blanks, its line breaks kept: XmlLite would load that type or refuse
+// the text. One with an internal subset stays, for XmlLite to refuse.
+std::string WithoutExternalDoctype(std::string_view text) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && IsXmlSpace(text[i])) ++i;
+        const std::string_view rest = text.substr(i);
+        const std::size_t close = rest.starts_with("<!--") ? rest.find("-->", 4)
+                                  : rest.starts_with("<?") ? rest.find("?>", 2)
+                                                           : std::string_view::npos;
+        if (close == std::string_view::npos) break;
+        i += close + (rest[1] == '!' ? 3 : 2);
+    }
+    std::string out(text);
+    if (!text.substr(i).starts_with("<!DOCTYPE")) return out;
+    char quote = 0;
+    for (std::size_t j = i + 9; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            return out;
+        } else if (c == '>') {
+            for (std::size_t k = i; k <= j; ++k) {
+                if (out[k] != '\n') out[k] = ' ';
+            }
+            return out;
+        }
+    }
+    return out;
+}
+
+// Where the first reference to an entity that XML does not define stands, outside comments,
+// CDATA and processing instructions; npos for none. Wine's XmlLite passes such a reference
+// over as text, where XML (and expat) have an error.
+std::size_t UndefinedReference(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        const std::size_t close = rest.starts_with("<!--")        ? rest.find("-->")
+                                  : rest.starts_with("<![CDATA[") ? rest.find("]]>")
+                                  : rest.starts_with("<?")        ? rest.find("?>")
+                                                                  : 0;
+        // The parser says what is wrong with these, and refuses a document type that is left.
+        if (close == std::string_view::npos || rest.starts_with("<!DOCTYPE")) return std::string_view::npos;
+        if (close > 0) {
+            i += close;
+            continue;
+        }
+        if (text[i] != '&') continue;
+        const std::size_t end = rest.find(';');
+        const std::string_view name = rest.substr(1, end == std::string_view::npos ? 0 : end - 1);
+        const bool known = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos" ||
+                           name.starts_with('#');
+        if (!known) return i;
+    }
+    return std::string_view::npos;
+}
 
 // The text behind a declaration of our own that names UTF-8, in place of its byte-order mark
 // and declaration (each line break of which follows ours, so that lines count the same). The
@@ -96,7 +161,7 @@ std::string WithOurDeclaration(std::string_view text) {
         }
         text.remove_prefix(end + 2);
     }
-    document.append(text);
+    document.append(WithoutExternalDoctype(text));
     return document;
 }
 
@@ -164,6 +229,10 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
         if (!NextCodePoint(text, i)) return XmlError{lineAt(start), Message(MX_E_ENCODING)};
     }
     const std::string document = WithOurDeclaration(text);
+    if (const std::size_t at = UndefinedReference(document); at != std::string_view::npos) {
+        const auto line = 1 + std::count(document.begin(), document.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        return XmlError{static_cast<std::size_t>(line), std::string(kUndefinedEntity)};
+    }
     // Wine's XmlLite stops the program on a text that ends right after its declaration.
     if (document.find('<', kDeclaration.size()) == std::string::npos) return XmlError{lineAt(text.size()), std::string(kNoElement)};
     const ComPtr<ISequentialStream> stream(new (std::nothrow) WholeCharacterStream(document));
@@ -183,6 +252,8 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
     if (FAILED(reader->SetInput(input.get()))) return XmlError{0, "the system's XML reader does not start"};
 
     std::string ns, name, value;
+    std::vector<std::string> texts;  // each attribute's namespace, name and value
+    std::vector<XmlAttribute> attributes;
     XmlNodeType type;
     HRESULT result;
     UINT lastLine = 0, lastPosition = 0;
@@ -213,7 +284,25 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
             const bool start = type == XmlNodeType_Element;
             // An empty element <a/> has no end of its own in XmlLite.
             const bool empty = start && reader->IsEmptyElement();
-            handler({start ? XmlEvent::Kind::Start : XmlEvent::Kind::End, ns, name, {}, line});
+            attributes.clear();
+            std::size_t count = 0;
+            for (HRESULT more = start ? reader->MoveToFirstAttribute() : S_FALSE; more == S_OK;
+                 more = reader->MoveToNextAttribute()) {
+                if (texts.size() < 3 * (count + 1)) texts.resize(3 * (count + 1));
+                std::string* t = &texts[3 * count];
+                t[0].clear();
+                t[1].clear();
+                t[2].clear();
+                if (SUCCEEDED(reader->GetNamespaceUri(&w, &length))) AppendUtf8(t[0], w, length);
+                // Namespace declarations are no attributes, as expat has it.
+                if (t[0] == kXmlnsNamespace) continue;
+                if (SUCCEEDED(reader->GetLocalName(&w, &length))) AppendUtf8(t[1], w, length);
+                if (SUCCEEDED(reader->GetValue(&w, &length))) AppendUtf8(t[2], w, length);
+                ++count;
+            }
+            if (start) reader->MoveToElement();
+            for (std::size_t k = 0; k < count; ++k) attributes.push_back({texts[3 * k], texts[3 * k + 1], texts[3 * k + 2]});
+            handler({start ? XmlEvent::Kind::Start : XmlEvent::Kind::End, ns, name, {}, line, attributes});
             if (empty) handler({XmlEvent::Kind::End, ns, name, {}, line});
             break;
         }

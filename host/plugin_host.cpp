@@ -10,14 +10,6 @@ void* HostAlloc(std::uint32_t size) { return g_published.Alloc(size); }
 void HostFree(void* block) { g_published.Free(block); }
 void* HostRealloc(void* block, std::uint32_t size) { return g_published.Realloc(block, size); }
 
-void* __stdcall HeapAllocFn(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
-void __stdcall HeapFreeFn(void* block) {
-    if (block) HeapFree(GetProcessHeap(), 0, block);
-}
-void* __stdcall HeapReallocFn(void* block, uint32_t size) {
-    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
-}
-
 // Lends out's reference to the export as the host's variable, then takes back whatever
 // the variable holds afterwards: the new text, or on failure the old one.
 template <class Query>
@@ -57,10 +49,7 @@ std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* conte
     return Failure{failure.className, std::string(failure.message, failure.length)};
 }
 
-const W7pMemoryManager& ProcessHeapManager() {
-    static const W7pMemoryManager manager{HeapAllocFn, HeapFreeFn, HeapReallocFn};
-    return manager;
-}
+const W7pMemoryManager& ProcessHeapManager() { return *W7pProcessHeapManager(); }
 
 bool PublishManager(const W7pMemoryManager& manager) {
     W7pSharedMemory* record = W7pPublishMemoryManager(&manager);

@@ -83,11 +83,11 @@ TEST_F(HostPlaylist, TheHeadersReaderTellsEachLine) {
     for (const ReadCase& c : kReadCases) {
         ASSERT_NO_FATAL_FAILURE(Reload());
         W7pReader reader;
-        ASSERT_TRUE(W7pReaderStart(&reader, &plugin_->raw(), &kTextManager, c.extension.c_str(), 0, c.useTags));
+        W7pFailure f;
+        ASSERT_TRUE(W7pReaderStart(&reader, &plugin_->raw(), &kTextManager, c.extension.c_str(), 0, c.useTags, &f));
         for (const Step& s : c.steps) {
             SCOPED_TRACE(std::string(c.name) + ": " + s.line);
             W7pEntry e;
-            W7pFailure f;
             const int kind = W7pReadLine(&reader, s.line.data(), Length32(s.line), &e, &f);
             EXPECT_EQ(kind, static_cast<int>(s.kind));
             if (kind == W7P_READ_FAILED) {
@@ -103,7 +103,7 @@ TEST_F(HostPlaylist, TheHeadersReaderTellsEachLine) {
                 EXPECT_EQ(e.duration, s.duration);
             }
         }
-        W7pReaderEnd(&reader);
+        EXPECT_TRUE(W7pReaderEnd(&reader, &f));
     }
 }
 
@@ -169,17 +169,19 @@ std::string_view Entries(std::string_view saved) {
 
 TEST_F(HostPlaylist, TheHeadersWriterSavesWhatReadsBackAndRefusesTheRest) {
     W7pWriter writer;
-    ASSERT_TRUE(W7pWriterStart(&writer, &plugin_->raw(), &kTextManager, ".W7P"));
+    W7pFailure f;
+    ASSERT_TRUE(W7pWriterStart(&writer, &plugin_->raw(), &kTextManager, ".W7P", &f));
     for (const SaveCase& e : kSaveCases) {
         const char* problem = nullptr;
-        W7pFailure f;
         const std::string_view path = e.path, title = e.title;
         const int saved = W7pWriteEntry(&writer, path.data(), Length32(path), title.data(), Length32(title), e.tagged,
                                         e.duration, &problem, &f);
         EXPECT_EQ(saved, e.headerProblem ? W7P_SAVE_REFUSED : W7P_SAVE_DONE) << e.path;
         EXPECT_STREQ(problem, e.headerProblem) << e.path;
     }
-    const HostString text = HostString::Adopt(W7pWriterFinish(&writer));
+    W7pText saved = nullptr;
+    EXPECT_TRUE(W7pWriterFinish(&writer, &saved, &f));
+    const HostString text = HostString::Adopt(saved);
     EXPECT_EQ(Entries(text.view()), kSavedEntries);
 }
 

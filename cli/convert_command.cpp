@@ -50,12 +50,13 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
                      Progress& progress) {
     Playlist& list = entries.list;
     if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
+        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
+    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
     if (list.codePage == outCodePage) return;
-    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
+    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
+           &list.extras);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
         notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                             " cannot hold; written with replacement characters");
@@ -69,6 +70,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
+    ExtrasKeeper keeper(&list.extras);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         progress.Step("rewriting paths", i, list.entries.size());
@@ -77,6 +79,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
             notes.AtEntry(numbers[i], rewriter.problem());
             continue;
         }
+        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(entry);
             numbers[kept] = numbers[i];
@@ -85,6 +88,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     }
     list.entries.resize(kept);
     numbers.resize(kept);
+    keeper.Finish();
 }
 
 // Where the text goes as it is made: into a file's temporary file, a piece at a time, so
@@ -147,8 +151,9 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 
     Target out(outName);
     const std::string extension = ExtensionFor(outName, target);
-    const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
-                                             out.Pieces(), session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
+                                       session);
+    how.extras = list->extras;
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];

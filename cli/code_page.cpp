@@ -10,20 +10,6 @@ std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
     return utf8;
 }
 
-bool IsAscii(std::string_view text) {
-    // Eight bytes at a time: every text of a playlist goes through here.
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080u) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-}
-
 bool KeepsAscii(unsigned cp) {
     char bytes[128];
     for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);

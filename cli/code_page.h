@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "core/text.h"
 #include "formats/playlist_formats.h"
 
 namespace w7p::cli {
@@ -35,8 +36,6 @@ std::string FirstUnheld(unsigned cp, std::string_view utf8);
 
 // Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes);
-
-bool IsAscii(std::string_view text);
 
 // True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so.
 bool KeepsAscii(unsigned cp);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
+#include "formats/utf8.h"
 
 namespace w7p {
 namespace {
@@ -61,18 +63,22 @@ std::size_t AppendCell(std::string* out, std::string_view text) {
             i += run;
             continue;
         }
-        const std::size_t n = std::min(text.size() - i, std::size_t{b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : b >= 0xC0 ? 2u : 1u});
-        std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (text[i + k] & 0x3F);
-        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours.
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+        std::size_t next = i;
+        const std::optional<char32_t> c = NextCodePoint(text, next);
+        if (!c) {
+            // What is no character, a sequence cut short say, is one cell with what follows it.
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        }
+        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours; nor
+        // bytes that are no UTF-8, which a terminal of another encoding may take for C1.
+        if (!c || *c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0)) {
             if (out) out->append(text.substr(kept, i - kept)).push_back('?');
             width += 1;
-            kept = i + n;
+            kept = next;
         } else {
-            width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
+            width += IsCombining(*c) ? 0 : IsWide(*c) ? 2 : 1;
         }
-        i += n;
+        i = next;
     }
     if (out) out->append(text.substr(kept));
     return width;

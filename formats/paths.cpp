@@ -108,6 +108,12 @@ std::optional<std::size_t> MatchLength(std::string_view path, std::string_view f
 
 }  // namespace
 
+std::string_view FileExtension(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of("\\/") + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
 std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string& error) {
     const std::size_t equals = option.find('=');
     if (equals == std::string_view::npos) {

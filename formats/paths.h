@@ -12,6 +12,10 @@ struct PathMapping {
     std::string from, to;
 };
 
+// The extension of the last component of path, its dot included ("C:\Music.d/a.M3U" gives
+// ".M3U"); empty when that component has no dot.
+std::string_view FileExtension(std::string_view path);
+
 // "FROM=TO" as --map takes it; nullopt, with the reason in error, when it is not of that form.
 std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string& error);
 

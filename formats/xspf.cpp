@@ -147,7 +147,7 @@ private:
     WarningList report_;
 };
 
-bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
+bool IsXmlBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
@@ -165,7 +165,7 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
     out.append("  <trackList>\n");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (IsBlank(entry.path)) {
+        if (IsXmlBlank(entry.path)) {
             report.AtEntry(i + 1, "the path is blank; entry left out");
             continue;
         }

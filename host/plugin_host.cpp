@@ -13,9 +13,9 @@ void* HostRealloc(void* block, std::uint32_t size) { return g_published.Realloc(
 // Lends out's reference to the export as the host's variable, then takes back whatever
 // the variable holds afterwards: the new text, or on failure the old one.
 template <class Query>
-std::optional<Failure> IntoVariable(HostString& out, Query call) {
+std::optional<PluginFault> IntoVariable(HostString& out, Query call) {
     W7pText variable = out.Detach();
-    std::optional<Failure> failure = Catching([&] { call(&variable); });
+    std::optional<PluginFault> failure = Catching([&] { call(&variable); });
     out = HostString::Adopt(variable);
     return failure;
 }
@@ -43,10 +43,10 @@ std::string SystemErrorText(DWORD code, std::wstring_view name) {
     return bytes;
 }
 
-std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context) {
+std::optional<PluginFault> CatchPluginFailure(void (*fn)(void* context), void* context) {
     W7pFailure failure;
     if (!CallGuarded([&] { fn(context); }, failure)) return std::nullopt;
-    return Failure{failure.className, std::string(failure.message, failure.length)};
+    return PluginFault{failure.className, std::string(failure.message, failure.length)};
 }
 
 const W7pMemoryManager& ProcessHeapManager() { return *W7pProcessHeapManager(); }
@@ -88,24 +88,25 @@ HostString Plugin::Fetch(void(__stdcall* out)(W7pText*)) {
     return HostString::Adopt(text);
 }
 
-std::optional<Failure> Plugin::In(const HostString& line, const HostString& extension, bool stripExt, bool useTags) {
+std::optional<PluginFault> Plugin::In(const HostString& line, const HostString& extension, bool stripExt,
+                                      bool useTags) {
     return Catching([&] { exports_.In(0, line.chars(), extension.chars(), stripExt, useTags); });
 }
 
-std::optional<Failure> Plugin::InSave(const HostString& pathText, const HostString& title,
+std::optional<PluginFault> Plugin::InSave(const HostString& pathText, const HostString& title,
                                       const HostString& extension) {
     return Catching([&] { exports_.InSave(0, pathText.chars(), title.chars(), extension.chars()); });
 }
 
-std::optional<Failure> Plugin::DllInfo(HostString& out) const { return IntoVariable(out, exports_.DllInfo); }
-std::optional<Failure> Plugin::About(HostString& out) const { return IntoVariable(out, exports_.About); }
-std::optional<Failure> Plugin::Info(HostString& out) const { return IntoVariable(out, exports_.Info); }
+std::optional<PluginFault> Plugin::DllInfo(HostString& out) const { return IntoVariable(out, exports_.DllInfo); }
+std::optional<PluginFault> Plugin::About(HostString& out) const { return IntoVariable(out, exports_.About); }
+std::optional<PluginFault> Plugin::Info(HostString& out) const { return IntoVariable(out, exports_.Info); }
 
-std::optional<Failure> Plugin::Ext(HostString& out, std::uint8_t format) const {
+std::optional<PluginFault> Plugin::Ext(HostString& out, std::uint8_t format) const {
     return IntoVariable(out, [&](W7pText* variable) { exports_.Ext(variable, format); });
 }
 
-std::optional<Failure> Plugin::ExtInfo(HostString& out, std::uint8_t format) const {
+std::optional<PluginFault> Plugin::ExtInfo(HostString& out, std::uint8_t format) const {
     return IntoVariable(out, [&](W7pText* variable) { exports_.ExtInfo(variable, format); });
 }
 

@@ -9,24 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/host_string.h"
 #include "w7p.hpp"
 #include "w7p_plugin.h"
 
 namespace w7p::host {
 
-// The plug-in's failure as the host sees it.
-struct Failure {
-    std::string className;
-    std::string message;
-};
-
 // Calls fn(context); if it raises the plug-in's exception, the call is abandoned and the
 // failure returned. Other exceptions pass on untouched.
-std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context);
+std::optional<PluginFault> CatchPluginFailure(void (*fn)(void* context), void* context);
 
 template <class F>
-std::optional<Failure> Catching(F&& f) {
+std::optional<PluginFault> Catching(F&& f) {
     return CatchPluginFailure([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
@@ -53,24 +48,24 @@ public:
     const W7pExports& raw() const { return exports_; }
     HMODULE module() const { return module_; }
 
-    std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
+    std::optional<PluginFault> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
     HostString Path() const { return Fetch(exports_.Out_1); }
     HostString Title() const { return Fetch(exports_.Out_2); }
     std::int32_t Duration() const { return exports_.Time(); }
     void Clear() const { exports_.Clear(0); }
 
     void SetDuration(std::int32_t duration) const { exports_.PlayLitsInfo(0, duration, 0, 0, nullptr); }
-    std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
+    std::optional<PluginFault> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
     HostString SaveText() const { return Fetch(exports_.OutSave); }
 
     // The identity queries. Each stores its answer in out as the export stores it in the
     // host's variable, releasing what out held; when the call fails, or the format is not
     // one the plug-in answers for, out keeps its value.
-    std::optional<Failure> DllInfo(HostString& out) const;
-    std::optional<Failure> About(HostString& out) const;
-    std::optional<Failure> Info(HostString& out) const;
-    std::optional<Failure> Ext(HostString& out, std::uint8_t format) const;
-    std::optional<Failure> ExtInfo(HostString& out, std::uint8_t format) const;
+    std::optional<PluginFault> DllInfo(HostString& out) const;
+    std::optional<PluginFault> About(HostString& out) const;
+    std::optional<PluginFault> Info(HostString& out) const;
+    std::optional<PluginFault> Ext(HostString& out, std::uint8_t format) const;
+    std::optional<PluginFault> ExtInfo(HostString& out, std::uint8_t format) const;
     std::uint8_t FormatCount() const { return exports_.Count(); }
 
 private:

@@ -13,6 +13,7 @@
 #include "host/plugin_host.h"
 #include "cli/windows/system_paths.h"
 #include "core/text.h"
+#include "formats/utf8.h"
 #include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
@@ -40,11 +41,6 @@ std::string DeviceIn(std::string_view name) {
                           ((port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
                            port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
     return named || numbered ? std::string(base) : std::string();
-}
-
-bool IsUtf8(std::string_view text) {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) >
-           0 || text.empty();
 }
 
 struct Handle {

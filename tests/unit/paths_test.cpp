@@ -12,6 +12,22 @@ namespace {
 
 using Maybe = std::optional<std::string>;
 
+TEST(FileExtension, IsOfTheLastComponentWithItsDot) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a.m3u", ".m3u"},
+        {"C:\\Music\\list.W7P", ".W7P"},
+        {"/home/me/list.tar.m3u8", ".m3u8"},
+        {"C:\\Music.d\\list", ""},   // the dot of a folder is none of the file's
+        {"music.d/list", ""},
+        {"C:\\a.d/b.pls", ".pls"},    // either separator
+        {"list.", "."},
+        {".w7p", ".w7p"},
+        {"", ""},
+        {"-", ""},
+    };
+    for (const auto& [path, extension] : cases) EXPECT_EQ(FileExtension(path), extension) << path;
+}
+
 TEST(PathFromFileUrl, ReadsTheFormsThatPlayersWrite) {
     const std::pair<std::string, Maybe> cases[] = {
         {"file:///C:/My%20Music/a.mp3", "C:\\My Music\\a.mp3"},

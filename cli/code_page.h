@@ -56,8 +56,10 @@ enum class BadPath { LeaveOut, Replace };
 // their place, a path is left out or replaced as badPath says. A text that changes is kept
 // in texts. numbers, when given, holds
 // each entry's number and loses those of the entries left out, so that later warnings can
-// still name entries as they stood.
+// still name entries as they stood. extras, when given, are the entries' extras, recoded with
+// them and kept with the entries that stay.
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr);
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr,
+            std::vector<EntryExtras>* extras = nullptr);
 
 }  // namespace w7p::cli

@@ -43,12 +43,13 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
                      Progress& progress) {
     Playlist& list = entries.list;
     if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
+        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
+    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
     if (list.codePage == outCodePage) return;
-    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
+    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
+           &list.extras);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
         notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                             " cannot hold; written with replacement characters");
@@ -62,6 +63,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
+    ExtrasKeeper keeper(&list.extras);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         progress.Step("rewriting paths", i, list.entries.size());
@@ -70,6 +72,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
             notes.AtEntry(numbers[i], rewriter.problem());
             continue;
         }
+        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(entry);
             numbers[kept] = numbers[i];
@@ -78,6 +81,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     }
     list.entries.resize(kept);
     numbers.resize(kept);
+    keeper.Finish();
 }
 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
@@ -89,6 +93,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
     std::vector<std::uint32_t>& numbers = entries.numbers;
     const Options& options = session.options();
     const std::string outputFolder = FolderOfFile(outName);
+    ExtrasKeeper keeper(&list.extras);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         session.progress().Step("looking entries up on disk", i, list.entries.size());
@@ -118,6 +123,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
                 entry.path = list.texts.Keep(*written);
             }
         }
+        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(entry);
             numbers[kept] = numbers[i];
@@ -126,6 +132,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
     }
     list.entries.resize(kept);
     numbers.resize(kept);
+    keeper.Finish();
     for (const std::string& problem : disk.TakeProblems()) notes.AtLine(0, problem);
 }
 
@@ -191,8 +198,9 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 
     Target out(outName);
     const std::string extension = ExtensionFor(outName, target);
-    const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
-                                             out.Pieces(), session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
+                                       session);
+    how.extras = list->extras;
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];

@@ -37,7 +37,7 @@ Number Decimal(std::int64_t n) {
     return number;
 }
 
-Number DurationCell(const EntryView& entry) { return entry.duration == -1 ? Number{{}, 0} : Decimal(entry.duration); }
+Number DurationCell(const Entry& entry) { return entry.duration == -1 ? Number{{}, 0} : Decimal(entry.duration); }
 
 void AppendLine(std::string& out, const TableLayout& layout, std::string_view number, std::string_view duration,
                 std::string_view title, std::string_view path) {
@@ -84,28 +84,20 @@ std::size_t AppendCell(std::string* out, std::string_view text) {
     return width;
 }
 
-namespace {
-
-template <class Entries>
-TableLayout LayOutOf(const Entries& entries) {
+TableLayout LayOut(const std::vector<Entry>& entries) {
     TableLayout layout{std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size())).size), 8, 5};
-    for (const EntryView e : entries) {
+    for (const Entry& e : entries) {
         layout.duration = std::max(layout.duration, DurationCell(e).size);
         layout.title = std::max(layout.title, std::min(kMaxTitleWidth, AppendCell(nullptr, e.title)));
     }
     return layout;
 }
 
-}  // namespace
-
-TableLayout LayOut(const std::vector<EntryView>& entries) { return LayOutOf(entries); }
-TableLayout LayOut(const std::vector<Entry>& entries) { return LayOutOf(entries); }
-
 void AppendHeading(std::string& out, const TableLayout& layout) {
     AppendLine(out, layout, "#", "Duration", "Title", "Path");
 }
 
-void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const EntryView& entry) {
+void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const Entry& entry) {
     AppendLine(out, layout, Decimal(static_cast<std::int64_t>(number)).view(), DurationCell(entry).view(), entry.title,
                entry.path);
 }

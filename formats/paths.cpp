@@ -225,6 +225,12 @@ std::string RelativeWithSlashes(std::string_view path) {
 }
 
 std::string UriFromPath(std::string_view path) {
+    // A file: URL is written as its path would be, so that it reads back as the same path
+    // and writes again as the same URI; one that names no path stays as it is.
+    if (IsFileUrl(path)) {
+        const std::optional<std::string> local = PathFromFileUrl(path);
+        return local ? UriFromPath(*local) : std::string(path);
+    }
     if (SchemeLength(path) > 0) return std::string(path);
     std::string uri;
     if (HasDrive(path)) {

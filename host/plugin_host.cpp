@@ -10,24 +10,6 @@ void* HostAlloc(std::uint32_t size) { return g_published.Alloc(size); }
 void HostFree(void* block) { g_published.Free(block); }
 void* HostRealloc(void* block, std::uint32_t size) { return g_published.Realloc(block, size); }
 
-// The manager of the host's own texts, whichever the core uses, in the header's form.
-void* __stdcall TextAlloc(uint32_t size) { return CurrentMemoryManager().alloc(size); }
-void __stdcall TextFree(void* block) { CurrentMemoryManager().free(block); }
-void* __stdcall TextRealloc(void* block, uint32_t size) { return CurrentMemoryManager().realloc(block, size); }
-const W7pMemoryManager kTextManager{TextAlloc, TextFree, TextRealloc};
-
-// A playlist that could not be started: W7P's helpers refuse only when memory runs out or
-// another thread's call overlaps.
-[[noreturn]] void ThrowStartFailure(const W7pFailure& f) {
-    if (std::string_view(f.className) == "EOutOfMemory") throw OutOfMemoryError{};
-    throw std::runtime_error(std::string(f.className) + ": " + std::string(f.message, f.length));
-}
-
-std::uint32_t Length32(std::string_view text) {
-    if (text.size() > W7P_TEXT_MAX_LENGTH) throw OutOfMemoryError{};
-    return static_cast<std::uint32_t>(text.size());
-}
-
 // Lends out's reference to the export as the host's variable, then takes back whatever
 // the variable holds afterwards: the new text, or on failure the old one.
 template <class Query>
@@ -126,64 +108,6 @@ std::optional<PluginFault> Plugin::Ext(HostString& out, std::uint8_t format) con
 
 std::optional<PluginFault> Plugin::ExtInfo(HostString& out, std::uint8_t format) const {
     return IntoVariable(out, [&](W7pText* variable) { exports_.ExtInfo(variable, format); });
-}
-
-PlaylistReader::PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags) {
-    const std::string ext(extension);
-    W7pFailure f;
-    if (!W7pReaderStart(&reader_, &plugin.raw(), &kTextManager, ext.c_str(), stripExt, useTags, &f))
-        ThrowStartFailure(f);
-}
-
-PlaylistReader::~PlaylistReader() {
-    W7pFailure f;
-    W7pReaderEnd(&reader_, &f);
-}
-
-PlaylistReader::Line PlaylistReader::Read(std::string_view line, ReadEntry& entry, PluginFault& failure) {
-    W7pEntry e;
-    W7pFailure f;
-    switch (W7pReadLine(&reader_, line.data(), Length32(line), &e, &f)) {
-    case W7P_READ_ENTRY:
-        entry = {HostString::Adopt(e.path), HostString::Adopt(e.title), e.titleLength, e.duration, e.tagged != 0};
-        return Line::Entry;
-    case W7P_READ_TAG:
-        return Line::Tag;
-    case W7P_READ_FAILED:
-        failure = {f.className, std::string(f.message, f.length)};
-        return Line::Failed;
-    default:
-        return Line::Other;
-    }
-}
-
-PlaylistWriter::PlaylistWriter(const Plugin& plugin, std::string_view extension) {
-    const std::string ext(extension);
-    W7pFailure f;
-    if (!W7pWriterStart(&writer_, &plugin.raw(), &kTextManager, ext.c_str(), &f)) ThrowStartFailure(f);
-}
-
-PlaylistWriter::~PlaylistWriter() {
-    if (!finished_) Finish();
-}
-
-const char* PlaylistWriter::Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
-                                 std::optional<PluginFault>& failure) {
-    const char* problem = nullptr;
-    W7pFailure f;
-    if (W7pWriteEntry(&writer_, path.data(), Length32(path), title.data(), Length32(title), tagged, duration, &problem,
-                      &f) == W7P_SAVE_FAILED) {
-        failure = PluginFault{f.className, std::string(f.message, f.length)};
-    }
-    return problem;
-}
-
-HostString PlaylistWriter::Finish() {
-    W7pText text = nullptr;
-    W7pFailure f;
-    finished_ = true;
-    W7pWriterFinish(&writer_, &text, &f);
-    return HostString::Adopt(text);
 }
 
 std::wstring ModulePath(HMODULE module) {

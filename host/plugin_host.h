@@ -76,56 +76,6 @@ private:
     W7pExports exports_;
 };
 
-// One entry of a playlist read through the plug-in.
-struct ReadEntry {
-    HostString path;
-    HostString title;        // as the plug-in reports it: a tag title ends in a space
-    std::uint32_t titleLength;  // without that space
-    std::int32_t duration;   // the plug-in's: the tag line's for a tagged entry
-    bool tagged;
-    std::string_view Title() const { return title.view().substr(0, titleLength); }
-};
-
-// A playlist read line by line by the rules of the header's W7pReader: BMK_PL_Clear at
-// the start and at the end, path lines and tag titles told by address.
-class PlaylistReader {
-public:
-    PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags);
-    ~PlaylistReader();
-    PlaylistReader(const PlaylistReader&) = delete;
-    PlaylistReader& operator=(const PlaylistReader&) = delete;
-
-    enum class Line { Entry, Tag, Other, Failed };
-    // What one line (without its line break) was: an entry, filled in; a tag line whose
-    // title the plug-in took; any other line; or a line the plug-in refused, which then
-    // changed nothing, with the failure.
-    Line Read(std::string_view line, ReadEntry& entry, PluginFault& failure);
-
-private:
-    W7pReader reader_;
-};
-
-// A playlist saved entry by entry by the rules of the header's W7pWriter.
-class PlaylistWriter {
-public:
-    PlaylistWriter(const Plugin& plugin, std::string_view extension);
-    ~PlaylistWriter();
-    PlaylistWriter(const PlaylistWriter&) = delete;
-    PlaylistWriter& operator=(const PlaylistWriter&) = delete;
-
-    // Saves the entry: its path with CR LF after it, a tagged entry's title with the space
-    // that makes it a tag title. Returns null, or why W7P cannot hold the entry (nothing
-    // is saved then); a failure of the plug-in is returned in failure.
-    const char* Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
-                     std::optional<PluginFault>& failure);
-    // The whole text; the plug-in's is emptied.
-    HostString Finish();
-
-private:
-    W7pWriter writer_;
-    bool finished_ = false;
-};
-
 // The system's text for an error code, in UTF-8 and without a closing full stop, with name
 // in place of the "%1" that some texts hold.
 std::string SystemErrorText(DWORD code, std::wstring_view name);

@@ -136,6 +136,9 @@ TEST(UriFromPath, WritesFileUrisAndRelativeUris) {
         {"C:\\a\\[live] (2001) it's 100+.mp3", "file:///C:/a/%5Blive%5D%20(2001)%20it's%20100+.mp3"},
         {"http://radio.example.com/stream?id=1", "http://radio.example.com/stream?id=1"},
         {"file:///C:/already.mp3", "file:///C:/already.mp3"},
+        {"file:///C:/a/[live] 1.mp3", "file:///C:/a/%5Blive%5D%201.mp3"},
+        {"file://localhost/home/me/a.mp3", "file:///home/me/a.mp3"},
+        {"file:///C:/100%", "file:///C:/100%"},
     };
     for (const auto& [path, uri] : cases) EXPECT_EQ(UriFromPath(path), uri) << path;
 }

@@ -2,7 +2,7 @@
 """The same case through both programs: the native w7p (W7P_NATIVE) and w7p.exe on the DLL
 under Wine, each through the ./w7p launcher; both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -10,12 +10,14 @@ import json
 import os
 import pathlib
 import re
+import socket
+import stat
 import sys
 import subprocess
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, LAUNCHER, W7pTest  # noqa: E402
+from run_cli_tests import ENV, LAUNCHER, SAMPLE, W7pTest  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -103,7 +105,87 @@ class Xml(BothTest):
                 self.both("convert", "in.xspf", target, written=target, what=(name, target))
 
 
+SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+              b"#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n"
+              b"#EXTINF:245,AC\\DC - T.N.T.\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
+READ_ONLY = "w7p: cannot write out.m3u: it is read-only; it is left as it was\n"
+SOCKET = "w7p: cannot write out.m3u: it is a socket, which takes no file; it is left as it was\n"
+
+
+class Targets(BothTest):
+    """Targets that are not plain files: written as the shell's "> target" writes them, or
+    refused, and never replaced."""
+
+    def make(self, kind):
+        """out.m3u as this kind of target; returns what must read from it afterwards, if anything."""
+        out = self.dir / "out.m3u"
+        if kind in ("device", "link to a device"):
+            os.mknod(self.dir / "null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))  # a /dev/null of our own
+            os.chmod(self.dir / "null", 0o666)
+            if kind == "device":
+                os.rename(self.dir / "null", out)
+            else:
+                out.symlink_to("null")
+        elif kind in ("fifo", "link to a fifo"):
+            os.mkfifo(self.dir / "fifo")
+            if kind == "fifo":
+                os.rename(self.dir / "fifo", out)
+            else:
+                out.symlink_to("fifo")
+            # Open for reading first, so that the writer finds a reader there, as it would after cat.
+            return os.open(out, os.O_RDONLY | os.O_NONBLOCK)
+        elif kind == "socket":
+            self.socket = socket.socket(socket.AF_UNIX)
+            self.socket.bind(str(out))
+        elif kind == "read-only":
+            out.write_bytes(b"old")
+            out.chmod(0o444)
+        elif kind == "dangling link":
+            out.symlink_to("named.m3u")
+        return None
+
+    def test_devices_pipes_sockets_read_only_files_and_links_are_never_replaced(self):
+        cases = [
+            # kind, needs root, status, stderr, what the reader gets
+            ("device", True, 0, "", None),
+            ("link to a device", True, 0, "", None),
+            ("fifo", False, 0, "", SAMPLE_M3U),
+            ("link to a fifo", False, 0, "", SAMPLE_M3U),
+            ("socket", False, 2, SOCKET, None),
+            ("read-only", False, 2, READ_ONLY, None),
+            ("dangling link", False, 0, "", None),
+        ]
+        for kind, needs_root, status, err, received in cases:
+            if needs_root and os.geteuid() != 0:
+                continue
+            for wine in (False, True):
+                what = (kind, "Windows" if wine else "native")
+                for entry in list(self.dir.iterdir()):
+                    entry.unlink()
+                reader = self.make(kind)
+                before = os.lstat(self.dir / "out.m3u")
+                final_before = os.stat(self.dir / "out.m3u") if kind != "dangling link" else None
+                got_status, out, got_err = program_run(wine, ["convert", SAMPLE, "out.m3u"], self.dir)
+                self.assertEqual((got_status, out, got_err), (status, b"", err), what)
+                after = os.lstat(self.dir / "out.m3u")
+                self.assertEqual((stat.S_IFMT(after.st_mode), after.st_ino), (stat.S_IFMT(before.st_mode), before.st_ino),
+                                 what)
+                if final_before:
+                    final_after = os.stat(self.dir / "out.m3u")
+                    self.assertEqual((final_after.st_ino, final_after.st_mode), (final_before.st_ino, final_before.st_mode),
+                                     what)
+                if reader is not None:
+                    with os.fdopen(reader, "rb") as pipe:
+                        self.assertEqual(pipe.read(), received, what)
+                if kind == "read-only":
+                    self.assertEqual((self.dir / "out.m3u").read_bytes(), b"old", what)
+                if kind == "dangling link":
+                    self.assertEqual((self.dir / "named.m3u").read_bytes(), SAMPLE_M3U, what)
+                if kind == "socket":
+                    self.socket.close()
+
+
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml"]
+    groups = sys.argv[1:] or ["Xml", "Targets"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

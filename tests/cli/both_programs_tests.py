@@ -2,7 +2,7 @@
 """The same case through both programs: the native w7p (W7P_NATIVE) and w7p.exe on the DLL
 under Wine, each through the ./w7p launcher; both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -10,14 +10,17 @@ import json
 import os
 import pathlib
 import re
+import shutil
+import signal
 import socket
 import stat
-import sys
 import subprocess
+import sys
+import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, LAUNCHER, SAMPLE, W7pTest  # noqa: E402
+from run_cli_tests import ENV, LAUNCHER, ROOT, SAMPLE, W7pTest  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -185,7 +188,68 @@ class Targets(BothTest):
                     self.socket.close()
 
 
+def pipe_holders(pipe_fd):
+    """The processes other than this one that hold the pipe whose end pipe_fd is."""
+    pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")
+    holders = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+            if any(os.readlink(f"/proc/{pid}/fd/{fd}") == pipe for fd in fds):
+                holders.append(pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode())
+        except OSError:
+            pass  # ended meanwhile, or not ours to look into
+    return holders
+
+
+class Launcher(W7pTest):
+    def test_the_w7p_that_users_run_is_the_optimised_build(self):
+        env = {k: v for k, v in ENV.items() if k not in ("W7P_EXE", "W7P_WINE")}
+        # Asked for help, the sanitizers' run-time lists its options before the program starts.
+        p = subprocess.run([str(LAUNCHER), "--version"], capture_output=True, timeout=60,
+                           env=dict(env, ASAN_OPTIONS="help=1", UBSAN_OPTIONS="help=1"))
+        self.assertEqual((p.returncode, p.stderr.decode(errors="replace")), (0, ""))
+        self.assertTrue(p.stdout.startswith(b"w7p "), p.stdout)
+
+    def test_the_wine_server_holds_none_of_the_callers_streams(self):
+        # A prefix of this test's own, so that its Wine server is started by this run.
+        prefix = self.dir / "prefix"
+        shutil.copytree(ROOT / "build" / "wineprefix", prefix, symlinks=True)
+        env = dict(ENV, WINEPREFIX=str(prefix))
+        read_end, write_end = os.pipe()
+        try:
+            p = subprocess.Popen([str(LAUNCHER), "about"], stdin=subprocess.DEVNULL, stdout=write_end,
+                                 stderr=write_end, env=env)
+            os.close(write_end)
+            self.assertEqual(p.wait(timeout=120), 0)
+            self.assertEqual(pipe_holders(read_end), [])
+        finally:
+            os.close(read_end)
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+
+    def test_a_signal_that_the_caller_ignores_stays_ignored(self):
+        # Long enough to be at work when the signals come.
+        src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                            for i in range(300_000)))
+        for wine in (False, True):
+            out = self.dir / "out.m3u"
+            out.unlink(missing_ok=True)
+            command = [str(LAUNCHER)] if wine else [os.environ.get("W7P_NATIVE", "")]
+            p = subprocess.Popen(command + ["convert", str(src), str(out)], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=ENV,
+                                 preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+            # As nohup leaves it, then hung up on again and again while it works.
+            while p.poll() is None:
+                os.kill(p.pid, signal.SIGHUP)
+                time.sleep(0.05)
+            self.assertEqual((p.returncode, p.stderr.read()), (0, b""), "Windows" if wine else "native")
+            p.stderr.close()
+            self.assertTrue(out.exists())
+
+
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Targets"]
+    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

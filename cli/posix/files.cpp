@@ -159,6 +159,9 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 }
 
 std::string ReadStandardInput(std::string& bytes) {
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) != 0) return errno == EBADF ? "it is closed" : ErrorText(errno);
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
     lastRead = "standard input";
     lastReadSize = 0;
     return ReadToEnd(STDIN_FILENO, 0, bytes);

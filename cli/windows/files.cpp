@@ -386,6 +386,13 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 std::string ReadStandardInput(std::string& bytes) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
+    // Wine gives a closed standard input a descriptor of its own; the launcher says so.
+    if (GetEnvironmentVariableW(L"W7P_STDIN_CLOSED", nullptr, 0) > 0) return "it is closed";
+    // Wine answers this, not GetFileInformationByHandle, for a folder.
+    if (FILE_BASIC_INFO info; GetFileInformationByHandleEx(input, FileBasicInfo, &info, sizeof info) &&
+                              (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return "it is a folder";
+    }
     lastRead = "standard input";
     lastReadSize = 0;
     return ReadToEnd(input, "standard input", 0, bytes);

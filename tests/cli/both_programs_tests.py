@@ -2,7 +2,7 @@
 """The same case through both programs: the native w7p (W7P_NATIVE) and w7p.exe on the DLL
 under Wine, each through the ./w7p launcher; both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -188,6 +188,47 @@ class Targets(BothTest):
                     self.socket.close()
 
 
+class Messages(BothTest):
+    def test_each_failure_says_what_it_is_on_both(self):
+        self.file("long.m3u", b"#EXTM3U\r\n\\\\?\\C:\\Music\\a.mp3\r\nC:\\ok.mp3\r\n")
+        self.file("drive.m3u", b"#EXTM3U\r\nc:x.mp3\r\nC:\\ok.mp3\r\n")
+        self.file("odd.m3u8", "\ufeff#EXTINF:5,Five\r\nC:\\a.mp3\r\n".encode("utf-16-le") + b"\x00")
+        (self.dir / "folder").mkdir()
+        left_out = "; entry left out (--map FROM=TO rewrites the beginnings of paths)\n"
+        cases = [
+            # arguments, standard input ("folder", "closed" or None), standard output, status, stderr
+            (["--help"], None, "/dev/full", 2, "w7p: cannot write the output: No space left on device\n"),
+            (["convert", "long.m3u", "out.w7p"], None, None, 1,
+             'long.m3u: entry 1: "\\\\?\\C:\\Music\\a.mp3" cannot be a W7P path line (a name with the \\\\?\\ or '
+             '\\\\.\\ prefix, which the plug-in does not take for a path)' + left_out + "w7p: 1 of 2 entries written\n"),
+            (["convert", "drive.m3u", "out.w7p"], None, None, 1,
+             'drive.m3u: entry 1: "c:x.mp3" cannot be a W7P path line (a drive-relative name, which means a file in '
+             "that drive's current folder, whatever it is then)" + left_out + "w7p: 1 of 2 entries written\n"),
+            (["list", "odd.m3u8"], None, None, 1,
+             "odd.m3u8: the UTF-16 LE text holds 1 piece that is no character (a lone surrogate or a last odd byte); "
+             "read as replacement characters\n"),
+            (["list", "--from", "m3u", "-"], "folder", None, 2, "w7p: cannot read standard input: it is a folder\n"),
+            (["list", "--from", "m3u", "-"], "closed", None, 2, "w7p: cannot read standard input: it is closed\n"),
+        ]
+        for args, stdin, stdout, status, err in cases:
+            for wine in (False, True):
+                command = [str(LAUNCHER)] if wine else [os.environ.get("W7P_NATIVE", "")]
+                opened = {"folder": os.open(self.dir / "folder", os.O_RDONLY | os.O_DIRECTORY),
+                          "closed": None}.get(stdin, subprocess.DEVNULL) if stdin else subprocess.DEVNULL
+                out = open(stdout, "wb") if stdout else subprocess.PIPE
+                # A closed standard input, as "<&-" leaves it.
+                closing = (lambda: os.close(0)) if stdin == "closed" else None
+                p = subprocess.run(command + args, stdin=opened, stdout=out, stderr=subprocess.PIPE, env=ENV,
+                                   cwd=self.dir, timeout=120, preexec_fn=closing)
+                if stdout:
+                    out.close()
+                if isinstance(opened, int) and opened > 0:
+                    os.close(opened)
+                what = (args, stdin, "Windows" if wine else "native")
+                self.assertEqual((p.returncode, p.stderr.decode(errors="replace")), (status, err), what)
+                (self.dir / "out.w7p").unlink(missing_ok=True)
+
+
 def pipe_holders(pipe_fd):
     """The processes other than this one that hold the pipe whose end pipe_fd is."""
     pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")
@@ -250,6 +291,6 @@ class Launcher(W7pTest):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher"]
+    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -1,6 +1,7 @@
 // w7p convert: a playlist read in one format and written in another, step by step: the
 // options checked, the texts recoded, the paths rewritten, the text streamed to the
 // target, the target guarded, the entries tallied.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -48,6 +49,14 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
     if (!target.keepsM3uData) {
         WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
+    }
+    if (target.format == Format::Plain) {
+        const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
+                                          [](const Entry& e) { return e.tagged || e.duration >= 0; });
+        if (titled > 0) {
+            notes.AtLine(0, "the titles and durations of " + Counted(static_cast<std::size_t>(titled), "entry", "entries") +
+                                " have no place in " + std::string(target.shown) + "; left out");
+        }
     }
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);

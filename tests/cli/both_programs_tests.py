@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The same case through both programs: the native w7p (W7P_NATIVE) and w7p.exe on the DLL
-under Wine, each through the ./w7p launcher; both must give what the case expects.
+"""The same case through both programs: the native w7p (W7P_NATIVE, run as it is) and w7p.exe
+on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages, Losses
+                                         (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -229,6 +230,37 @@ class Messages(BothTest):
                 (self.dir / "out.w7p").unlink(missing_ok=True)
 
 
+class Losses(BothTest):
+    def test_only_the_bytes_that_are_no_utf8_are_replaced(self):
+        self.file("o.m3u8", b"#EXTINF:5,Ol\xe9!\nC:\\a.mp3\n")
+        # E9 80 is the start of a character cut short: one replacement, as Windows makes it.
+        self.file("sq.w7p", b"C:\\a\xf0Sq\r\nC:\\b\xe9\x80!.mp3\r\n")
+        status, _, err, written = self.both("convert", "o.m3u8", "o.m3u", written="o.m3u")
+        self.assertEqual((status, written), (1, b"#EXTM3U\r\n#EXTINF:5,Ol?!\r\nC:\\a.mp3\r\n"))
+        self.assertEqual(err, "o.m3u8: entry 1: the title holds bytes that are no text in UTF-8; "
+                              "written with a replacement character\n")
+        status, out, _ = self.both("list", "--json", "--codepage", "65001", "sq.w7p")
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
+                         ["C:\\a\ufffdSq", "C:\\b\ufffd!.mp3"])
+
+
+    def test_a_track_with_a_duration_and_no_title_keeps_its_duration(self):
+        self.file("in.xspf", xspf("<track><location>file:///C:/a.mp3</location><duration>7000</duration></track>").encode())
+        status, _, err, written = self.both("convert", "in.xspf", "out.xspf", written="out.xspf")
+        self.assertEqual((status, err), (0, ""))
+        self.file("back.xspf", written)
+        status, out, _ = self.both("list", "--json", "back.xspf")
+        self.assertEqual([(e["path"], e["duration"]) for e in map(json.loads, out.decode().splitlines())],
+                         [("C:\\a.mp3", 7)])
+
+
+    def test_a_plain_list_says_that_it_leaves_titles_and_durations_out(self):
+        self.file("in.m3u", b"#EXTM3U\r\n#EXTINF:5,Five\r\nC:\\five.mp3\r\nC:\\bare.mp3\r\n")
+        status, _, err, written = self.both("convert", "in.m3u", "out.txt", written="out.txt")
+        self.assertEqual((status, err, written), (1, "in.m3u: the titles and durations of 1 entry have no place in "
+                                                     "a plain list; left out\n", b"C:\\five.mp3\r\nC:\\bare.mp3\r\n"))
+
+
 def pipe_holders(pipe_fd):
     """The processes other than this one that hold the pipe whose end pipe_fd is."""
     pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")
@@ -291,6 +323,6 @@ class Launcher(W7pTest):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages"]
+    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages", "Losses"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -257,7 +257,9 @@ class Convert(W7pTest):
 
     def test_a_plain_list_keeps_the_paths(self):
         txt = self.dir / "sample.txt"
-        self.ok("convert", SAMPLE, txt)
+        status, _, err = run("convert", SAMPLE, txt)
+        self.assertEqual((status, err.decode()), (1, f"{SAMPLE}: the titles and durations of 3 entries have no place in "
+                                                     "a plain list; left out\n"))
         self.assertEqual(txt.read_bytes(), b"C:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
                                            b"D:\\Audio\\third.wav\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
         self.ok("convert", txt, self.dir / "paths.w7p")

@@ -66,6 +66,26 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
     }
 }
 
+// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
+// line; such a "path" means nothing to another player.
+void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+    Playlist& list = entries.list;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        if (list.entries[i].path.find(kTagMarker) != std::string_view::npos) {
+            notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+            continue;
+        }
+        if (kept != i) {
+            list.entries[kept] = std::move(list.entries[i]);
+            entries.numbers[kept] = entries.numbers[i];
+        }
+        ++kept;
+    }
+    list.entries.resize(kept);
+    entries.numbers.resize(kept);
+}
+
 // Rewrites the paths, which stand in code page cp, as the target wants them, leaving out
 // with a warning what cannot be one of its paths.
 void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite, WarningList& notes,
@@ -144,6 +164,10 @@ int Convert(const Options& options) {
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
     const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
+    if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
+        FormatOf(options.in, options.from, false).format == Format::W7p) {
+        LeaveOutTagLines(entries, notes);
+    }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
@@ -191,6 +215,10 @@ Command ConvertCommand() {
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
                        ValueKind::None, &Options::lf});
+    options.push_back({"--keep-tag-lines", "",
+                       "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they "
+                       "are then (left out of other formats than W7P without it)",
+                       ValueKind::None, &Options::keepTagLines});
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
             std::move(options), Convert};
 }

@@ -261,6 +261,24 @@ class Losses(BothTest):
                                                      "a plain list; left out\n", b"C:\\five.mp3\r\nC:\\bare.mp3\r\n"))
 
 
+    def test_tag_lines_read_as_paths_are_reported_and_left_out_unless_kept(self):
+        read_as_path = ("sample.w7p: entry 4: a tag line, which with tags ignored the plug-in reads as a path line "
+                        "(it holds a backslash and a dot)\n")
+        left_out = "sample.w7p: entry 4: a tag line read as a path line; left out (--keep-tag-lines keeps it)\n"
+        paths = [b"C:\\Music\\first.mp3", b"C:\\Music\\second.mp3", b"D:\\Audio\\third.wav"]
+        tag_line, last = b"@TAG:245,AC\\DC - T.N.T. ", b"E:\\Rock\\AC-DC\\tnt.flac"
+        shutil.copy(SAMPLE, self.dir / "sample.w7p")
+        cases = [
+            # options, target, stderr, the lines written
+            ([], "out.txt", read_as_path + left_out + "w7p: 4 of 5 entries written\n", paths + [last]),
+            (["--keep-tag-lines"], "out.txt", read_as_path, paths + [tag_line, last]),
+        ]
+        for options, target, err, lines in cases:
+            status, _, got_err, written = self.both("convert", "--no-tags", *options, "sample.w7p", target,
+                                                    written=target)
+            self.assertEqual((status, got_err, written), (1, err, b"".join(line + b"\r\n" for line in lines)), options)
+
+
 def pipe_holders(pipe_fd):
     """The processes other than this one that hold the pipe whose end pipe_fd is."""
     pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")

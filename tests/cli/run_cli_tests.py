@@ -127,7 +127,10 @@ class List(W7pTest):
         # With tags ignored, the tag line with a backslash and a dot is a path line like any
         # other, and the plug-in makes no title for a line that holds the marker: the entry
         # shows the title still in place, as a player would.
-        untagged = self.entries(SAMPLE, "--no-tags")
+        status, out, err = run("list", "--json", "--no-tags", SAMPLE)
+        self.assertEqual((status, err.decode()), (1, f"{SAMPLE}: entry 4: a tag line, which with tags ignored the plug-in "
+                                                     "reads as a path line (it holds a backslash and a dot)\n"))
+        untagged = [json.loads(line) for line in out.decode().splitlines()]
         self.assertEqual([(e["path"], e["title"], e["duration"], e["tagged"]) for e in untagged],
                          [("C:\\Music\\first.mp3", "first.mp3", None, False),
                           ("C:\\Music\\second.mp3", "second.mp3", None, False),

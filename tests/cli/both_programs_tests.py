@@ -279,6 +279,15 @@ class Losses(BothTest):
             self.assertEqual((status, got_err, written), (1, err, b"".join(line + b"\r\n" for line in lines)), options)
 
 
+    def test_the_attributes_of_a_second_extm3u_line_are_reported(self):
+        self.file("two.m3u8", b'#EXTM3U url-tvg="a.xml"\r\n#EXTINF:5,Five\r\nC:\\five.mp3\r\n'
+                              b'#EXTM3U url-tvg="b.xml"\r\nC:\\six.mp3\r\n')
+        status, _, err, written = self.both("convert", "two.m3u8", "out.m3u8", written="out.m3u8")
+        self.assertEqual((status, err), (1, "two.m3u8:4: a second #EXTM3U line; its attributes are left out, "
+                                            "the first line's stay\n"))
+        self.assertTrue(written.startswith(b'#EXTM3U url-tvg="a.xml"\r\n'), written)
+
+
 def pipe_holders(pipe_fd):
     """The processes other than this one that hold the pipe whose end pipe_fd is."""
     pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")

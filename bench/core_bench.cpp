@@ -16,6 +16,7 @@
 #include "formats/playlist_formats.h"
 #include "core/reader.h"
 #include "core/writer.h"
+#include "tests/unit/example_date.h"
 
 using namespace w7p;
 using namespace w7p::bench;
@@ -25,7 +26,8 @@ namespace {
 
 const LeadBytes kSingleByte{};
 const ReaderEnv kReaderEnv{AsciiLowerCase, &kSingleByte};
-const WriterEnv kWriterEnv{AsciiLowerCase, [] { return std::string("21.12.2024 10:30:05"); }};
+const DateSettings kDateSettings = test::ExampleDateSettings();
+const WriterEnv kWriterEnv{AsciiLowerCase, &kDateSettings, test::ExampleMoment};
 
 std::uint64_t CoreLoad(PluginState& state, std::string_view text) {
     std::uint64_t sum = 0;

@@ -113,14 +113,17 @@ int main(int argc, char** argv) {
 
     // An IPTV list: attributes on every #EXTINF and two directives with every entry.
     std::vector<w7p::Entry> iptv = entries;
-    for (w7p::Entry& e : iptv) {
-        e.tagged = true;
-        e.m3u = std::make_shared<const w7p::M3uData>(w7p::M3uData{
+    std::vector<w7p::EntryExtras> iptvExtras;
+    for (std::size_t i = 0; i < iptv.size(); ++i) {
+        iptv[i].tagged = true;
+        iptvExtras.push_back({i, w7p::M3uData{
             "tvg-id=\"channel.example\" group-title=\"News, Weather\" tvg-logo=\"http://img.example.org/n.png\"",
-            {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"}, 1});
+            {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"}, 1}, {}});
     }
+    w7p::WriteOptions iptvOptions;
+    iptvOptions.extras = iptvExtras;
     std::string iptvText;
-    ms = Time([&] { iptvText = w7p::WriteM3u(iptv).text; }, [&] { iptvText = {}; });
+    ms = Time([&] { iptvText = w7p::WriteM3u(iptv, iptvOptions).text; }, [&] { iptvText = {}; });
     Print("write M3U (IPTV)", iptvText.size(), ms);
     ms = Time([&] { result = w7p::ReadM3u(iptvText); }, dropResult);
     read += result.entries.size();

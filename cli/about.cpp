@@ -28,7 +28,8 @@ std::string Lines(const HostString& text, unsigned cp) {
 template <class Query>
 std::string Ask(Query query, unsigned cp) {
     HostString text;
-    if (auto failure = query(text)) throw Failure{"the plug-in failed: " + failure->className + ": " + failure->message};
+    if (auto failure = query(text))
+        throw CommandFailure{"the plug-in failed: " + failure->className + ": " + failure->message};
     return Lines(text, cp);
 }
 

@@ -4,8 +4,8 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <string>
 
+#include "core/failure.h"
 #include "core/host_string.h"
 #include "formats/plugin_calls.h"
 
@@ -17,25 +17,24 @@
 
 namespace w7p::cli {
 
-// What w7p asks of a backend: the playlist calls, each failure with the plug-in's class
-// name and message, and the identity texts that about prints.
+// What w7p asks of a backend: the playlist calls, each failure as a PluginFault, and the
+// identity texts that about prints.
 template <class B>
 concept PlaylistBackend = requires(B b, const B cb, const HostString& text, bool flag, std::int32_t n,
                                    HostString& out, std::uint8_t format) {
-    { b.In(text, text, flag, flag)->className } -> std::convertible_to<std::string>;
-    { b.In(text, text, flag, flag)->message } -> std::convertible_to<std::string>;
-    { b.InSave(text, text, text)->className } -> std::convertible_to<std::string>;
+    { b.In(text, text, flag, flag) } -> std::same_as<std::optional<PluginFault>>;
+    { b.InSave(text, text, text) } -> std::same_as<std::optional<PluginFault>>;
     { b.Path() } -> std::same_as<HostString>;
     { b.Title() } -> std::same_as<HostString>;
     { b.Duration() } -> std::same_as<std::int32_t>;
     { b.SaveText() } -> std::same_as<HostString>;
     b.Clear();
     b.SetDuration(n);
-    { cb.DllInfo(out) } -> std::same_as<decltype(b.In(text, text, flag, flag))>;
-    { cb.About(out) } -> std::same_as<decltype(b.In(text, text, flag, flag))>;
-    { cb.Info(out) } -> std::same_as<decltype(b.In(text, text, flag, flag))>;
-    { cb.Ext(out, format) } -> std::same_as<decltype(b.In(text, text, flag, flag))>;
-    { cb.ExtInfo(out, format) } -> std::same_as<decltype(b.In(text, text, flag, flag))>;
+    { cb.DllInfo(out) } -> std::same_as<std::optional<PluginFault>>;
+    { cb.About(out) } -> std::same_as<std::optional<PluginFault>>;
+    { cb.Info(out) } -> std::same_as<std::optional<PluginFault>>;
+    { cb.Ext(out, format) } -> std::same_as<std::optional<PluginFault>>;
+    { cb.ExtInfo(out, format) } -> std::same_as<std::optional<PluginFault>>;
 };
 static_assert(PlaylistBackend<Backend>);
 

@@ -10,20 +10,6 @@ std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
     return utf8;
 }
 
-bool IsAscii(std::string_view text) {
-    // Eight bytes at a time: every text of a playlist goes through here.
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080u) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-}
-
 bool KeepsAscii(unsigned cp) {
     char bytes[128];
     for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);
@@ -135,8 +121,9 @@ private:
 }  // namespace
 
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers) {
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers, std::vector<EntryExtras>* extras) {
     Carrier carrier(from, to);
+    ExtrasKeeper keeper(extras);
     auto carry = [&](std::string_view& text, std::string& problem) { return carrier.Carry(text, problem, texts); };
     const bool leaveOut = badPath == BadPath::LeaveOut;
     const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
@@ -153,26 +140,22 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced);
         }
-        if (entry.m3u) {
-            M3uData m3u = *entry.m3u;
+        if (EntryExtras* more = keeper.At(i)) {
+            M3uData& m3u = more->m3u;
             if (!m3u.attributes.empty() && !carrier.Carry(m3u.attributes, problem)) {
                 warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
             }
             for (std::string& directive : m3u.directives) {
                 if (!carrier.Carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced);
             }
-            entry.m3u = std::make_shared<const M3uData>(std::move(m3u));
-        }
-        if (entry.xml) {
-            XmlData xml = *entry.xml;
-            for (auto& attribute : xml.wplAttributes) {
+            for (auto& attribute : more->xml.wplAttributes) {
                 if (!carrier.Carry(attribute.second, problem)) warnings.AtEntry(number, "a WPL attribute holds " + problem + replaced);
             }
-            for (std::string& fallback : xml.asxFallbacks) {
+            for (std::string& fallback : more->xml.asxFallbacks) {
                 if (!carrier.Carry(fallback, problem)) warnings.AtEntry(number, "a fallback reference holds " + problem + replaced);
             }
-            entry.xml = std::make_shared<const XmlData>(std::move(xml));
         }
+        keeper.Kept(i, kept);
         if (kept != i) {
             entries[kept] = std::move(entry);
             if (numbers) (*numbers)[kept] = (*numbers)[i];
@@ -181,6 +164,7 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
     }
     entries.resize(kept);
     if (numbers) numbers->resize(kept);
+    keeper.Finish();
 }
 
 }  // namespace w7p::cli

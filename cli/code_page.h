@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "core/text.h"
 #include "formats/playlist_formats.h"
 
 namespace w7p::cli {
@@ -36,8 +37,6 @@ std::string FirstUnheld(unsigned cp, std::string_view utf8);
 // Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes);
 
-bool IsAscii(std::string_view text);
-
 // True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so.
 bool KeepsAscii(unsigned cp);
 
@@ -57,8 +56,10 @@ enum class BadPath { LeaveOut, Replace };
 // their place, a path is left out or replaced as badPath says. A text that changes is kept
 // in texts. numbers, when given, holds
 // each entry's number and loses those of the entries left out, so that later warnings can
-// still name entries as they stood.
+// still name entries as they stood. extras, when given, are the entries' extras, recoded with
+// them and kept with the entries that stay.
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
-            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr);
+            Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr,
+            std::vector<EntryExtras>* extras = nullptr);
 
 }  // namespace w7p::cli

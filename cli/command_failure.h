@@ -4,7 +4,7 @@
 
 namespace w7p::cli {
 
-struct Failure {
+struct CommandFailure {
     std::string message;
 };
 

@@ -6,7 +6,7 @@
 namespace w7p::cli {
 
 std::span<const Command> Commands() {
-    static const std::vector<Command> commands{ListCommand(), ConvertCommand(), AboutCommand()};
+    static const std::vector<Command> commands{ListCommand(), CheckCommand(), ConvertCommand(), AboutCommand()};
     return commands;
 }
 

@@ -18,12 +18,16 @@ struct Options {
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
     bool lf = false, slashes = false, keepTagLines = false;
     std::vector<std::string> maps;  // FROM=TO
+    // Where the entries are on disk (check, convert).
+    std::string base;
+    std::vector<std::string> relink;
+    bool resolve = false, dropMissing = false, relative = false, absolute = false;
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
     std::string playlist;  // of a library: its name or number, or "all"
 };
 
 // What an option's value is, for a shell to complete it.
-enum class ValueKind { None, File, Format, Number, Mapping, Text };
+enum class ValueKind { None, File, Folder, Format, Number, Mapping, Text };
 
 struct OptionInfo {
     // "--json" for an option, "FILE" for an argument in its place.
@@ -47,6 +51,7 @@ struct Command {
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();
+Command CheckCommand();
 Command AboutCommand();
 // --version: w7p's version, then the plug-in's; status 2 when the plug-in cannot be asked.
 int PrintVersion(const Options& options);

@@ -122,7 +122,7 @@ int Main(std::vector<std::string> args) {
     for (std::string& a : args) argv.push_back(a.data());
     try {
         return Run(static_cast<int>(argv.size()), argv.data());
-    } catch (const Failure& f) {
+    } catch (const CommandFailure& f) {
         std::fprintf(stderr, "w7p: %s\n", Printable(f.message).c_str());
     } catch (const PluginFault& f) {
         std::fprintf(stderr, "w7p: %s\n", Printable("the plug-in failed: " + f.className + ": " + f.message).c_str());

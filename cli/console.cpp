@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "formats/utf8.h"
 
 namespace w7p::cli {
 
@@ -23,8 +26,13 @@ void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     const std::uint64_t now = Milliseconds();
     if (now - start_ < 1000 || now - last_ < 100) return;
     last_ = now;
-    const unsigned percent = total ? static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total) : 0;
-    std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    // Work of no known size (a walk through folders) says how far it has got itself.
+    if (total == 0) {
+        std::fprintf(stderr, "\rw7p: %s\x1b[K", what);
+    } else {
+        const auto percent = static_cast<unsigned>(static_cast<std::uint64_t>(done) * 100 / total);
+        std::fprintf(stderr, "\rw7p: %s %u%%\x1b[K", what, percent);
+    }
     std::fflush(stderr);  // on a pipe, as the launcher gives it, stderr is buffered
     shown_ = true;
 }
@@ -45,24 +53,6 @@ std::string WithCommas(std::uint64_t number) {
 
 namespace {
 
-// The length of the UTF-8 character at the start of text, or 0 when it is none.
-std::size_t CharacterLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
-        (lead == 0xF4 && byte(1) >= 0x90)) {
-        return 0;
-    }
-    return length;
-}
-
 // Appends text made printable until out has grown by at most room bytes; returns how many
 // bytes of text that took.
 std::size_t AppendPrintable(std::string& out, std::string_view text, std::size_t room) {
@@ -71,17 +61,18 @@ std::size_t AppendPrintable(std::string& out, std::string_view text, std::size_t
     std::size_t at = 0;
     while (at < text.size() && out.size() < limit) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
-        const std::size_t length = CharacterLength(text.substr(at));
-        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-            out.append("\\u00").push_back(kHex[static_cast<unsigned char>(text[at + 1]) >> 4]);
-            out.push_back(kHex[text[at + 1] & 0xF]);
-        } else if (length == 0 || c < 0x20 || c == 0x7F) {
+        std::size_t next = at;  // past the character, or one byte on from a byte that starts none
+        const std::optional<char32_t> character = NextCodePoint(text, next);
+        if (character && *character >= 0x80 && *character < 0xA0) {
+            out.append("\\u00").push_back(kHex[*character >> 4]);
+            out.push_back(kHex[*character & 0xF]);
+        } else if (!character || c < 0x20 || c == 0x7F) {
             out.append("\\x").push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 0xF]);
         } else {
-            out.append(text.substr(at, length));
+            out.append(text.substr(at, next - at));
         }
-        at += length ? length : 1;
+        at = next;
     }
     return at;
 }

@@ -3,38 +3,31 @@
 // target, the target guarded, the entries tallied; or every playlist of a library, each so.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/disk_entries.h"
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
 #include "formats/asx.h"
 #include "formats/itunes.h"
+#include "formats/utf8.h"
 
 namespace w7p::cli {
 namespace {
 
-std::vector<PathMapping> Mappings(const Options& options) {
-    std::vector<PathMapping> mappings;
-    for (const std::string& option : options.maps) {
-        std::string error;
-        std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw Failure{"--map " + option + ": " + error};
-        mappings.push_back(std::move(*mapping));
-    }
-    return mappings;
-}
-
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
-    if (!target.write) throw Failure{"w7p reads " + std::string(target.shown) + " but does not write it"};
-    if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
+    if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
+    if (options.lf && !target.fixedLineBreak.empty())
+        throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
     if (options.slashes && target.pathLines) {
-        throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
+        throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
 
@@ -50,7 +43,7 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
                      Progress& progress) {
     Playlist& list = entries.list;
     if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
+        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
     if (target.format == Format::Plain) {
@@ -61,9 +54,10 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
                                 " have no place in " + std::string(target.shown) + "; left out");
         }
     }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
+    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
     if (list.codePage == outCodePage) return;
-    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
+    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
+           &list.extras);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
         notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                             " cannot hold; written with replacement characters");
@@ -97,6 +91,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     Playlist& list = entries.list;
     std::vector<std::uint32_t>& numbers = entries.numbers;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
+    ExtrasKeeper keeper(&list.extras);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         progress.Step("rewriting paths", i, list.entries.size());
@@ -105,6 +100,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
             notes.AtEntry(numbers[i], rewriter.problem());
             continue;
         }
+        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(entry);
             numbers[kept] = numbers[i];
@@ -113,7 +109,61 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     }
     list.entries.resize(kept);
     numbers.resize(kept);
+    keeper.Finish();
 }
+
+// Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
+// relative or absolute as asked; warns of each one missing or ambiguous, which
+// --drop-missing leaves out.
+void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::string& outName, WarningList& notes,
+                 Session& session) {
+    Playlist& list = entries.list;
+    std::vector<std::uint32_t>& numbers = entries.numbers;
+    const Options& options = session.options();
+    const std::string outputFolder = FolderOfFile(outName);
+    ExtrasKeeper keeper(&list.extras);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        session.progress().Step("looking entries up on disk", i, list.entries.size());
+        Entry& entry = list.entries[i];
+        std::string path(entry.path);
+        if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
+        const LocatedEntry located = disk.Locate(path);
+        const bool lost = located.state == disk::EntryState::Missing || located.state == disk::EntryState::Ambiguous;
+        if (lost && disk.respells()) {
+            std::string message =
+                (located.state == disk::EntryState::Missing ? "missing on disk: " : "ambiguous on disk: ") + path;
+            for (std::size_t c = 0; c < located.found.candidates.size(); ++c)
+                message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
+            if (!located.found.candidates.empty()) message += ")";
+            if (options.dropMissing) {
+                notes.AtEntry(numbers[i], message + "; left out");
+                continue;
+            }
+            notes.AtEntry(numbers[i], message + "; kept as it was");
+        }
+        if (std::optional<std::string> written = disk.OutputPath(path, located, outputFolder)) {
+            // A name on disk that is no text of the output is not written into it.
+            if (!IsUtf8(*written) || (cp != kUtf8CodePage && !RecodeText(*written, kUtf8CodePage, cp))) {
+                notes.AtEntry(numbers[i], "spelled on disk as " + located.found.disk + ", which " + CodePageName(cp) +
+                                              " cannot hold; kept as it was");
+            } else {
+                entry.path = list.texts.Keep(*written);
+            }
+        }
+        keeper.Kept(i, kept);
+        if (kept != i) {
+            list.entries[kept] = std::move(entry);
+            numbers[kept] = numbers[i];
+        }
+        ++kept;
+    }
+    list.entries.resize(kept);
+    numbers.resize(kept);
+    keeper.Finish();
+    for (const std::string& problem : disk.TakeProblems()) notes.AtLine(0, problem);
+}
+
 
 // Where the text goes as it is made: into a file's temporary file, a piece at a time, so
 // that it is never held whole; for standard output, held whole and written at the end, as
@@ -138,7 +188,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw Failure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
             return;
         }
         Output out;
@@ -154,11 +204,11 @@ private:
 };
 
 // Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
-// in the target's format.
+// in the target's format; disk, when given, places its entries on disk first.
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn) {
+                   const std::string& shownIn, DiskEntries* disk) {
     const Options& options = session.options();
-    const PathRewrite rewrite{Mappings(options), target.pathLines, options.slashes};
+    const PathRewrite rewrite{MappingsOf(options), target.pathLines, options.slashes};
     const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
@@ -174,13 +224,15 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
         LeaveOutTagLines(entries, notes);
     }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
+    if (disk) PlaceOnDisk(entries, outCodePage, *disk, outName, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
     Target out(outName);
     const std::string extension = ExtensionFor(outName, target);
-    const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
-                                             out.Pieces(), session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
+                                       session);
+    how.extras = list->extras;
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];
@@ -199,22 +251,29 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     return session.Status();
 }
 
+// What places the entries on disk, when the options ask for it.
+std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
+    const DiskRequest request = DiskRequestFor(session.options());
+    if (!request.respell && !request.relative && !request.absolute) return nullptr;
+    return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
+}
+
 // Every playlist of the user's own in the library, each into a file of its name in the
 // folder that OUT names.
 int ConvertLibrary(Session& session, const FormatInfo& source) {
     const Options& options = session.options();
     if (options.to.empty()) {
-        throw Failure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
+        throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
                       ": name their format with --to (" + FormatNames() + ")"};
     }
-    if (options.out == kStandard) throw Failure{"--playlist all writes into a folder, not to standard output"};
+    if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
     const FormatInfo& target = FormatOf(options.out, options.to, true);
     CheckOptions(options, target);
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
     if (!library) return Refused("nothing written");
     if (const std::string error = MakeFolder(options.out); !error.empty()) {
-        throw Failure{"cannot make the folder " + Shown(options.out) + ": " + error};
+        throw CommandFailure{"cannot make the folder " + Shown(options.out) + ": " + error};
     }
     std::vector<std::size_t> chosen;
     std::vector<std::string> names;
@@ -224,6 +283,8 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
         names.push_back(library->playlists[i].name);
     }
     const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
+    // The folders to relink against are walked once for all the playlists.
+    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(session);
     const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
     int status = kDone;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -233,7 +294,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
         const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
         list.warnings.clear();
         const std::string out = options.out + (separated ? "" : "/") + files[k];
-        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn));
+        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get()));
     }
     return std::max(status, session.Status());
 }
@@ -245,7 +306,8 @@ int Convert(const Options& options) {
     const FormatInfo& target = FormatOf(options.out, options.to, true);
     CheckOptions(options, target);
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
-    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in));
+    const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(session) : nullptr;
+    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
 }
 
 }  // namespace
@@ -261,10 +323,7 @@ Command ConvertCommand() {
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
-    options.push_back({"--map", "FROM=TO",
-                       "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
-                       "paths alike; repeatable, the longest FROM wins)",
-                       ValueKind::Mapping, &Options::maps});
+    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",

@@ -59,7 +59,7 @@ void AppendJsonNumber(std::string& out, std::int64_t n) {
 }
 
 // The line as nlohmann::json writes it, which replaces what is no valid UTF-8.
-std::string JsonLineOfLibrary(const EntryView& e, std::size_t number) {
+std::string JsonLineOfLibrary(const Entry& e, std::size_t number) {
     const nlohmann::ordered_json line = {{"number", number},
                                          {"path", std::string(e.path)},
                                          {"title", std::string(e.title)},
@@ -72,7 +72,7 @@ std::string JsonLineOfLibrary(const EntryView& e, std::size_t number) {
 // The line of an entry whose texts are printable ASCII of a few hundred bytes, as most are,
 // composed in room of its own and appended once: under Wine every small append is a call
 // into msvcrt, and those were most of what --json cost. False for any other entry.
-bool AppendAsciiJsonLine(std::string& out, const EntryView& e, std::size_t number) {
+bool AppendAsciiJsonLine(std::string& out, const Entry& e, std::size_t number) {
     constexpr std::size_t kLongest = 512;
     if (e.path.size() > kLongest || e.title.size() > kLongest || PrintableAsciiPrefix(e.path) != e.path.size() ||
         PrintableAsciiPrefix(e.title) != e.title.size())
@@ -115,7 +115,7 @@ bool AppendAsciiJsonLine(std::string& out, const EntryView& e, std::size_t numbe
 void PrintJson(const std::vector<Entry>& entries, Output& out) {
     std::string& text = out.text();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const EntryView e = entries[i];
+        const Entry& e = entries[i];
         if (AppendAsciiJsonLine(text, e, i + 1)) {
             out.FlushWhenFull();
             continue;

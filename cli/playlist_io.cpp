@@ -6,13 +6,15 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "formats/paths.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
 namespace {
 
 unsigned CheckedCodePage(const char* option, unsigned cp) {
-    if (const char* problem = CodePageProblem(cp)) throw Failure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
+    if (const char* problem = CodePageProblem(cp))
+        throw CommandFailure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
     return cp;
 }
 
@@ -25,11 +27,8 @@ unsigned SideCodePage(const char* option, unsigned own, unsigned both) {
 }  // namespace
 
 std::string ExtensionFor(const std::string& name, const FormatInfo& format) {
-    const std::size_t slash = name.find_last_of("\\/");
-    const std::size_t dot = name.rfind('.');
-    const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string extension = has ? name.substr(dot) : std::string();
-    return FormatForPath(extension) == &format ? extension : std::string(format.extensions[0]);
+    const std::string_view extension = FileExtension(name);
+    return FormatForPath(extension) == &format ? std::string(extension) : std::string(format.extensions[0]);
 }
 
 namespace {
@@ -39,14 +38,14 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
                                             unsigned& codePage, std::vector<Warning>& warnings) {
     auto bytes = std::make_unique<std::string>();
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
-    if (!error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
+    if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
     codePage = session.inCodePage();
     switch (DetectCoding(*bytes, format.encoding)) {
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
         const ByteOrderMark mark = ByteOrderMarkOf(*bytes);
         if (format.encoding == Encoding::Ansi) {
-            throw Failure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
+            throw CommandFailure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
                           " (it starts with that byte-order mark), but " + std::string(format.shown) +
                           " text is in an ANSI code page; saved from an editor as ANSI it reads"};
         }
@@ -82,7 +81,7 @@ Backend& Session::Plugin() {
     if (plugin_) return *plugin_;
     std::string error;
     plugin_ = LoadBackend(options_.plugin, error);
-    if (!plugin_) throw Failure{error};
+    if (!plugin_) throw CommandFailure{error};
     return *plugin_;
 }
 
@@ -114,20 +113,21 @@ const FormatInfo& FormatOf(const std::string& name, const std::string& named, bo
     const char* option = output ? "--to" : "--from";
     if (!named.empty()) {
         if (const FormatInfo* format = FormatNamed(named)) return *format;
-        throw Failure{std::string(option) + " " + named + ": not a format that w7p knows (" + FormatNames() + ")"};
+        throw CommandFailure{std::string(option) + " " + named + ": not a format that w7p knows (" +
+                             FormatNames() + ")"};
     }
     if (name == kStandard) {
-        throw Failure{Shown(name, output) + " has no extension to tell its format; name it with " + option + " (" +
-                      FormatNames() + ")"};
+        throw CommandFailure{Shown(name, output) + " has no extension to tell its format; name it with " + option +
+                             " (" + FormatNames() + ")"};
     }
     if (const FormatInfo* format = FormatForPath(name)) return *format;
-    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
+    throw CommandFailure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
 }
 
 const FormatInfo& InputFormat(const std::string& name, const Options& options) {
     const FormatInfo& format = FormatOf(name, options.from, false);
     if (!options.playlist.empty() && format.format != Format::Itunes) {
-        throw Failure{"--playlist " + options.playlist + ": " + Shown(name) +
+        throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(name) +
                       " is no iTunes or Music library, the one kind of file that holds playlists to choose from"};
     }
     return format;
@@ -137,7 +137,7 @@ namespace {
 
 Library LibraryOf(std::string_view bytes, const std::string& name) {
     Library library = ReadLibrary(bytes);
-    if (!library.refused.empty()) throw Failure{Shown(name) + ": " + library.refused};
+    if (!library.refused.empty()) throw CommandFailure{Shown(name) + ": " + library.refused};
     return library;
 }
 
@@ -145,14 +145,14 @@ Library LibraryOf(std::string_view bytes, const std::string& name) {
 Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const std::string& choice) {
     const Library library = LibraryOf(bytes, name);
     if (choice.empty()) {
-        throw Failure{Shown(name) + " is an iTunes or Music library of " +
+        throw CommandFailure{Shown(name) + " is an iTunes or Music library of " +
                       Counted(library.playlists.size(), "playlist", "playlists") +
                       ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
                       "' shows them), or write them all into a folder with --playlist all"};
     }
     std::string error;
     const std::optional<std::size_t> index = ChoosePlaylist(library, choice, error);
-    if (!index) throw Failure{"--playlist " + choice + ": " + error};
+    if (!index) throw CommandFailure{"--playlist " + choice + ": " + error};
     Playlist read = LibraryPlaylistEntries(library, *index);
     read.warnings.insert(read.warnings.begin(), library.warnings.begin(), library.warnings.end());
     return read;
@@ -185,7 +185,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.progress = &session.progress();
     Playlist list = format.format == Format::Itunes ? ChosenPlaylist(*bytes, name, options.playlist)
                                                     : format.read(*bytes, how);
-    if (!list.refused.empty()) throw Failure{Shown(name) + ": " + list.refused};
+    if (!list.refused.empty()) throw CommandFailure{Shown(name) + ": " + list.refused};
     list.bytes = std::move(bytes);
     list.codePage = codePage;
     warnings.insert(warnings.end(), list.warnings.begin(), list.warnings.end());

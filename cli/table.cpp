@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "core/text.h"
+#include "formats/utf8.h"
 
 namespace w7p {
 namespace {
@@ -35,7 +37,7 @@ Number Decimal(std::int64_t n) {
     return number;
 }
 
-Number DurationCell(const EntryView& entry) { return entry.duration == -1 ? Number{{}, 0} : Decimal(entry.duration); }
+Number DurationCell(const Entry& entry) { return entry.duration == -1 ? Number{{}, 0} : Decimal(entry.duration); }
 
 void AppendLine(std::string& out, const TableLayout& layout, std::string_view number, std::string_view duration,
                 std::string_view title, std::string_view path) {
@@ -61,45 +63,41 @@ std::size_t AppendCell(std::string* out, std::string_view text) {
             i += run;
             continue;
         }
-        const std::size_t n = std::min(text.size() - i, std::size_t{b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : b >= 0xC0 ? 2u : 1u});
-        std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (text[i + k] & 0x3F);
-        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours.
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+        std::size_t next = i;
+        const std::optional<char32_t> c = NextCodePoint(text, next);
+        if (!c) {
+            // What is no character, a sequence cut short say, is one cell with what follows it.
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        }
+        // C0 and C1 controls and DEL: a title must not move the cursor or switch colours; nor
+        // bytes that are no UTF-8, which a terminal of another encoding may take for C1.
+        if (!c || *c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0)) {
             if (out) out->append(text.substr(kept, i - kept)).push_back('?');
             width += 1;
-            kept = i + n;
+            kept = next;
         } else {
-            width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
+            width += IsCombining(*c) ? 0 : IsWide(*c) ? 2 : 1;
         }
-        i += n;
+        i = next;
     }
     if (out) out->append(text.substr(kept));
     return width;
 }
 
-namespace {
-
-template <class Entries>
-TableLayout LayOutOf(const Entries& entries) {
+TableLayout LayOut(const std::vector<Entry>& entries) {
     TableLayout layout{std::max<std::size_t>(1, Decimal(static_cast<std::int64_t>(entries.size())).size), 8, 5};
-    for (const EntryView e : entries) {
+    for (const Entry& e : entries) {
         layout.duration = std::max(layout.duration, DurationCell(e).size);
         layout.title = std::max(layout.title, std::min(kMaxTitleWidth, AppendCell(nullptr, e.title)));
     }
     return layout;
 }
 
-}  // namespace
-
-TableLayout LayOut(const std::vector<EntryView>& entries) { return LayOutOf(entries); }
-TableLayout LayOut(const std::vector<Entry>& entries) { return LayOutOf(entries); }
-
 void AppendHeading(std::string& out, const TableLayout& layout) {
     AppendLine(out, layout, "#", "Duration", "Title", "Path");
 }
 
-void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const EntryView& entry) {
+void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const Entry& entry) {
     AppendLine(out, layout, Decimal(static_cast<std::int64_t>(number)).view(), DurationCell(entry).view(), entry.title,
                entry.path);
 }

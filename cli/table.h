@@ -21,12 +21,11 @@ inline constexpr std::size_t kMaxTitleWidth = 60;
 struct TableLayout {
     std::size_t number, duration, title;
 };
-TableLayout LayOut(const std::vector<EntryView>& entries);
 TableLayout LayOut(const std::vector<Entry>& entries);
 
 // The heading line and an entry's line, each ending in LF. Two spaces part the columns;
 // the numbers are right-aligned, and a duration of -1 (none) leaves its cell empty.
 void AppendHeading(std::string& out, const TableLayout& layout);
-void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const EntryView& entry);
+void AppendRow(std::string& out, const TableLayout& layout, std::size_t number, const Entry& entry);
 
 }  // namespace w7p

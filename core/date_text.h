@@ -28,6 +28,9 @@ struct DateSettings {
     LeadBytes leadBytes;  // of the code page the picture is in: a trail byte is never a field letter
 };
 
+// Where the writer takes the current moment from: the system's clock, or a fixed one in tests.
+using ClockFn = LocalTime (*)();
+
 // The short date; then, unless hour, minute and second are all zero, one space and the long time.
 std::string SaveDateText(const DateSettings& settings, const LocalTime& now);
 

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kConvertPrefix = "'";
 constexpr std::string_view kConvertSuffix = "' is not a valid integer value";
 
-Failure Constant(const char* className, std::string_view message) {
+RaisedFailure Constant(const char* className, std::string_view message) {
     return {className, message.data(), message.size()};
 }
 
@@ -34,7 +34,7 @@ std::string_view ConvertError::text() const noexcept {
                                              message_.size() - kConvertPrefix.size() - kConvertSuffix.size());
 }
 
-Failure CurrentFailure() noexcept {
+RaisedFailure CurrentFailure() noexcept {
     kept = std::current_exception();
     try {
         throw;  // the very exception being handled, so that its message stays where kept holds it

@@ -20,15 +20,23 @@ private:
     std::string message_;
 };
 
-struct Failure {
+// A failure as the plug-in raises it to the host; the texts are not owned (see CurrentFailure).
+struct RaisedFailure {
     const char* className;
     const char* message;
     std::size_t length;  // of message, which may hold a zero byte
 };
 
+// An exception that the plug-in raised, as a host caught it: its class name and message.
+// Thrown on when it ends the work, as its heap running out does.
+struct PluginFault {
+    std::string className;
+    std::string message;
+};
+
 // Inside a catch: the failure for the exception being handled. EOutOfMemory only for a
 // failed allocation; any other fault says what it was. The exception is kept until the
 // next call, and its message is handed out where it stands, so that nothing needs memory.
-Failure CurrentFailure() noexcept;
+RaisedFailure CurrentFailure() noexcept;
 
 }  // namespace w7p

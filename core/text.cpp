@@ -74,6 +74,12 @@ std::size_t PrintableAsciiPrefix(std::string_view s) {
     return end == std::string_view::npos ? s.size() : end;
 }
 
+std::size_t AsciiPrefix(std::string_view s) {
+    const std::size_t end = FindFirst(s, [](Word w) { return (w & kHighBits) != 0; },
+                                      [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    return end == std::string_view::npos ? s.size() : end;
+}
+
 std::size_t Pos(std::string_view x, std::string_view s) {
     if (x.empty() || x.size() > s.size()) return 0;
     const std::size_t last = s.size() - x.size();  // the last index where x could begin

@@ -17,6 +17,9 @@ std::size_t FindByte(std::string_view s, char c);
 std::size_t FindEither(std::string_view s, char a, char b);
 // How many bytes at the start of s are printable ASCII (0x20 to 0x7E).
 std::size_t PrintableAsciiPrefix(std::string_view s);
+// How many bytes at the start of s are ASCII (below 0x80).
+std::size_t AsciiPrefix(std::string_view s);
+inline bool IsAscii(std::string_view s) { return AsciiPrefix(s) == s.size(); }
 // The substring of s from position p with count n, cut at the end of s.
 std::string_view SubText(std::string_view s, std::ptrdiff_t p, std::ptrdiff_t n);
 bool EndsWithSpace(std::string_view t);

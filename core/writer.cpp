@@ -17,7 +17,7 @@ void WriteEntry(PluginState& state, std::string_view pathText, std::string_view 
                 std::string_view extension, const WriterEnv& env) {
     if (!IsFormatExtension(extension, env.lower)) return;
     const bool first = state.saveCount == 0;
-    const std::string date = first ? env.dateText() : std::string();
+    const std::string date = first ? SaveDateText(*env.dateSettings, env.clock()) : std::string();
     const bool tagged = EndsWithSpace(titleText);
     const std::string duration = tagged ? DurationText(state.duration) : std::string();
     auto when = [](bool b, std::string_view s) { return b ? s : std::string_view(); };

@@ -4,14 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/date_text.h"
 #include "core/plugin_state.h"
 #include "core/text.h"
 
 namespace w7p {
 
+// The info line's date is the moment that clock gives, rendered with dateSettings.
 struct WriterEnv {
     LowerCaseFn lower;
-    std::string (*dateText)();  // the info line's date and time of the current moment
+    const DateSettings* dateSettings;
+    ClockFn clock;
 };
 
 // The decimal text of d, whatever the locale.

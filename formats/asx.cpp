@@ -69,6 +69,7 @@ public:
         if (rootName_ != "asx") {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an ASX <asx>; nothing read");
             entries_.clear();
+            extras_.clear();
         } else if (entryrefs_) {
             report_.AtLine(entryrefLine_, entryrefs_ == 1
                                               ? std::string("1 <entryref> (a playlist within the playlist) is not followed")
@@ -76,6 +77,7 @@ public:
                                                     " <entryref>s (playlists within the playlist) are not followed");
         }
         Playlist result(std::move(entries_), report_.Take());
+        result.extras = std::move(extras_);
         result.texts = std::move(texts_);
         return result;
     }
@@ -142,9 +144,9 @@ private:
         }
         if (entry_.duration && *entry_.duration >= 0) entry.duration = *entry_.duration;
         if (entry_.refs.size() > 1) {
-            XmlData kept;
-            kept.asxFallbacks.assign(entry_.refs.begin() + 1, entry_.refs.end());
-            entry.xml = std::make_shared<const XmlData>(std::move(kept));
+            EntryExtras& more = extras_.emplace_back();
+            more.entry = entries_.size() - 1;
+            more.xml.asxFallbacks.assign(entry_.refs.begin() + 1, entry_.refs.end());
         }
     }
 
@@ -163,6 +165,7 @@ private:
     std::string rootName_;
     Item entry_;
     std::vector<Entry> entries_;
+    std::vector<EntryExtras> extras_;
     TextStore texts_;
     WarningList report_;
 };
@@ -204,11 +207,10 @@ Playlist ReadReference(std::string_view text) {
     }
     Playlist result;
     if (!refs.empty()) {
-        Entry& entry = result.entries.emplace_back(refs.begin()->second);
+        result.entries.emplace_back(refs.begin()->second);
         if (refs.size() > 1) {
-            XmlData kept;
-            for (auto it = std::next(refs.begin()); it != refs.end(); ++it) kept.asxFallbacks.emplace_back(it->second);
-            entry.xml = std::make_shared<const XmlData>(std::move(kept));
+            EntryExtras& more = result.extras.emplace_back();
+            for (auto it = std::next(refs.begin()); it != refs.end(); ++it) more.xml.asxFallbacks.emplace_back(it->second);
         }
     } else {
         report.AtLine(0, "the [Reference] section names no RefN= to play");
@@ -234,6 +236,7 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
     std::string& out = result.text;
     out.append("<asx version=\"3.0\">").append(br);
     std::string item;
+    ExtrasCursor extras(options.extras);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (const std::string problem = AttributeProblem(entry.path, "ASX"); !problem.empty()) {
@@ -261,7 +264,7 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
         item.append("    <ref href=\"");
         AppendXmlAttribute(item, entry.path);
         item.append("\"/>").append(br);
-        for (const std::string& fallback : entry.xmlData().asxFallbacks) {
+        for (const std::string& fallback : extras.Of(i).xml.asxFallbacks) {
             if (const std::string problem = AttributeProblem(fallback, "ASX"); !problem.empty()) {
                 report.AtEntry(i + 1, "a fallback " + problem + "; left out");
                 continue;
@@ -280,9 +283,9 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
     return result;
 }
 
-void WarnXmlDataLeftOut(const std::vector<Entry>& entries, std::string_view target, WarningList& report) {
+void WarnXmlDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view target, WarningList& report) {
     const std::size_t fallbacks = static_cast<std::size_t>(std::count_if(
-        entries.begin(), entries.end(), [](const Entry& e) { return !e.xmlData().asxFallbacks.empty(); }));
+        extras.begin(), extras.end(), [](const EntryExtras& e) { return !e.xml.asxFallbacks.empty(); }));
     if (fallbacks) {
         report.AtLine(0, "the fallback references (the further <ref>s) of " + EntryCount(fallbacks) +
                              " have no place in " + std::string(target) + "; left out");

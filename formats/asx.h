@@ -26,6 +26,6 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
 
 // For a target without room for them: one warning that the fallbacks of so many entries are
 // left out. target names the format, as in "W7P".
-void WarnXmlDataLeftOut(const std::vector<Entry>& entries, std::string_view target, WarningList& report);
+void WarnXmlDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view target, WarningList& report);
 
 }  // namespace w7p

@@ -1,7 +1,9 @@
 #include "formats/encodings.h"
 
 #include <cstdint>
-#include <cstring>
+
+#include "core/text.h"
+#include "formats/utf8.h"
 
 #include "formats/utf8.h"
 
@@ -46,47 +48,8 @@ std::string_view ByteOrderMarkName(ByteOrderMark mark) {
 }
 
 bool IsUtf8BeyondAscii(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    bool beyond = false;
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: most of any playlist.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        beyond = true;
-        std::size_t length;
-        std::uint32_t lowest;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, lowest = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, lowest = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, lowest = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > n) return false;
-        std::uint32_t code = c & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return beyond;
+    const std::size_t ascii = AsciiPrefix(text);
+    return ascii < text.size() && IsUtf8(text.substr(ascii));
 }
 
 std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian, std::size_t& bad) {

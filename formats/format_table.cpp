@@ -4,6 +4,7 @@
 #include "formats/b4s.h"
 #include "formats/format_text.h"
 #include "formats/itunes.h"
+#include "formats/paths.h"
 #include "formats/m3u.h"
 #include "formats/plain_list.h"
 #include "formats/pls.h"
@@ -53,13 +54,11 @@ std::string Listed(bool extensions) {
 std::span<const FormatInfo> Formats() { return kFormats; }
 
 const FormatInfo* FormatForPath(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return nullptr;
+    const std::string_view given = FileExtension(path);
+    if (given.empty()) return nullptr;
     for (const FormatInfo& format : kFormats) {
         for (std::string_view extension : format.extensions) {
-            if (!extension.empty() && EqualsNoCase(name.substr(dot), extension)) return &format;
+            if (!extension.empty() && EqualsNoCase(given, extension)) return &format;
         }
     }
     return nullptr;

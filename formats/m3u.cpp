@@ -90,7 +90,7 @@ Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
         if (!tagLine) pendingM3u.directivesBeforeTag = static_cast<std::uint32_t>(pendingM3u.directives.size());
         Entry& entry = result.entries.emplace_back(std::move(pending));
         entry.path = t;
-        if (!pendingM3u.empty()) entry.m3u = std::make_shared<const M3uData>(std::move(pendingM3u));
+        if (!pendingM3u.empty()) result.extras.push_back({result.entries.size() - 1, std::move(pendingM3u), {}});
         pending = Entry{};
         pendingM3u = M3uData{};
         tagLine = directiveLine = 0;
@@ -110,8 +110,10 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
     out.append("#EXTM3U");
     if (!options.listAttributes.empty()) out.append(" ").append(options.listAttributes);
     out.append(lineBreak);
+    ExtrasCursor extras(options.extras);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
+        const M3uData& m3u = extras.Of(i).m3u;
         if (const char* problem = PathProblem(entry.path)) {
             report.AtEntry(i + 1, problem);
             continue;
@@ -124,7 +126,6 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
             report.AtEntry(i + 1, "the path begins or ends with a blank, which M3U readers drop; entry left out");
             continue;
         }
-        const M3uData& m3u = entry.m3uData();
         const std::size_t before = entry.tagged ? std::min<std::size_t>(m3u.directivesBeforeTag, m3u.directives.size())
                                                 : m3u.directives.size();
         for (std::size_t d = 0; d < before; ++d) out.append(m3u.directives[d]).append(lineBreak);
@@ -150,12 +151,12 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
     return result;
 }
 
-void WarnM3uDataLeftOut(const std::vector<Entry>& entries, std::string_view listAttributes, std::string_view target,
-                        WarningList& report) {
+void WarnM3uDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view listAttributes,
+                        std::string_view target, WarningList& report) {
     std::size_t attributes = 0, directives = 0;
-    for (const Entry& entry : entries) {
-        attributes += !entry.m3uData().attributes.empty();
-        directives += !entry.m3uData().directives.empty();
+    for (const EntryExtras& more : extras) {
+        attributes += !more.m3u.attributes.empty();
+        directives += !more.m3u.directives.empty();
     }
     const std::string place = std::string(" have no place in ").append(target).append("; left out");
     if (!listAttributes.empty()) report.AtLine(0, "the attributes of the #EXTM3U line" + place);

@@ -19,7 +19,7 @@ namespace w7p {
 // is refused.
 Playlist ReadM3u(std::string_view text, const ReadOptions& options = {});
 
-// "#EXTM3U" (with the list's attributes), then for each entry its directives and, when it
+// "#EXTM3U" (with the list's attributes), then for each entry its directives (options.extras) and, when it
 // is tagged, its #EXTINF line in the places they were read from, then its path. An untagged
 // entry has no #EXTINF and so keeps no duration. Left out with a warning: an entry whose
 // path is blank, holds a line break, begins with "#" (a comment) or with or ends in a blank.
@@ -30,7 +30,7 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
 // For a target without room for them: one warning for each kind of M3U data that the list
 // and its entries hold (the #EXTM3U attributes, #EXTINF attributes, directive lines), saying
 // for how many entries it is left out. target names the format, as in "W7P".
-void WarnM3uDataLeftOut(const std::vector<Entry>& entries, std::string_view listAttributes, std::string_view target,
-                        WarningList& report);
+void WarnM3uDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view listAttributes,
+                        std::string_view target, WarningList& report);
 
 }  // namespace w7p

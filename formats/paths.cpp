@@ -108,6 +108,12 @@ std::optional<std::size_t> MatchLength(std::string_view path, std::string_view f
 
 }  // namespace
 
+std::string_view FileExtension(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of("\\/") + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
 std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string& error) {
     const std::size_t equals = option.find('=');
     if (equals == std::string_view::npos) {
@@ -230,6 +236,12 @@ std::string RelativeWithSlashes(std::string_view path) {
 }
 
 std::string UriFromPath(std::string_view path) {
+    // A file: URL is written as its path would be, so that it reads back as the same path
+    // and writes again as the same URI; one that names no path stays as it is.
+    if (IsFileUrl(path)) {
+        const std::optional<std::string> local = PathFromFileUrl(path);
+        return local ? UriFromPath(*local) : std::string(path);
+    }
     if (SchemeLength(path) > 0) return std::string(path);
     std::string uri;
     if (HasDrive(path)) {

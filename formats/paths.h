@@ -12,6 +12,10 @@ struct PathMapping {
     std::string from, to;
 };
 
+// The extension of the last component of path, its dot included ("C:\Music.d/a.M3U" gives
+// ".M3U"); empty when that component has no dot.
+std::string_view FileExtension(std::string_view path);
+
 // "FROM=TO" as --map takes it; nullopt, with the reason in error, when it is not of that form.
 std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string& error);
 
@@ -38,7 +42,8 @@ std::optional<std::string> PathFromFileUrl(std::string_view url);
 std::string RelativeWithSlashes(std::string_view path);
 
 // XSPF locations are URIs: a path becomes a file: URI (Windows drive, UNC, POSIX absolute), or a
-// relative URI with slashes for a relative path; percent-encoded UTF-8; a URL with a scheme stays.
+// relative URI with slashes for a relative path; percent-encoded UTF-8; a file: URL is written as
+// the path it names would be (file:///C:/a/[1].mp3 -> file:///C:/a/%5B1%5D.mp3); another URL stays.
 std::string UriFromPath(std::string_view path);
 
 // The inverse: a file: URI or relative URI back to the path (backslashes for a Windows drive or

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -50,34 +51,60 @@ struct Entry {
     std::int32_t duration = -1;
     // The entry came with a tag line, #EXTINF, PLS title or XSPF title, and is written with one.
     bool tagged = false;
-    // Null for the many entries without any; shared by copies, never changed once set.
-    std::shared_ptr<const M3uData> m3u;
-    std::shared_ptr<const XmlData> xml;
 
-    const M3uData& m3uData() const {
-        static const M3uData none;
-        return m3u ? *m3u : none;
-    }
-    const XmlData& xmlData() const {
-        static const XmlData none;
-        return xml ? *xml : none;
-    }
-    friend bool operator==(const Entry& a, const Entry& b) {
-        return a.path == b.path && a.title == b.title && a.duration == b.duration && a.tagged == b.tagged &&
-               a.m3uData() == b.m3uData() && a.xmlData() == b.xmlData();
-    }
+    friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// An entry's path, title, duration and tag alone, as listing shows them.
-struct EntryView {
-    EntryView(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
-        : path(path), title(title), duration(duration), tagged(tagged) {}
-    EntryView(const Entry& entry) : EntryView(entry.path, entry.title, entry.duration, entry.tagged) {}
+// What M3U and the XML formats keep of one entry beyond its path, title and duration, held
+// beside the entries rather than in each, as most entries have none.
+struct EntryExtras {
+    std::size_t entry = 0;  // its index among the entries
+    M3uData m3u;
+    XmlData xml;
+    friend bool operator==(const EntryExtras&, const EntryExtras&) = default;
+};
 
-    std::string_view path;
-    std::string_view title;
-    std::int32_t duration = -1;
-    bool tagged = false;
+// The extras of entries 0, 1, 2 ... in turn, as a writer walks the entries.
+class ExtrasCursor {
+public:
+    explicit ExtrasCursor(std::span<const EntryExtras> extras) : extras_(extras) {}
+    // Those of entry i (none when it has none); i must not go down.
+    const EntryExtras& Of(std::size_t i) {
+        static const EntryExtras none;
+        while (next_ < extras_.size() && extras_[next_].entry < i) ++next_;
+        return next_ < extras_.size() && extras_[next_].entry == i ? extras_[next_] : none;
+    }
+
+private:
+    std::span<const EntryExtras> extras_;
+    std::size_t next_ = 0;
+};
+
+// Keeps the extras (in the order of their entries) with their entries while a loop leaves
+// some entries out and moves the others forward: At(i) for entry i, in order; Kept(i, at)
+// when entry i moves to at; Finish() drops the extras of the entries left out.
+class ExtrasKeeper {
+public:
+    explicit ExtrasKeeper(std::vector<EntryExtras>* extras) : extras_(extras) {}
+    EntryExtras* At(std::size_t i) {
+        if (!extras_) return nullptr;
+        while (next_ < extras_->size() && (*extras_)[next_].entry < i) ++next_;
+        return next_ < extras_->size() && (*extras_)[next_].entry == i ? &(*extras_)[next_] : nullptr;
+    }
+    void Kept(std::size_t i, std::size_t at) {
+        if (EntryExtras* extras = At(i)) {
+            extras->entry = at;
+            if (&(*extras_)[kept_] != extras) (*extras_)[kept_] = std::move(*extras);
+            ++kept_;
+        }
+    }
+    void Finish() {
+        if (extras_) extras_->resize(kept_);
+    }
+
+private:
+    std::vector<EntryExtras>* extras_;
+    std::size_t next_ = 0, kept_ = 0;
 };
 
 // Holds texts for entries that have nowhere else to point, end to end in large blocks
@@ -134,6 +161,8 @@ struct Playlist {
     std::vector<Warning> warnings;
     // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
     std::string listAttributes;
+    // What M3U and the XML formats keep of the entries that have any, in their order.
+    std::vector<EntryExtras> extras;
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
     TextStore texts;
@@ -180,6 +209,8 @@ struct WriteOptions {
     std::string_view lineBreak;
     std::string_view listAttributes;
     TextPieces pieces;
+    // What M3U and the XML formats keep of the entries beyond their path, title and duration.
+    std::span<const EntryExtras> extras;
     // What only W7P asks for: the plug-in, loaded when first asked for, and the extension
     // to hand it.
     std::function<PluginCalls&()> plugin;

@@ -11,3 +11,4 @@
 #include "formats/pls.h"
 #include "formats/w7p.h"
 #include "formats/w7p_entries.h"
+#include "formats/xspf.h"

@@ -5,16 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/host_string.h"
 
 namespace w7p {
-
-// An exception that the plug-in raised: its class name and message. Thrown on when it ends
-// the work, as its heap running out does.
-struct PluginFault {
-    std::string className;
-    std::string message;
-};
 
 class PluginCalls {
 public:
@@ -32,7 +26,7 @@ public:
 };
 
 // The calls of a backend that has them as members (the DLL through the host library, or
-// the core in-process), each failure taken for a PluginFault.
+// the core in-process).
 template <class Backend>
 class PluginCallsOf final : public PluginCalls {
 public:
@@ -40,7 +34,7 @@ public:
     void Clear() override { b_.Clear(); }
     std::optional<PluginFault> In(const HostString& line, const HostString& extension, bool stripExt,
                                   bool useTags) override {
-        return Fault(b_.In(line, extension, stripExt, useTags));
+        return b_.In(line, extension, stripExt, useTags);
     }
     HostString Path() override { return b_.Path(); }
     HostString Title() override { return b_.Title(); }
@@ -48,16 +42,11 @@ public:
     void SetDuration(std::int32_t duration) override { b_.SetDuration(duration); }
     std::optional<PluginFault> InSave(const HostString& pathText, const HostString& title,
                                       const HostString& extension) override {
-        return Fault(b_.InSave(pathText, title, extension));
+        return b_.InSave(pathText, title, extension);
     }
     HostString SaveText() override { return b_.SaveText(); }
 
 private:
-    template <class Failure>
-    static std::optional<PluginFault> Fault(const std::optional<Failure>& failure) {
-        if (!failure) return std::nullopt;
-        return PluginFault{failure->className, failure->message};
-    }
     Backend& b_;
 };
 

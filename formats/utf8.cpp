@@ -1,44 +1,8 @@
 #include "formats/utf8.h"
 
-namespace w7p {
+#include "core/text.h"
 
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    char32_t c;
-    char32_t least;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-        ++i;
-        return std::nullopt;
-    }
-    if (s.size() - i < length) {
-        ++i;
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return std::nullopt;
-    }
-    i += length;
-    return c;
-}
+namespace w7p {
 
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t i, std::size_t& length) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -76,8 +40,13 @@ std::optional<char32_t> NextUtf8(std::string_view s, std::size_t i, std::size_t&
 }
 
 bool IsUtf8(std::string_view s) {
+    // The runs of ASCII, most of any playlist, a word at a time.
     for (std::size_t i = 0; i < s.size();) {
-        if (!NextCodePoint(s, i)) return false;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            i += AsciiPrefix(s.substr(i));
+        } else if (!NextCodePoint(s, i).has_value()) {
+            return false;
+        }
     }
     return true;
 }

@@ -42,8 +42,10 @@ public:
         if (rootName_ != "smil") {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not a WPL <smil>; nothing read");
             entries_.clear();
+            extras_.clear();
         }
         Playlist result(std::move(entries_), report_.Take());
+        result.extras = std::move(extras_);
         result.texts = std::move(texts_);
         return result;
     }
@@ -80,7 +82,7 @@ private:
             const std::string both = std::string(artist).append(" - ").append(title);
             entry.title = texts_.Keep(artist.empty() ? title : title.empty() ? artist : std::string_view(both));
         }
-        if (!kept.empty()) entry.xml = std::make_shared<const XmlData>(std::move(kept));
+        if (!kept.empty()) extras_.push_back({entries_.size() - 1, {}, std::move(kept)});
     }
 
     std::vector<Node> open_;
@@ -88,6 +90,7 @@ private:
     std::size_t rootLine_ = 0;
     std::string rootName_;
     std::vector<Entry> entries_;
+    std::vector<EntryExtras> extras_;
     TextStore texts_;
     WarningList report_;
 };
@@ -104,11 +107,13 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
     WarningList report;
     const std::string_view br = options.lineBreak;
     std::size_t count = 0, titles = 0, durations = 0;
-    for (const Entry& entry : entries) {
+    ExtrasCursor counting(options.extras), extras(options.extras);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
         if (!AttributeProblem(entry.path, "WPL").empty()) continue;
         ++count;
         // Attributes from a WPL text carry its titles and durations back.
-        if (!entry.xmlData().wplAttributes.empty()) continue;
+        if (!counting.Of(i).xml.wplAttributes.empty()) continue;
         titles += entry.tagged && !entry.title.empty();
         durations += entry.duration >= 0;
     }
@@ -128,7 +133,7 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         out.append("            <media src=\"");
         AppendXmlAttribute(out, entry.path);
         out.append("\"");
-        for (const auto& [name, value] : entry.xmlData().wplAttributes) {
+        for (const auto& [name, value] : extras.Of(i).xml.wplAttributes) {
             out.append(" ").append(name).append("=\"");
             AppendXmlAttribute(out, value);
             out.append("\"");

@@ -147,7 +147,7 @@ private:
     WarningList report_;
 };
 
-bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
+bool IsXmlBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
@@ -165,12 +165,14 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
     out.append("  <trackList>\n");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (IsBlank(entry.path)) {
+        if (IsXmlBlank(entry.path)) {
             report.AtEntry(i + 1, "the path is blank; entry left out");
             continue;
         }
         std::string track = "    <track>\n      <location>";
-        if (!AppendXmlText(track, UriFromPath(entry.path))) {
+        // A location is percent-encoded UTF-8: other bytes would be encoded, and read back as
+        // the escapes themselves.
+        if (!IsUtf8(entry.path) || !AppendXmlText(track, UriFromPath(entry.path))) {
             report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
                                   "entry left out");
             continue;

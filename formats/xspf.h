@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/playlist_formats.h"
+#include "formats/playlist.h"
 
 namespace w7p {
 

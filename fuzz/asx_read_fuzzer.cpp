@@ -15,18 +15,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Playlist first = ReadAsx(text);
     CheckXmlRead(first, Texts::Bytes);
     bool xml = true;
-    for (const Entry& e : first.entries) {
+    ExtrasCursor extras(first.extras);
+    for (std::size_t i = 0; i < first.entries.size(); ++i) {
+        const Entry& e = first.entries[i];
+        const XmlData& more = extras.Of(i).xml;
         xml = xml && IsXmlText(e.path) && IsXmlText(e.title);
-        for (const std::string& fallback : e.xmlData().asxFallbacks) {
-            if (TrimXmlSpace(fallback).size() != fallback.size() || fallback.empty()) Mismatch("fallback of " + ShownXmlEntry(e));
+        for (const std::string& fallback : more.asxFallbacks) {
+            if (TrimXmlSpace(fallback).size() != fallback.size() || fallback.empty()) {
+                Mismatch("fallback of " + ShownXmlEntry(e, more));
+            }
             xml = xml && IsXmlText(fallback);
         }
     }
     if (!xml) return 0;
-    const WriteResult written = WriteAsx(first.entries, {"\r\n"});
+    WriteOptions options("\r\n");
+    options.extras = first.extras;
+    const WriteResult written = WriteAsx(first.entries, options);
     if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
     const Playlist again = ReadAsx(written.text);
     if (!again.warnings.empty()) Mismatch("our own text reads with a warning: " + again.warnings[0].message);
-    ExpectSameEntries(again.entries, first.entries, written.text);
+    ExpectSameEntries(again.entries, again.extras, first.entries, first.extras, written.text);
     return 0;
 }

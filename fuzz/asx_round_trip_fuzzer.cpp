@@ -12,20 +12,23 @@ using namespace w7p::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TextStore texts;
     std::vector<Entry> entries;
+    std::vector<EntryExtras> extras;
     for (const Generated& g : GeneratedEntries(std::string_view(reinterpret_cast<const char*>(data), size))) {
         const std::string title(TrimXmlSpace(g.title));
-        Entry& e = entries.emplace_back(texts.Keep(g.path), g.tagged ? texts.Keep(title) : "", g.duration < -1 ? -1 : g.duration,
-                                        g.tagged);
+        entries.emplace_back(texts.Keep(g.path), g.tagged ? texts.Keep(title) : "", g.duration < -1 ? -1 : g.duration,
+                             g.tagged);
         XmlData kept;
         for (const std::string& fallback : g.extra) kept.asxFallbacks.push_back(Unblanked(PathOfXmlForm(g.form, fallback)));
-        if (!kept.empty()) e.xml = std::make_shared<const XmlData>(kept);
+        if (!kept.empty()) extras.push_back({entries.size() - 1, {}, std::move(kept)});
     }
     for (std::string_view lineBreak : {"\r\n", "\n"}) {
-        const WriteResult written = WriteAsx(entries, {lineBreak});
+        WriteOptions options(lineBreak);
+        options.extras = extras;
+        const WriteResult written = WriteAsx(entries, options);
         if (!written.warnings.empty()) Mismatch("writing: " + written.warnings[0].message);
         const Playlist read = ReadAsx(written.text);
         if (!read.warnings.empty()) Mismatch("reading: " + read.warnings[0].message);
-        ExpectSameEntries(read.entries, entries, written.text);
+        ExpectSameEntries(read.entries, read.extras, entries, extras, written.text);
     }
     return 0;
 }

@@ -5,19 +5,30 @@
 // attributes) that a reader gave come back the same once written and read again, with no
 // warning on the way, whichever line break the writer uses.
 #include <string>
+#include <vector>
 
 #include "formats/playlist_formats.h"
 #include "fuzz/reference.h"
 
 namespace w7p::fuzz {
 
-inline std::string ShownEntry(const Entry& e) {
+inline std::string ShownEntry(const Entry& e, const M3uData& m3u = {}) {
     std::string shown = "{path \"" + Shown(e.path) + "\", title \"" + Shown(e.title) + "\", duration " +
                         std::to_string(e.duration) + (e.tagged ? ", tagged" : "");
-    const M3uData& m3u = e.m3uData();
     if (!m3u.attributes.empty()) shown += ", attributes \"" + Shown(m3u.attributes) + "\"";
     for (const std::string& d : m3u.directives) shown += ", directive \"" + Shown(d) + "\"";
     return shown + ", " + std::to_string(m3u.directivesBeforeTag) + " before the tag}";
+}
+
+// Each entry of the list shown with its M3U data.
+inline std::vector<std::string> ShownEntries(const Playlist& list) {
+    std::vector<std::string> shown;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        const bool has = next < list.extras.size() && list.extras[next].entry == i;
+        shown.push_back(has ? ShownEntry(list.entries[i], list.extras[next++].m3u) : ShownEntry(list.entries[i]));
+    }
+    return shown;
 }
 
 inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -46,16 +57,19 @@ template <typename Read, typename Write>
 void CheckRoundTrip(const Playlist& first, Read read, Write write) {
     if (!first.refused.empty()) return;
     for (std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
-        const WriteResult written = write(first.entries, WriteOptions(lineBreak, first.listAttributes));
+        WriteOptions options(lineBreak, first.listAttributes);
+        options.extras = first.extras;
+        const WriteResult written = write(first.entries, options);
         if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
         const Playlist again = read(written.text, ReadOptions{});
         if (!again.warnings.empty()) Mismatch("reading the written text warned: " + again.warnings[0].message);
         if (again.listAttributes != first.listAttributes) {
             Mismatch("list attributes \"" + Shown(again.listAttributes) + "\", read \"" + Shown(first.listAttributes) + "\"");
         }
-        for (std::size_t i = 0; i < std::max(first.entries.size(), again.entries.size()); ++i) {
-            const std::string was = i < first.entries.size() ? ShownEntry(first.entries[i]) : "none";
-            const std::string is = i < again.entries.size() ? ShownEntry(again.entries[i]) : "none";
+        const std::vector<std::string> before = ShownEntries(first), after = ShownEntries(again);
+        for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+            const std::string was = i < before.size() ? before[i] : "none";
+            const std::string is = i < after.size() ? after[i] : "none";
             if (was != is) {
                 Mismatch("entry " + std::to_string(i + 1) + " was " + was + ", read back " + is + " from \"" +
                          Shown(written.text) + "\"");

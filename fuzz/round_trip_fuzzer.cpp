@@ -25,6 +25,7 @@
 #include "core/playlist_format.h"
 #include "core/reader.h"
 #include "fuzz/reference.h"
+#include "tests/unit/example_date.h"
 #include "tests/unit/test_heap.h"
 #include "core/writer.h"
 
@@ -33,7 +34,7 @@ using namespace w7p::fuzz;
 
 namespace {
 
-constexpr std::string_view kDate = "21.12.2024 10:30:05";
+constexpr std::string_view kDate = "21.12.2024 10:30:05";  // as the example date settings render the example moment
 
 struct Entry {
     std::string path, title;  // path: the path text with its CR LF
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table = MakeLeadBytes(cp932, 2);
     }
     const ReaderEnv readerEnv{AsciiLowerCase, &table};
-    const WriterEnv writerEnv{AsciiLowerCase, [] { return std::string(kDate); }};
+    static const DateSettings dateSettings = test::ExampleDateSettings();
+    const WriterEnv writerEnv{AsciiLowerCase, &dateSettings, test::ExampleMoment};
 
     std::vector<Entry> entries;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const Playlist first = ReadWpl(text);
     CheckXmlRead(first, Texts::Xml);
-    const WriteResult written = WriteWpl(first.entries, {"\n"});
+    WriteOptions options("\n");
+    options.extras = first.extras;
+    const WriteResult written = WriteWpl(first.entries, options);
     if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
     const Playlist again = ReadWpl(written.text);
     if (!again.warnings.empty()) Mismatch("our own text reads with a warning: " + again.warnings[0].message);
-    ExpectSameEntries(again.entries, first.entries, written.text);
+    ExpectSameEntries(again.entries, again.extras, first.entries, first.extras, written.text);
     return 0;
 }

@@ -22,11 +22,11 @@ inline bool IsXmlText(std::string_view s) {
     return true;
 }
 
-inline std::string ShownXmlEntry(const Entry& e) {
+inline std::string ShownXmlEntry(const Entry& e, const XmlData& xml = {}) {
     std::string shown = "{\"" + Shown(e.path) + "\", \"" + Shown(e.title) + "\", " + std::to_string(e.duration) +
                         (e.tagged ? ", tagged" : "");
-    for (const auto& [name, value] : e.xmlData().wplAttributes) shown += ", " + name + "=\"" + Shown(value) + "\"";
-    for (const std::string& fallback : e.xmlData().asxFallbacks) shown += ", fallback \"" + Shown(fallback) + "\"";
+    for (const auto& [name, value] : xml.wplAttributes) shown += ", " + name + "=\"" + Shown(value) + "\"";
+    for (const std::string& fallback : xml.asxFallbacks) shown += ", fallback \"" + Shown(fallback) + "\"";
     return shown + "}";
 }
 
@@ -45,10 +45,14 @@ inline void CheckXmlRead(const Playlist& read, Texts texts) {
     }
 }
 
-inline void ExpectSameEntries(const std::vector<Entry>& got, const std::vector<Entry>& want, std::string_view text) {
+// got and want: entries with their extras.
+inline void ExpectSameEntries(const std::vector<Entry>& got, const std::vector<EntryExtras>& gotExtras,
+                              const std::vector<Entry>& want, const std::vector<EntryExtras>& wantExtras,
+                              std::string_view text) {
+    ExtrasCursor gotMore(gotExtras), wantMore(wantExtras);
     for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        const std::string was = i < want.size() ? ShownXmlEntry(want[i]) : "none";
-        const std::string is = i < got.size() ? ShownXmlEntry(got[i]) : "none";
+        const std::string was = i < want.size() ? ShownXmlEntry(want[i], wantMore.Of(i).xml) : "none";
+        const std::string is = i < got.size() ? ShownXmlEntry(got[i], gotMore.Of(i).xml) : "none";
         if (was != is) {
             Mismatch("entry " + std::to_string(i + 1) + " was " + was + ", read back " + is + " from \"" +
                      Shown(text) + "\"");

@@ -9,24 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/host_string.h"
 #include "w7p.hpp"
 #include "w7p_plugin.h"
 
 namespace w7p::host {
 
-// The plug-in's failure as the host sees it.
-struct Failure {
-    std::string className;
-    std::string message;
-};
-
 // Calls fn(context); if it raises the plug-in's exception, the call is abandoned and the
 // failure returned. Other exceptions pass on untouched.
-std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* context);
+std::optional<PluginFault> CatchPluginFailure(void (*fn)(void* context), void* context);
 
 template <class F>
-std::optional<Failure> Catching(F&& f) {
+std::optional<PluginFault> Catching(F&& f) {
     return CatchPluginFailure([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
@@ -53,24 +48,24 @@ public:
     const W7pExports& raw() const { return exports_; }
     HMODULE module() const { return module_; }
 
-    std::optional<Failure> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
+    std::optional<PluginFault> In(const HostString& line, const HostString& extension, bool stripExt, bool useTags);
     HostString Path() const { return Fetch(exports_.Out_1); }
     HostString Title() const { return Fetch(exports_.Out_2); }
     std::int32_t Duration() const { return exports_.Time(); }
     void Clear() const { exports_.Clear(0); }
 
     void SetDuration(std::int32_t duration) const { exports_.PlayLitsInfo(0, duration, 0, 0, nullptr); }
-    std::optional<Failure> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
+    std::optional<PluginFault> InSave(const HostString& pathText, const HostString& title, const HostString& extension);
     HostString SaveText() const { return Fetch(exports_.OutSave); }
 
     // The identity queries. Each stores its answer in out as the export stores it in the
     // host's variable, releasing what out held; when the call fails, or the format is not
     // one the plug-in answers for, out keeps its value.
-    std::optional<Failure> DllInfo(HostString& out) const;
-    std::optional<Failure> About(HostString& out) const;
-    std::optional<Failure> Info(HostString& out) const;
-    std::optional<Failure> Ext(HostString& out, std::uint8_t format) const;
-    std::optional<Failure> ExtInfo(HostString& out, std::uint8_t format) const;
+    std::optional<PluginFault> DllInfo(HostString& out) const;
+    std::optional<PluginFault> About(HostString& out) const;
+    std::optional<PluginFault> Info(HostString& out) const;
+    std::optional<PluginFault> Ext(HostString& out, std::uint8_t format) const;
+    std::optional<PluginFault> ExtInfo(HostString& out, std::uint8_t format) const;
     std::uint8_t FormatCount() const { return exports_.Count(); }
 
 private:
@@ -79,56 +74,6 @@ private:
 
     HMODULE module_;
     W7pExports exports_;
-};
-
-// One entry of a playlist read through the plug-in.
-struct ReadEntry {
-    HostString path;
-    HostString title;        // as the plug-in reports it: a tag title ends in a space
-    std::uint32_t titleLength;  // without that space
-    std::int32_t duration;   // the plug-in's: the tag line's for a tagged entry
-    bool tagged;
-    std::string_view Title() const { return title.view().substr(0, titleLength); }
-};
-
-// A playlist read line by line by the rules of the header's W7pReader: BMK_PL_Clear at
-// the start and at the end, path lines and tag titles told by address.
-class PlaylistReader {
-public:
-    PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags);
-    ~PlaylistReader();
-    PlaylistReader(const PlaylistReader&) = delete;
-    PlaylistReader& operator=(const PlaylistReader&) = delete;
-
-    enum class Line { Entry, Tag, Other, Failed };
-    // What one line (without its line break) was: an entry, filled in; a tag line whose
-    // title the plug-in took; any other line; or a line the plug-in refused, which then
-    // changed nothing, with the failure.
-    Line Read(std::string_view line, ReadEntry& entry, Failure& failure);
-
-private:
-    W7pReader reader_;
-};
-
-// A playlist saved entry by entry by the rules of the header's W7pWriter.
-class PlaylistWriter {
-public:
-    PlaylistWriter(const Plugin& plugin, std::string_view extension);
-    ~PlaylistWriter();
-    PlaylistWriter(const PlaylistWriter&) = delete;
-    PlaylistWriter& operator=(const PlaylistWriter&) = delete;
-
-    // Saves the entry: its path with CR LF after it, a tagged entry's title with the space
-    // that makes it a tag title. Returns null, or why W7P cannot hold the entry (nothing
-    // is saved then); a failure of the plug-in is returned in failure.
-    const char* Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
-                     std::optional<Failure>& failure);
-    // The whole text; the plug-in's is emptied.
-    HostString Finish();
-
-private:
-    W7pWriter writer_;
-    bool finished_ = false;
 };
 
 // The system's text for an error code, in UTF-8 and without a closing full stop, with name

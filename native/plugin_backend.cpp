@@ -13,32 +13,25 @@
 namespace w7p::native {
 namespace {
 
-// The writer asks for the date through a plain function: it reaches the plug-in that is
-// saving on this thread through this.
-thread_local const InProcessPlugin::Clock* t_clock = nullptr;
-thread_local const DateSettings* t_dateSettings = nullptr;
-
-std::string SavingDateText() { return SaveDateText(*t_dateSettings, (*t_clock)()); }
-
 // The texts and class names of the runtime errors that the DLL raises, from the same core.
 template <class Body>
-std::optional<Failure> Run(Body&& body) {
+std::optional<PluginFault> Run(Body&& body) {
     try {
         body();
         return std::nullopt;
     } catch (...) {
-        const w7p::Failure failure = CurrentFailure();
-        return Failure{failure.className, std::string(failure.message, failure.length)};
+        const RaisedFailure failure = CurrentFailure();
+        return PluginFault{failure.className, std::string(failure.message, failure.length)};
     }
 }
 
-std::optional<Failure> HandOutCopy(HostString& out, std::string_view text) {
+std::optional<PluginFault> HandOutCopy(HostString& out, std::string_view text) {
     return Run([&] { out = HostString::Copy(text); });
 }
 
 }  // namespace
 
-InProcessPlugin::InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, Clock clock)
+InProcessPlugin::InProcessPlugin(unsigned ansiCodePage, DateSettings dateSettings, ClockFn clock)
     : leadBytes_(CodePageLeadBytes(ansiCodePage)), dateSettings_(std::move(dateSettings)), clock_(clock) {}
 
 InProcessPlugin InProcessPlugin::FromEnvironment() {
@@ -48,30 +41,30 @@ InProcessPlugin InProcessPlugin::FromEnvironment() {
 
 // The extension is the one text that is lower-cased, and it passes only as ".w7p": no byte
 // outside ASCII lower-cases to one of those four in any code page, so A to Z are enough.
-std::optional<Failure> InProcessPlugin::In(const HostString& line, const HostString& extension, bool stripExt,
+std::optional<PluginFault> InProcessPlugin::In(const HostString& line, const HostString& extension, bool stripExt,
                                            bool useTags) {
     const ReaderEnv env{AsciiLowerCase, &leadBytes_};
     return Run([&] { ReadLine(state_, line, extension.view(), stripExt, useTags, env); });
 }
 
-std::optional<Failure> InProcessPlugin::InSave(const HostString& pathText, const HostString& title,
+std::optional<PluginFault> InProcessPlugin::InSave(const HostString& pathText, const HostString& title,
                                                const HostString& extension) {
-    const WriterEnv env{AsciiLowerCase, SavingDateText};
-    t_clock = &clock_;
-    t_dateSettings = &dateSettings_;
+    const WriterEnv env{AsciiLowerCase, &dateSettings_, clock_};
     return Run([&] { WriteEntry(state_, pathText.view(), title.view(), extension.view(), env); });
 }
 
-std::optional<Failure> InProcessPlugin::DllInfo(HostString& out) const { return HandOutCopy(out, kModuleDescription); }
-std::optional<Failure> InProcessPlugin::About(HostString& out) const { return HandOutCopy(out, kAboutText); }
-std::optional<Failure> InProcessPlugin::Info(HostString& out) const { return HandOutCopy(out, kInfoText); }
+std::optional<PluginFault> InProcessPlugin::DllInfo(HostString& out) const {
+    return HandOutCopy(out, kModuleDescription);
+}
+std::optional<PluginFault> InProcessPlugin::About(HostString& out) const { return HandOutCopy(out, kAboutText); }
+std::optional<PluginFault> InProcessPlugin::Info(HostString& out) const { return HandOutCopy(out, kInfoText); }
 
-std::optional<Failure> InProcessPlugin::Ext(HostString& out, std::uint8_t format) const {
+std::optional<PluginFault> InProcessPlugin::Ext(HostString& out, std::uint8_t format) const {
     if (format != 1) return std::nullopt;
     return HandOutCopy(out, kFormatMask);
 }
 
-std::optional<Failure> InProcessPlugin::ExtInfo(HostString& out, std::uint8_t format) const {
+std::optional<PluginFault> InProcessPlugin::ExtInfo(HostString& out, std::uint8_t format) const {
     if (format != 1) return std::nullopt;
     return HandOutCopy(out, kFormatDescription);
 }

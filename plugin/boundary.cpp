@@ -31,7 +31,7 @@ void LowerCase(char* bytes, std::size_t n) { CharLowerBuffA(bytes, static_cast<D
 PluginState& g_state = g_storage.state;
 std::atomic<bool> g_inCall{false};
 ReaderEnv g_readerEnv{LowerCase, &g_leadBytes};
-WriterEnv g_writerEnv{LowerCase, [] { return CurrentDateText(g_dateSettings); }};
+WriterEnv g_writerEnv{LowerCase, &g_dateSettings, CurrentLocalTime};
 
 void ReadSystemSettings() {
     g_leadBytes = CodePageLeadBytes(CP_ACP);
@@ -48,7 +48,7 @@ void RefuseOverlappingCall() {
     __builtin_unreachable();
 }
 
-void RaiseToHost(const Failure& failure) {
+void RaiseToHost(const RaisedFailure& failure) {
     // The length too: a duration text may hold a zero byte, which would cut the message short.
     const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(failure.className),
                                reinterpret_cast<ULONG_PTR>(failure.message), failure.length};

@@ -37,7 +37,7 @@ inline void LeaveCall() noexcept { g_inCall.store(false, std::memory_order_relea
 // Runs body, turning every C++ exception into the failure the host is to get.
 // Whatever body held is released by the time this returns.
 template <class Body>
-std::optional<Failure> Run(Body&& body) noexcept {
+std::optional<RaisedFailure> Run(Body&& body) noexcept {
     try {
         body();
         return std::nullopt;
@@ -48,9 +48,9 @@ std::optional<Failure> Run(Body&& body) noexcept {
 
 // Ends the call that EnterCall began with failure: raises it to the host as the
 // documented Windows exception, letting the next call in once its texts are taken.
-[[noreturn]] void RaiseToHost(const Failure& failure);
+[[noreturn]] void RaiseToHost(const RaisedFailure& failure);
 // Ends the call that EnterCall began; returns only when there was no failure.
-inline void EndCall(const std::optional<Failure>& failure) {
+inline void EndCall(const std::optional<RaisedFailure>& failure) {
     if (failure) RaiseToHost(*failure);
     LeaveCall();
 }

@@ -94,10 +94,10 @@ LocalTime FromSystemTime(const SYSTEMTIME& t) {
     return now;
 }
 
-std::string CurrentDateText(const DateSettings& settings) {
+LocalTime CurrentLocalTime() {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    return SaveDateText(settings, FromSystemTime(t));
+    return FromSystemTime(t);
 }
 
 }  // namespace w7p

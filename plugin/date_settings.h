@@ -17,7 +17,7 @@ LocalTime FromSystemTime(const SYSTEMTIME& t);
 // Which bytes start a double-byte character in codePage; none in a single-byte one.
 LeadBytes CodePageLeadBytes(UINT codePage);
 
-// The current local date and time, rendered with settings.
-std::string CurrentDateText(const DateSettings& settings);
+// The current local date and time.
+LocalTime CurrentLocalTime();
 
 }  // namespace w7p

@@ -13,6 +13,7 @@
 #include "host/plugin_host.h"
 #include "cli/windows/system_paths.h"
 #include "core/text.h"
+#include "formats/utf8.h"
 #include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
@@ -40,11 +41,6 @@ std::string DeviceIn(std::string_view name) {
                           ((port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
                            port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
     return named || numbered ? std::string(base) : std::string();
-}
-
-bool IsUtf8(std::string_view text) {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) >
-           0 || text.empty();
 }
 
 struct Handle {
@@ -148,7 +144,8 @@ BOOL WINAPI OnInterrupt(DWORD event) {
 // Wine hands Linux signals to a program only once it runs, and SIGTERM and SIGHUP not at
 // all; the launcher catches them from its first moment and asks for the stop by writing
 // the status into a file of the folder that it names, which this thread looks for.
-DWORD WINAPI WatchForStop(void*) {
+DWORD WINAPI WatchForStop(void* started) {
+    if (started) SetEvent(started);
     const std::wstring stop = signalFolder + L"stop";
     for (;;) {
         Handle file{CreateFileW(stop.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -317,7 +314,14 @@ void EndOnInterrupt() {
     if (GetFileAttributesW((signalFolder + L"stop").c_str()) != INVALID_FILE_ATTRIBUTES) {
         WatchForStop(nullptr);
     }
-    if (HANDLE thread = CreateThread(nullptr, 0, WatchForStop, nullptr, 0, nullptr)) CloseHandle(thread);
+    // Wine 8 crashes the whole process (SIGSEGV, status 139) when it ends while a thread
+    // is still starting, as a short run under load does: so the program goes on only once
+    // the thread runs.
+    Handle started{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    if (!started.h) return;
+    if (Handle thread{CreateThread(nullptr, 0, WatchForStop, started.h, 0, nullptr)}; thread.h) {
+        WaitForSingleObject(started.h, INFINITE);
+    }
 }
 
 std::vector<std::string> CommandLineArguments() {

@@ -55,6 +55,7 @@ class Files(Test):
             (b"CONOUT$.m3u", DEVICE.format("CONOUT$")),
             (b"x\xe9.m3u8", NOT_UTF8),
             ("x\ufffd.m3u8".encode(), NOT_UTF8),
+            (b"x\xc0\xae.m3u8", NOT_UTF8),  # an overlong dot
             (b"c:x.m3u", DRIVE_RELATIVE),
         ]
         for name, reason in cases:
@@ -267,11 +268,13 @@ class Signals(Test):
 
 class Messages(Test):
     def test_control_characters_and_bytes_that_are_no_utf8_are_escaped(self):
-        # ESC, BEL, TAB, another C0, DEL, C1 in UTF-8 (CSI), a lone byte 0x9B and a character.
-        duration = b"\x1b[2J\x07\t\x01\x7f\xc2\x9b\x9b\xc3\xa9"
+        # ESC, BEL, TAB, another C0, DEL, C1 in UTF-8 (CSI), a lone byte 0x9B, a character, and
+        # bytes that look like UTF-8 but are not: a surrogate and an overlong slash.
+        duration = b"\x1b[2J\x07\t\x01\x7f\xc2\x9b\x9b\xc3\xa9\xed\xa0\x80\xc0\xaf"
         src = self.file("esc.w7p", b"@TAG:" + duration + b",x\r\nC:\\a\\b.mp3\r\n")
         status, _, err = run("list", src)
-        self.assertEqual((status, err.decode()), (1, f"{src}:1: '\\x1B[2J\\x07\\x09\\x01\\x7F\\u009B\\x9B\u00e9' "
+        self.assertEqual((status, err.decode()), (1, f"{src}:1: '\\x1B[2J\\x07\\x09\\x01\\x7F\\u009B\\x9B\u00e9"
+                                                       "\\xED\\xA0\\x80\\xC0\\xAF' "
                                                        "is not a valid integer value\n"))
         # A file name with them, in a failure.
         status, _, err = run("list", self.dir / "a\x1b]0;title\x07\rb.m3u")

@@ -518,6 +518,16 @@ class Dialects(W7pTest):
         self.ok("convert", self.dir / "iptv.m3u8", self.dir / "back.m3u")
         self.assertEqual((self.dir / "back.m3u").read_bytes(), IPTV_M3U.replace(b"\n", b"\r\n"))
 
+    def test_attributes_and_directives_stay_with_their_entries_when_others_are_left_out(self):
+        src = self.file("in.m3u8", "#EXTM3U\n#EXTGRP:One\n#EXTINF:-1 tvg-id=\"1\",One\nC:\\Ж\\1.ts\n"
+                                   "#EXTVLCOPT:a=2\n#EXTINF:-1 tvg-id=\"2\",Two\nC:\\a\\2.ts\nC:\\a\\3.ts\n"
+                                   "#EXTGRP:Four\n#EXTINF:-1,Four\nC:\\a\\4.ts\n".encode())
+        out = self.dir / "out.m3u"
+        status, _, err = run("convert", "--lf", "--map", "C:\\a=D:\\b", src, out)
+        self.assertEqual((status, err.decode().splitlines()[-1]), (1, "w7p: 3 of 4 entries written"))
+        self.assertEqual(out.read_bytes(), b'#EXTM3U\n#EXTVLCOPT:a=2\n#EXTINF:-1 tvg-id="2",Two\nD:\\b\\2.ts\n'
+                                           b"D:\\b\\3.ts\n#EXTGRP:Four\n#EXTINF:-1,Four\nD:\\b\\4.ts\n")
+
     def test_a_format_without_room_for_them_says_once_what_was_left_out(self):
         src = self.file("iptv.m3u", IPTV_M3U)
         status, _, err = run("convert", src, self.dir / "iptv.pls")

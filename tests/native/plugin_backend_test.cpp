@@ -97,7 +97,7 @@ TEST_P(RefusedDuration, FailsWithTheDllsErrorAndChangesNothing) {
     for (const HostString& line : entry) ASSERT_FALSE(plugin.In(line, kExtension, false, true));
     const HostString path = plugin.Path(), title = plugin.Title();
 
-    const std::optional<Failure> failure = plugin.In(HostString::Copy(GetParam().line), kExtension, false, true);
+    const std::optional<PluginFault> failure = plugin.In(HostString::Copy(GetParam().line), kExtension, false, true);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->className, "EConvertError");
     EXPECT_EQ(failure->message, GetParam().message);
@@ -125,7 +125,7 @@ TEST_F(InProcessPluginTest, ReportsAFullHeapAsTheDllDoesAndChangesNothing) {
     plugin.Clear();
     const HostString line = HostString::Copy("@TAG:5,Title");
     test::FailAllocation(1, true);
-    const std::optional<Failure> failure = plugin.In(line, kExtension, false, true);
+    const std::optional<PluginFault> failure = plugin.In(line, kExtension, false, true);
     test::FailAllocation(0);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->className, "EOutOfMemory");
@@ -239,7 +239,7 @@ TEST_F(InProcessPluginTest, AnswersTheIdentityQueriesWithNewCopies) {
     EXPECT_EQ(out.chars(), held);
 
     test::FailAllocation(1, true);
-    const std::optional<Failure> failure = plugin.About(out);
+    const std::optional<PluginFault> failure = plugin.About(out);
     test::FailAllocation(0);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->className, "EOutOfMemory");

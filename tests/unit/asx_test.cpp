@@ -66,7 +66,7 @@ TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {
     };
     for (const Case& c : cases) {
         const Playlist read = ReadAsx(c.text);
-        EXPECT_EQ(Bare(read.entries), c.entries) << c.name;
+        EXPECT_EQ(read.entries, c.entries) << c.name;
         EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
     }
 }
@@ -74,12 +74,12 @@ TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {
 TEST(ReadAsx, KeepsTheFurtherRefsAsFallbacks) {
     const Playlist xml = ReadAsx(Fixture("fallbacks.asx"));
     ASSERT_EQ(xml.entries.size(), 2u);
-    EXPECT_EQ(xml.entries[0].xmlData().asxFallbacks, (Strings{"http://jazz.example.org/low.wma", "mms://jazz.example.org/live"}));
-    EXPECT_TRUE(xml.entries[1].xmlData().empty());
+    EXPECT_EQ(ExtrasOf(xml, 0).xml.asxFallbacks, (Strings{"http://jazz.example.org/low.wma", "mms://jazz.example.org/live"}));
+    EXPECT_TRUE(ExtrasOf(xml, 1).xml.empty());
     const Playlist ini = ReadAsx("[Reference]\nRef2=http://b/\nref1 = http://a/\nRef3=http://c/\n");
     ASSERT_EQ(ini.entries.size(), 1u);
     EXPECT_EQ(ini.entries[0].path, "http://a/");
-    EXPECT_EQ(ini.entries[0].xmlData().asxFallbacks, (Strings{"http://b/", "http://c/"}));
+    EXPECT_EQ(ExtrasOf(ini, 0).xml.asxFallbacks, (Strings{"http://b/", "http://c/"}));
 }
 
 TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
@@ -90,10 +90,11 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
         Untagged(" "),
         Untagged("x.mp3", 5),
     };
-    XmlData kept;
-    kept.asxFallbacks = {"mms://a.example/x", " "};
-    entries[0].xml = std::make_shared<const XmlData>(kept);
-    const WriteResult written = WriteAsx(entries, {"\n"});
+    EntryExtras kept;
+    kept.xml.asxFallbacks = {"mms://a.example/x", " "};
+    WriteOptions options("\n");
+    options.extras = std::span(&kept, 1);
+    const WriteResult written = WriteAsx(entries, options);
     EXPECT_EQ(written.text,
               "<asx version=\"3.0\">\n"
               "  <entry>\n    <title>Rock &amp; Roll &lt;live&gt;</title>\n    <duration value=\"01:02:05.00\"/>\n"
@@ -105,19 +106,19 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
     EXPECT_EQ(WarningEntries(written.warnings), (std::vector<std::size_t>{1, 3, 4}));
     const Playlist read = ReadAsx(written.text);
     EXPECT_TRUE(read.warnings.empty());
-    EXPECT_EQ(Bare(read.entries), (std::vector<Entry>{Tagged(entries[0].path, entries[0].title, 3725), entries[1],
+    EXPECT_EQ(read.entries, (std::vector<Entry>{Tagged(entries[0].path, entries[0].title, 3725), entries[1],
                                                       Tagged("rel\\a.mp3", "blanks", -1), entries[4]}));
-    EXPECT_EQ(read.entries[0].xmlData().asxFallbacks, Strings{"mms://a.example/x"});
+    EXPECT_EQ(ExtrasOf(read, 0).xml.asxFallbacks, Strings{"mms://a.example/x"});
 }
 
 TEST(WarnXmlDataLeftOut, CountsTheEntriesWithFallbacks) {
     WarningList report;
-    WarnXmlDataLeftOut(ReadAsx(Fixture("fallbacks.asx")).entries, "M3U", report);
+    WarnXmlDataLeftOut(ReadAsx(Fixture("fallbacks.asx")).extras, "M3U", report);
     EXPECT_EQ(WarningTexts(report.Take()),
               Strings{"0: the fallback references (the further <ref>s) of 1 entry have no place in M3U; left out"});
-    WarnXmlDataLeftOut(ReadAsx(Fixture("radio_station.asx")).entries, "M3U", report);
+    WarnXmlDataLeftOut(ReadAsx(Fixture("radio_station.asx")).extras, "M3U", report);
     EXPECT_EQ(report.Take().size(), 1u);
-    WarnXmlDataLeftOut(ReadAsx("<asx><entry><ref href=a/></entry></asx>").entries, "M3U", report);
+    WarnXmlDataLeftOut(ReadAsx("<asx><entry><ref href=a/></entry></asx>").extras, "M3U", report);
     EXPECT_TRUE(report.Take().empty());
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/playlist.h"
@@ -21,13 +22,34 @@ inline Entry Untagged(std::string_view path, std::int32_t duration = -1) { retur
 // Readable failures: bytes outside printable ASCII are shown escaped (playlist_formats_test.cpp).
 void PrintTo(const Entry& e, std::ostream* os);
 
-// Without what M3U, WPL and ASX keep beside them: the entries as every format has them.
-inline std::vector<Entry> Bare(std::vector<Entry> entries) {
-    for (Entry& e : entries) {
-        e.m3u = nullptr;
-        e.xml = nullptr;
+// An entry with what M3U, WPL and ASX keep beside it, as the tests build and compare them.
+struct Track {
+    Track(Entry entry, M3uData m3u = {}, XmlData xml = {}) : entry(entry), m3u(std::move(m3u)), xml(std::move(xml)) {}
+    Entry entry;
+    M3uData m3u;
+    XmlData xml;
+    friend bool operator==(const Track&, const Track&) = default;
+};
+void PrintTo(const Track& t, std::ostream* os);
+
+// The playlist's entries, each with its extras.
+inline std::vector<Track> Tracks(const Playlist& list) {
+    std::vector<Track> tracks(list.entries.begin(), list.entries.end());
+    for (const EntryExtras& more : list.extras) {
+        tracks.at(more.entry).m3u = more.m3u;
+        tracks.at(more.entry).xml = more.xml;
     }
-    return entries;
+    return tracks;
+}
+
+// What the playlist keeps beside entry i.
+inline const EntryExtras& ExtrasOf(const Playlist& list, std::size_t i) { return ExtrasCursor(list.extras).Of(i); }
+
+// How a writer writes again what was read: with the list's M3U attributes and its entries' extras.
+inline WriteOptions WriteAgain(std::string_view lineBreak, const Playlist& read) {
+    WriteOptions options(lineBreak, read.listAttributes);
+    options.extras = read.extras;
+    return options;
 }
 
 // A playlist of tests/fixtures, whole.

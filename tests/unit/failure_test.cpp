@@ -12,7 +12,7 @@
 namespace w7p {
 namespace {
 
-Failure FailureOf(const std::function<void()>& body) {
+RaisedFailure FailureOf(const std::function<void()>& body) {
     try {
         body();
     } catch (...) {
@@ -22,7 +22,7 @@ Failure FailureOf(const std::function<void()>& body) {
     return {"", "", 0};
 }
 
-std::string MessageOf(const Failure& f) { return std::string(f.message, f.length); }
+std::string MessageOf(const RaisedFailure& f) { return std::string(f.message, f.length); }
 
 TEST(CurrentFailure, OnlyAFailedAllocationIsOutOfMemory) {
     const std::string longText = std::string("\0", 1) + std::string(300, '7') + std::string("\0x", 2);
@@ -47,7 +47,7 @@ TEST(CurrentFailure, OnlyAFailedAllocationIsOutOfMemory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Failure f = FailureOf(c.body);
+        const RaisedFailure f = FailureOf(c.body);
         EXPECT_EQ(f.className, c.className);
         EXPECT_EQ(MessageOf(f), c.message);
     }
@@ -56,9 +56,9 @@ TEST(CurrentFailure, OnlyAFailedAllocationIsOutOfMemory) {
 TEST(CurrentFailure, TheMessageLastsUntilTheNextFailure) {
     // Read after its handler has ended, as the host reads it; the sanitizers catch a freed one.
     const std::string text(1000, '9');
-    const Failure first = FailureOf([&] { throw ConvertError(text + "x"); });
+    const RaisedFailure first = FailureOf([&] { throw ConvertError(text + "x"); });
     EXPECT_EQ(MessageOf(first), "'" + text + "x' is not a valid integer value");
-    const Failure second = FailureOf([] { throw std::runtime_error("second"); });
+    const RaisedFailure second = FailureOf([] { throw std::runtime_error("second"); });
     EXPECT_EQ(MessageOf(second), "second");
 }
 

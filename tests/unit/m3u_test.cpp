@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/entry_testing.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,26 +14,22 @@ void PrintTo(const Entry& e, std::ostream* os);  // in playlist_formats_test.cpp
 
 namespace {
 
-Entry Iptv(std::string_view path, std::string_view title, std::string attributes,
+Track Iptv(std::string_view path, std::string_view title, std::string attributes,
            std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    Entry e(path, title, -1, true);
-    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
-    return e;
+    return {Entry(path, title, -1, true), M3uData{std::move(attributes), std::move(directives), beforeTag}};
 }
 
 // An entry without #EXTINF: all its directives stand before the place of one.
-Entry Directed(std::string_view path, std::vector<std::string> directives) {
-    Entry e(path);
+Track Directed(std::string_view path, std::vector<std::string> directives) {
     const auto before = static_cast<std::uint32_t>(directives.size());
-    e.m3u = std::make_shared<const M3uData>(M3uData{{}, std::move(directives), before});
-    return e;
+    return {Entry(path), M3uData{{}, std::move(directives), before}};
 }
 
 TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
     const struct {
         const char* name;
         std::string text;
-        std::vector<Entry> entries;
+        std::vector<Track> entries;
         std::string listAttributes;
         std::string warning = {};  // the one expected, if any
     } cases[] = {
@@ -60,7 +58,7 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
     };
     for (const auto& c : cases) {
         Playlist r = ReadM3u(c.text);
-        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(Tracks(r), c.entries) << c.name;
         EXPECT_EQ(r.listAttributes, c.listAttributes) << c.name;
         ASSERT_EQ(r.warnings.size(), c.warning.empty() ? 0u : 1u) << c.name;
         if (!c.warning.empty()) EXPECT_EQ(r.warnings.front().message, c.warning) << c.name;
@@ -92,7 +90,7 @@ TEST(WriteM3u, PutsAttributesAndDirectivesBackInPlace) {
         "http://a/1\n#EXTVLCOPT:network-caching=1000\nrtp://239.0.0.1:5000\n#EXTINF:3,Plain\nC:\\a.mp3\n";
     Playlist r = ReadM3u(text);
     ASSERT_TRUE(r.warnings.empty());
-    WriteResult w = WriteM3u(r.entries, {"\n", r.listAttributes});
+    WriteResult w = WriteM3u(r.entries, WriteAgain("\n", r));
     EXPECT_EQ(w.text, text);
     EXPECT_EQ(w.written, 3u);
     EXPECT_TRUE(w.warnings.empty());
@@ -111,10 +109,10 @@ TEST(WriteM3u, ReportsWhatItChanges) {
 }
 
 TEST(WarnM3uDataLeftOut, OneWarningForEachKindWithItsCount) {
-    std::vector<Entry> entries = ReadM3u("#EXTINF:-1 a=\"1\",A\nx\n#EXTGRP:G\n#EXTINF:-1 b=\"2\",B\ny\n"
-                                         "#EXTVLCOPT:v\nz\nw\n").entries;
+    const Playlist list = ReadM3u("#EXTINF:-1 a=\"1\",A\nx\n#EXTGRP:G\n#EXTINF:-1 b=\"2\",B\ny\n"
+                                  "#EXTVLCOPT:v\nz\nw\n");
     WarningList report;
-    WarnM3uDataLeftOut(entries, "x-tvg-url=\"u\"", "W7P", report);
+    WarnM3uDataLeftOut(list.extras, "x-tvg-url=\"u\"", "W7P", report);
     std::vector<std::string> messages;
     for (const Warning& w : report.Take()) messages.push_back(w.message);
     EXPECT_EQ(messages, (std::vector<std::string>{
@@ -123,7 +121,7 @@ TEST(WarnM3uDataLeftOut, OneWarningForEachKindWithItsCount) {
                             "the directive lines (#EXTVLCOPT, #EXTGRP and the like) of 2 entries have no place in W7P; "
                             "left out"}));
     WarningList none;
-    WarnM3uDataLeftOut(ReadM3u("#EXTINF:1,A\nx\n").entries, "", "PLS", none);
+    WarnM3uDataLeftOut(ReadM3u("#EXTINF:1,A\nx\n").extras, "", "PLS", none);
     EXPECT_TRUE(none.Take().empty());
 }
 

@@ -12,6 +12,22 @@ namespace {
 
 using Maybe = std::optional<std::string>;
 
+TEST(FileExtension, IsOfTheLastComponentWithItsDot) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a.m3u", ".m3u"},
+        {"C:\\Music\\list.W7P", ".W7P"},
+        {"/home/me/list.tar.m3u8", ".m3u8"},
+        {"C:\\Music.d\\list", ""},   // the dot of a folder is none of the file's
+        {"music.d/list", ""},
+        {"C:\\a.d/b.pls", ".pls"},    // either separator
+        {"list.", "."},
+        {".w7p", ".w7p"},
+        {"", ""},
+        {"-", ""},
+    };
+    for (const auto& [path, extension] : cases) EXPECT_EQ(FileExtension(path), extension) << path;
+}
+
 TEST(PathFromFileUrl, ReadsTheFormsThatPlayersWrite) {
     const std::pair<std::string, Maybe> cases[] = {
         {"file:///C:/My%20Music/a.mp3", "C:\\My Music\\a.mp3"},
@@ -120,6 +136,9 @@ TEST(UriFromPath, WritesFileUrisAndRelativeUris) {
         {"C:\\a\\[live] (2001) it's 100+.mp3", "file:///C:/a/%5Blive%5D%20(2001)%20it's%20100+.mp3"},
         {"http://radio.example.com/stream?id=1", "http://radio.example.com/stream?id=1"},
         {"file:///C:/already.mp3", "file:///C:/already.mp3"},
+        {"file:///C:/a/[live] 1.mp3", "file:///C:/a/%5Blive%5D%201.mp3"},
+        {"file://localhost/home/me/a.mp3", "file:///home/me/a.mp3"},
+        {"file:///C:/100%", "file:///C:/100%"},
     };
     for (const auto& [path, uri] : cases) EXPECT_EQ(UriFromPath(path), uri) << path;
 }

@@ -18,9 +18,8 @@ namespace w7p {
 namespace {
 
 // The entry with what M3U keeps beside it.
-Entry With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    e.m3u = std::make_shared<const M3uData>(M3uData{std::move(attributes), std::move(directives), beforeTag});
-    return e;
+Track With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
+    return {e, M3uData{std::move(attributes), std::move(directives), beforeTag}};
 }
 
 
@@ -84,7 +83,7 @@ TEST(LineCursor, CanLeaveAByteOrderMarkInTheFirstLine) {
 struct ReadCase {
     const char* name;
     std::string text;
-    std::vector<Entry> entries;
+    std::vector<Track> entries;
     std::vector<std::size_t> warningLines;
 };
 
@@ -93,7 +92,7 @@ template <std::size_t N>
 void ExpectReads(Playlist (*read)(std::string_view, const ReadOptions&), const ReadCase (&cases)[N]) {
     for (const ReadCase& c : cases) {
         const Playlist r = read(c.text, {});
-        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(Tracks(r), c.entries) << c.name;
         EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
     }
 }
@@ -190,7 +189,7 @@ TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {
     };
     for (const ReadCase& c : cases) {
         Playlist r = ReadPlain(c.text);
-        EXPECT_EQ(r.entries, c.entries) << c.name;
+        EXPECT_EQ(Tracks(r), c.entries) << c.name;
         EXPECT_TRUE(r.warnings.empty()) << c.name;
     }
 }
@@ -423,8 +422,9 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
 // same entries once written again.
 TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
     const std::vector<std::string> pieces = {"a", " ", "\t", ",", "=", "#", ":", "\\", "[playlist]", "File1=",
-                                             "#EXTINF", "@TAG", "<", "&amp;", ";", "-1", "\r", "\n"};
-    const std::vector<std::string> starts = {"a", "C:\\", "\\\\srv\\", ".\\", "/home/"};
+                                             "#EXTINF", "@TAG", "<", "&amp;", ";", "-1", "\r", "\n",
+                                             "[", "]", "%", "%3A", "\xE9", "/"};
+    const std::vector<std::string> starts = {"a", "C:\\", "\\\\srv\\", ".\\", "/home/", "file:///", "file:///C:/"};
     const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
     std::mt19937 random(20261226);
     TextStore texts;
@@ -445,10 +445,10 @@ TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
             const WriteResult once = rows.Write(format, entries, {lineBreak});
             const Playlist read = rows.Read(format, once.text);
             EXPECT_EQ(read.entries.size(), once.written) << format.name << " " << testing::PrintToString(once.text);
-            const WriteResult twice = rows.Write(format, read.entries, {lineBreak, read.listAttributes});
+            const WriteResult twice = rows.Write(format, read.entries, WriteAgain(lineBreak, read));
             EXPECT_TRUE(twice.warnings.empty()) << format.name << " " << testing::PrintToString(once.text);
             if (once.warnings.empty()) EXPECT_EQ(twice.text, once.text) << format.name;
-            EXPECT_EQ(rows.Read(format, twice.text).entries, read.entries) << format.name;
+            EXPECT_EQ(Tracks(rows.Read(format, twice.text)), Tracks(read)) << format.name;
         }
         if (HasFailure()) break;
     }
@@ -467,9 +467,9 @@ TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
             Playlist first = rows.Read(format, text);
             EXPECT_LE(first.warnings.size(), kMaxWarnings + 1);
             if (!format.write) continue;  // read only
-            WriteResult written = rows.Write(format, first.entries, {"\r\n", first.listAttributes});
+            WriteResult written = rows.Write(format, first.entries, WriteAgain("\r\n", first));
             EXPECT_TRUE(written.warnings.empty()) << format.name << " " << testing::PrintToString(text);
-            EXPECT_EQ(rows.Read(format, written.text).entries, first.entries)
+            EXPECT_EQ(Tracks(rows.Read(format, written.text)), Tracks(first))
                 << format.name << " " << testing::PrintToString(text);
         }
         if (HasFailure()) break;

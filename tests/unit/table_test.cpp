@@ -22,7 +22,8 @@ TEST(AppendCell, CountsColumnsAndMasksControls) {
         {"Red \x1B[31mAlert\x07", "Red ?[31mAlert?", 15},
         {"tab\there\x7F", "tab?here?", 9},
         {"C1 \xC2\x9B" "2J", "C1 ?2J", 6},                            // U+009B, the one-byte CSI
-        {"cut \xE6\x9D", "cut \xE6\x9D", 5},                          // a sequence cut short stays one cell
+        {"cut \xE6\x9D", "cut ?", 5},                                   // a sequence cut short is one cell
+        {"lone \x9B\xC0\x9B.", "lone ??.", 8},                         // bytes that are no UTF-8, C1 in Latin-1
     };
     for (const auto& c : cases) {
         std::string out = "x";

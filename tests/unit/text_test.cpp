@@ -45,21 +45,32 @@ TEST(FindEither, AgreesWithThePlainSearch) {
     }
 }
 
-// Every byte value at every place of every length around a word, among printable bytes
-// at both ends of the range.
-TEST(PrintableAsciiPrefix, StopsAtTheFirstByteOutsideSpaceToTilde) {
-    for (const char filler : {' ', '~', 'a'}) {
-        for (std::size_t length = 0; length <= 19; ++length) {
-            for (std::size_t at = 0; at < length; ++at) {
-                for (int b = 0; b < 256; ++b) {
-                    std::string s(length, filler);
-                    s[at] = static_cast<char>(b);
-                    const bool printable = b >= 0x20 && b < 0x7F;
-                    ASSERT_EQ(PrintableAsciiPrefix(s), printable ? length : at)
-                        << "byte " << b << " length " << length << " at " << at;
+// Every byte value at every place of every length around a word, among bytes that the
+// scan takes at both ends of its range.
+TEST(PrefixScans, StopAtTheFirstByteOutsideTheirRange) {
+    struct Scan {
+        const char* name;
+        std::size_t (*prefix)(std::string_view);
+        bool (*takes)(int byte);
+        std::string fillers;
+    };
+    const Scan scans[] = {
+        {"PrintableAsciiPrefix", PrintableAsciiPrefix, [](int b) { return b >= 0x20 && b < 0x7F; }, " ~a"},
+        {"AsciiPrefix", AsciiPrefix, [](int b) { return b < 0x80; }, std::string("\0\x7F\x01a", 4)},
+    };
+    for (const Scan& scan : scans) {
+        for (const char filler : scan.fillers) {
+            for (std::size_t length = 0; length <= 19; ++length) {
+                for (std::size_t at = 0; at < length; ++at) {
+                    for (int b = 0; b < 256; ++b) {
+                        std::string s(length, filler);
+                        s[at] = static_cast<char>(b);
+                        ASSERT_EQ(scan.prefix(s), scan.takes(b) ? length : at)
+                            << scan.name << ": byte " << b << " length " << length << " at " << at;
+                    }
                 }
+                EXPECT_EQ(scan.prefix(std::string(length, filler)), length) << scan.name;
             }
-            EXPECT_EQ(PrintableAsciiPrefix(std::string(length, filler)), length);
         }
     }
 }

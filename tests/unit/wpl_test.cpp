@@ -51,7 +51,7 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
     };
     for (const Case& c : cases) {
         const Playlist read = ReadWpl(c.text);
-        EXPECT_EQ(Bare(read.entries), c.entries) << c.name;
+        EXPECT_EQ(read.entries, c.entries) << c.name;
         if (std::string(c.name) == "cut short") {
             ASSERT_EQ(read.warnings.size(), 1u) << c.name;
             EXPECT_NE(read.warnings[0].message.find("not well-formed"), std::string::npos) << c.name;
@@ -64,9 +64,9 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
 TEST(ReadWpl, KeepsEveryAttributeBesideSrc) {
     const Playlist read = ReadWpl(Fixture("media_player.wpl"));
     ASSERT_EQ(read.entries.size(), 3u);
-    EXPECT_EQ(read.entries[0].xmlData().wplAttributes,
+    EXPECT_EQ(ExtrasOf(read, 0).xml.wplAttributes,
               (Attributes{{"tid", "{8F3C2E6A-1B2D-4C5E-9F00-112233445566}"}, {"cid", "{C0FFEE00-0000-4000-8000-000000000001}"}}));
-    EXPECT_EQ(read.entries[2].xmlData().wplAttributes,
+    EXPECT_EQ(ExtrasOf(read, 2).xml.wplAttributes,
               (Attributes{{"trackTitle", "Mrs. Robinson"}, {"trackArtist", "Simon & Garfunkel"}, {"duration", "244000"}}));
 }
 
@@ -93,17 +93,17 @@ TEST(WriteWpl, WritesPlainPathsAsWindowsMediaPlayerDoes) {
     EXPECT_EQ(WarningEntries(written.warnings), (std::vector<std::size_t>{5, 6, 0, 0}));
     EXPECT_EQ(written.warnings[2].message, "the titles of 2 entries have no place in WPL; left out");
     EXPECT_EQ(written.warnings[3].message, "the durations of 1 entry have no place in WPL; left out");
-    EXPECT_EQ(Bare(ReadWpl(written.text).entries), (std::vector<Entry>{Untagged(entries[0].path), Untagged(entries[1].path),
+    EXPECT_EQ(ReadWpl(written.text).entries, (std::vector<Entry>{Untagged(entries[0].path), Untagged(entries[1].path),
                                                                        Untagged(entries[2].path), Untagged(entries[3].path)}));
 }
 
 TEST(WriteWpl, GivesAWplTextBackItsAttributes) {
     for (const char* fixture : {"media_player.wpl", "zune.zpl", "no_wpl_line.wpl"}) {
         const Playlist first = ReadWpl(Fixture(fixture));
-        const WriteResult written = WriteWpl(first.entries);
+        const WriteResult written = WriteWpl(first.entries, WriteAgain("\r\n", first));
         EXPECT_TRUE(written.warnings.empty()) << fixture << ": " << written.warnings[0].message;
         const Playlist again = ReadWpl(written.text);
-        EXPECT_EQ(again.entries, first.entries) << fixture;
+        EXPECT_EQ(Tracks(again), Tracks(first)) << fixture;
         EXPECT_TRUE(again.warnings.empty()) << fixture;
     }
 }

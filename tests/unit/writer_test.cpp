@@ -4,12 +4,11 @@
 
 #include <climits>
 
+#include "tests/unit/example_date.h"
 #include "tests/unit/test_heap.h"
 
 namespace w7p {
 namespace {
-
-std::string FixedDate() { return "21.12.2024 10:30:05"; }
 
 const std::string kHeader =
     "@Brightmarrow PlayList\r\n@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21.12.2024 10:30:05\r\n";
@@ -26,7 +25,8 @@ protected:
         WriteEntry(state_, path, title, ext, env_);
     }
     PluginState state_;
-    WriterEnv env_{AsciiLowerCase, FixedDate};
+    DateSettings settings_ = test::ExampleDateSettings();
+    WriterEnv env_{AsciiLowerCase, &settings_, test::ExampleMoment};
 };
 
 TEST(DurationText, PlainDecimal) {
@@ -44,6 +44,27 @@ TEST_F(WriteEntryTest, FirstSaveOfTheExample) {
                                           "C:\\Music\\second.mp3\r\n"
                                           "@TAG:-1,Live, Part Two \r\nD:\\Audio\\third.wav\r\n");
     EXPECT_EQ(state_.saveCount, 3);
+}
+
+int g_clockReadings = 0;
+LocalTime CountedEveningClock() {
+    ++g_clockReadings;
+    LocalTime t = test::ExampleMoment();
+    t.hour = 21, t.minute = 5, t.second = 7;
+    return t;
+}
+
+TEST_F(WriteEntryTest, TheInfoLineTakesTheSettingsAndTheClockOfItsEnvironmentOnce) {
+    DateSettings us;
+    us.shortDate = "M/d/yyyy";
+    us.am = "AM", us.pm = "PM";
+    g_clockReadings = 0;
+    const WriterEnv env{AsciiLowerCase, &us, CountedEveningClock};
+    for (const char* path : {"C:\\a.mp3\r\n", "C:\\b.mp3\r\n", "C:\\c.mp3\r\n"}) WriteEntry(state_, path, "", ".W7P", env);
+    EXPECT_EQ(state_.saveText.view(),
+              "@Brightmarrow PlayList\r\n@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 12/21/2024 9:05:07 PM\r\n"
+              "C:\\a.mp3\r\nC:\\b.mp3\r\nC:\\c.mp3\r\n");
+    EXPECT_EQ(g_clockReadings, 1) << "only the first entry since load asks for the moment";
 }
 
 TEST_F(WriteEntryTest, TitlesAndPathsOfEveryKind) {

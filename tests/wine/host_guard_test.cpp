@@ -32,7 +32,7 @@ TEST(HostGuard, TurnsTheRaisedFailureIntoAValue) {
 
 TEST(HostGuard, GuardsNest) {
     void* const head = ChainHead();
-    std::optional<host::Failure> inner;
+    std::optional<PluginFault> inner;
     auto outer = host::Catching([&] {
         inner = host::Catching([] { RaiseFailure("EOutOfMemory", "Out of memory"); });
         RaiseFailure("EConvertError", "outer");

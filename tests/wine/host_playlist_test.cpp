@@ -1,22 +1,25 @@
-// Our host library's playlist reader and writer on the real plug-in: what each line was,
-// the entries with their tag titles told right (empty titles too), refused lines, and
-// the entries that W7P cannot hold.
+// The W7P rules of a host on the real plug-in, held to one table of cases twice: by w7p's
+// reader and writer (ReadW7p, WriteW7p) and by the public header's own copy for player
+// authors (W7pReadLine, W7pWriteEntry): what each line was, the entries with their tag
+// titles told right (empty titles too), refused lines, and the entries that W7P cannot hold.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "formats/plugin_calls.h"
+#include "formats/w7p.h"
 #include "tests/wine/test_support.h"
 
 namespace w7p::test {
 namespace {
 
-using Line = host::PlaylistReader::Line;
+enum class Line { Entry = W7P_READ_ENTRY, Tag = W7P_READ_TAG, Other = W7P_READ_OTHER, Failed = W7P_READ_FAILED };
 
 struct Step {
     std::string line;
     Line kind;
-    std::string path = "", title = "";  // for an entry; the failure's "class: message" for a refused line
+    std::string path = "", title = "";  // for an entry; the plug-in's message for a refused line
     bool tagged = false;
     std::int32_t duration = 0;  // checked for tagged entries
 };
@@ -42,9 +45,9 @@ const ReadCase kReadCases[] = {
       {"C:\\a\\nine.mp3", Line::Entry, "C:\\a\\nine.mp3", "", true, 9}}},
     {"tag lines in a row", ".W7P", true, {{"@TAG:1,One", Line::Tag}, {"@TAG:2,Two", Line::Tag}}},
     {"a refused duration", ".w7p", true,
-     {{"@TAG:0x,Bad", Line::Failed, "", "EConvertError: '0x' is not a valid integer value"},
+     {{"@TAG:0x,Bad", Line::Failed, "", "'0x' is not a valid integer value"},
       {"C:\\a\\after.mp3", Line::Entry, "C:\\a\\after.mp3", "after.mp3"},
-      {"@TAG:, No number", Line::Failed, "", "EConvertError: '' is not a valid integer value"},
+      {"@TAG:, No number", Line::Failed, "", "'' is not a valid integer value"},
       {"@TAG:$F5,Hex", Line::Tag},
       {"D:\\hex.mp3", Line::Entry, "D:\\hex.mp3", "Hex", true, 245}}},
     {"the path rule", ".W7P", true,
@@ -58,64 +61,147 @@ const ReadCase kReadCases[] = {
     {"another extension", ".m3u", true, {{"@TAG:1,One", Line::Other}, {"C:\\a\\one.mp3", Line::Other}}},
 };
 
-class HostPlaylist : public PluginTest {};
+// The texts that the header's reader and writer make, on the manager that HostString frees with.
+void* __stdcall TextAlloc(uint32_t size) { return CurrentMemoryManager().alloc(size); }
+void __stdcall TextFree(void* block) { CurrentMemoryManager().free(block); }
+void* __stdcall TextRealloc(void* block, uint32_t size) { return CurrentMemoryManager().realloc(block, size); }
+const W7pMemoryManager kTextManager{TextAlloc, TextFree, TextRealloc};
 
-TEST_F(HostPlaylist, ReaderTellsEachLine) {
-    for (const ReadCase& c : kReadCases) {
-        plugin_.reset();  // loaded afresh: what one case leaves in the plug-in's counters is not the next one's
+std::uint32_t Length32(std::string_view text) { return static_cast<std::uint32_t>(text.size()); }
+
+class HostPlaylist : public PluginTest {
+protected:
+    // Loaded afresh: what one case leaves in the plug-in's counters is not the next one's.
+    void Reload() {
+        plugin_.reset();
         plugin_ = LoadPlugin();
         ASSERT_TRUE(plugin_);
-        host::PlaylistReader reader(*plugin_, c.extension, false, c.useTags);
+    }
+};
+
+TEST_F(HostPlaylist, TheHeadersReaderTellsEachLine) {
+    for (const ReadCase& c : kReadCases) {
+        ASSERT_NO_FATAL_FAILURE(Reload());
+        W7pReader reader;
+        W7pFailure f;
+        ASSERT_TRUE(W7pReaderStart(&reader, &plugin_->raw(), &kTextManager, c.extension.c_str(), 0, c.useTags, &f));
         for (const Step& s : c.steps) {
             SCOPED_TRACE(std::string(c.name) + ": " + s.line);
-            host::ReadEntry entry{};
-            host::Failure failure;
-            const Line kind = reader.Read(s.line, entry, failure);
-            ASSERT_EQ(static_cast<int>(kind), static_cast<int>(s.kind));
-            if (kind == Line::Failed) {
-                EXPECT_EQ(failure.className + ": " + failure.message, s.title);
+            W7pEntry e;
+            const int kind = W7pReadLine(&reader, s.line.data(), Length32(s.line), &e, &f);
+            EXPECT_EQ(kind, static_cast<int>(s.kind));
+            if (kind == W7P_READ_FAILED) {
+                EXPECT_STREQ(f.className, "EConvertError");
+                EXPECT_EQ(std::string(f.message, f.length), s.title);
             }
-            if (kind != Line::Entry) continue;
-            EXPECT_EQ(entry.path.view(), s.path);
-            EXPECT_EQ(entry.Title(), s.title);
-            EXPECT_EQ(entry.tagged, s.tagged);
+            if (kind != W7P_READ_ENTRY) continue;
+            const HostString path = HostString::Adopt(e.path), title = HostString::Adopt(e.title);
+            EXPECT_EQ(path.view(), s.path);
+            EXPECT_EQ(title.view().substr(0, e.titleLength), s.title);
+            EXPECT_EQ(e.tagged != 0, s.tagged);
             if (s.tagged) {
-                EXPECT_EQ(entry.duration, s.duration);
+                EXPECT_EQ(e.duration, s.duration);
             }
         }
+        EXPECT_TRUE(W7pReaderEnd(&reader, &f));
     }
 }
 
-TEST_F(HostPlaylist, WriterSavesWhatReadsBackAndRefusesTheRest) {
-    const struct {
-        const char* path;
-        const char* title;
-        bool tagged;
-        std::int32_t duration;
-        const char* problem;
-    } entries[] = {
-        {"C:\\Music\\first.mp3", "First Song", true, 215, nullptr},
-        {"C:\\Music\\second.mp3", "ignored: untagged", false, 3, nullptr},
-        {"D:\\Audio\\third.wav", "", true, -1, nullptr},
-        {"song.mp3", "x", true, 1, "the path is no path line (it needs a drive like \"C:\\\" or a backslash and a dot)"},
-        {"C:\\a\\@TAG:1,b.mp3", "x", false, 1, "the path holds \"@TAG:\", which makes its line a tag line"},
-        {"C:\\a\nb.mp3", "x", false, 1, "the path holds a line break"},
-        {"C:\\a.mp3", "two\rlines", true, 1, "the title holds a line break"},
-        {"C:\\a.mp3", "two\rlines but untagged", false, 1, nullptr},
-    };
-    host::PlaylistWriter writer(*plugin_, ".W7P");
-    for (const auto& e : entries) {
-        std::optional<host::Failure> failure;
-        const char* problem = writer.Save(e.path, e.title, e.tagged, e.duration, failure);
-        EXPECT_FALSE(failure) << e.path;
-        EXPECT_STREQ(problem, e.problem) << e.path;
+TEST_F(HostPlaylist, W7psReaderTakesTheSameEntries) {
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Reload());
+        std::string text;
+        std::vector<Entry> expected;
+        std::vector<std::string> refused;
+        for (const Step& s : c.steps) {
+            text += s.line + "\r\n";
+            if (s.kind == Line::Entry) expected.emplace_back(s.path, s.title, s.tagged ? s.duration : -1, s.tagged);
+            if (s.kind == Line::Failed) refused.push_back(s.title);
+        }
+        PluginCallsOf<host::Plugin> calls{*plugin_};
+        ReadOptions options;
+        options.plugin = [&]() -> PluginCalls& { return calls; };
+        options.extension = c.extension;
+        options.useTags = c.useTags;
+        const Playlist list = ReadW7p(text, options);
+        EXPECT_EQ(list.entries, expected);
+        std::vector<std::string> warned;
+        for (const Warning& w : list.warnings) {
+            if (w.message.find("not a valid integer") != std::string::npos) warned.push_back(w.message);
+        }
+        EXPECT_EQ(warned, refused);
     }
-    const HostString text = writer.Finish();
-    const std::string_view view = text.view();
-    ASSERT_TRUE(view.starts_with("@Brightmarrow PlayList\r\n@PlayList Info: ")) << view;
-    EXPECT_EQ(view.substr(view.find("\r\n", 24) + 2),
-              "@TAG:215,First Song \r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
-              "@TAG:-1, \r\nD:\\Audio\\third.wav\r\nC:\\a.mp3\r\n");
+}
+
+struct SaveCase {
+    const char* path;
+    const char* title;
+    bool tagged;
+    std::int32_t duration;
+    const char* headerProblem;  // null: saved
+    const char* w7pProblem;
+};
+
+const SaveCase kSaveCases[] = {
+    {"C:\\Music\\first.mp3", "First Song", true, 215, nullptr, nullptr},
+    {"C:\\Music\\second.mp3", "ignored: untagged", false, 3, nullptr, nullptr},
+    {"D:\\Audio\\third.wav", "", true, -1, nullptr, nullptr},
+    {"song.mp3", "x", true, 1, "the path is no path line (it needs a drive like \"C:\\\" or a backslash and a dot)",
+     "the plug-in does not take this for a path (it needs a drive like \"C:\\\" or a backslash and a dot); entry "
+     "left out"},
+    {"C:\\a\\@TAG:1,b.mp3", "x", false, 1, "the path holds \"@TAG:\", which makes its line a tag line",
+     "the path holds \"@TAG:\", which the plug-in reads as a tag line; entry left out"},
+    {"C:\\a\nb.mp3", "x", false, 1, "the path holds a line break", "the path holds a line break; entry left out"},
+    {"C:\\a.mp3", "two\rlines", true, 1, "the title holds a line break", "the title holds a line break; entry left out"},
+    {"C:\\a.mp3", "two\rlines but untagged", false, 1, nullptr, nullptr},
+};
+
+// What both writers save of kSaveCases after the header and info lines.
+constexpr std::string_view kSavedEntries =
+    "@TAG:215,First Song \r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+    "@TAG:-1, \r\nD:\\Audio\\third.wav\r\nC:\\a.mp3\r\n";
+
+std::string_view Entries(std::string_view saved) {
+    EXPECT_TRUE(saved.starts_with("@Brightmarrow PlayList\r\n@PlayList Info: ")) << saved;
+    return saved.substr(saved.find("\r\n", 24) + 2);
+}
+
+TEST_F(HostPlaylist, TheHeadersWriterSavesWhatReadsBackAndRefusesTheRest) {
+    W7pWriter writer;
+    W7pFailure f;
+    ASSERT_TRUE(W7pWriterStart(&writer, &plugin_->raw(), &kTextManager, ".W7P", &f));
+    for (const SaveCase& e : kSaveCases) {
+        const char* problem = nullptr;
+        const std::string_view path = e.path, title = e.title;
+        const int saved = W7pWriteEntry(&writer, path.data(), Length32(path), title.data(), Length32(title), e.tagged,
+                                        e.duration, &problem, &f);
+        EXPECT_EQ(saved, e.headerProblem ? W7P_SAVE_REFUSED : W7P_SAVE_DONE) << e.path;
+        EXPECT_STREQ(problem, e.headerProblem) << e.path;
+    }
+    W7pText saved = nullptr;
+    EXPECT_TRUE(W7pWriterFinish(&writer, &saved, &f));
+    const HostString text = HostString::Adopt(saved);
+    EXPECT_EQ(Entries(text.view()), kSavedEntries);
+}
+
+TEST_F(HostPlaylist, W7psWriterSavesAndRefusesTheSame) {
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::size_t, std::string>> expected;
+    for (const SaveCase& e : kSaveCases) {
+        entries.emplace_back(e.path, e.title, e.duration, e.tagged);
+        if (e.w7pProblem) expected.emplace_back(entries.size(), e.w7pProblem);
+    }
+    PluginCallsOf<host::Plugin> calls{*plugin_};
+    WriteOptions options;
+    options.plugin = [&]() -> PluginCalls& { return calls; };
+    options.extension = ".W7P";
+    const WriteResult result = WriteW7p(entries, options);
+    std::vector<std::pair<std::size_t, std::string>> warned;
+    for (const Warning& w : result.warnings) warned.emplace_back(w.entry, w.message);
+    EXPECT_EQ(warned, expected);
+    EXPECT_EQ(result.written, entries.size() - expected.size());
+    EXPECT_EQ(Entries(result.text), kSavedEntries);
 }
 
 }  // namespace

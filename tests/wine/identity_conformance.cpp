@@ -38,7 +38,7 @@ const std::string kBar = std::string(5, '|') + std::string(15, '*') + "W7P" + st
 struct TextQuery {
     const char* name;
     void (*raw)(const W7pExports&, W7pText* variable);
-    std::optional<host::Failure> (*call)(const host::Plugin&, HostString& out);
+    std::optional<PluginFault> (*call)(const host::Plugin&, HostString& out);
     std::string expected;
 };
 

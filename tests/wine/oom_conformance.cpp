@@ -22,7 +22,7 @@ namespace {
 
 // One host call. Its texts are made beforehand: the host's own texts come from the same
 // heap, so none may be made while failures are armed.
-using Step = std::function<std::optional<host::Failure>(host::Plugin&)>;
+using Step = std::function<std::optional<PluginFault>(host::Plugin&)>;
 
 struct Scenario {
     std::string name;
@@ -81,7 +81,7 @@ std::string WithoutDate(std::string text) {
     return text;
 }
 
-std::string Transcript(const std::optional<host::Failure>& failure, const Seen& s) {
+std::string Transcript(const std::optional<PluginFault>& failure, const Seen& s) {
     std::string t = failure ? failure->className + ": " + failure->message : "ok";
     return t + " | path " + s.path.bytes + " | title " + s.title.bytes + " | duration " + std::to_string(s.duration) +
            " | save " + WithoutDate(s.save.bytes) + " | held " + WithoutDate(s.held.bytes) + " | variable " +
@@ -95,7 +95,7 @@ Step In(std::string_view line, bool strip = false, std::string_view extension = 
 Step Duration(std::int32_t duration) {
     return [duration](host::Plugin& p) {
         p.SetDuration(duration);
-        return std::optional<host::Failure>();
+        return std::optional<PluginFault>();
     };
 }
 Step InSave(std::string_view pathText, std::string_view title) {
@@ -105,13 +105,13 @@ Step InSave(std::string_view pathText, std::string_view title) {
 Step Clear() {
     return [](host::Plugin& p) {
         p.Clear();
-        return std::optional<host::Failure>();
+        return std::optional<PluginFault>();
     };
 }
 Step Hold(const std::shared_ptr<HostString>& held) {
     return [held](host::Plugin& p) {
         *held = p.SaveText();
-        return std::optional<host::Failure>();
+        return std::optional<PluginFault>();
     };
 }
 
@@ -131,7 +131,7 @@ Step InConstant(std::string_view line) {
 }
 
 // The identity queries, into the scenario's variable.
-using Query = std::function<std::optional<host::Failure>(const host::Plugin&, HostString&)>;
+using Query = std::function<std::optional<PluginFault>(const host::Plugin&, HostString&)>;
 Step Ask(const Query& query, const std::shared_ptr<HostString>& variable) {
     return [query, variable](host::Plugin& p) { return query(p, *variable); };
 }
@@ -139,14 +139,14 @@ Step Ask(const Query& query, const std::shared_ptr<HostString>& variable) {
 Step Put(const std::shared_ptr<HostString>& variable, std::string_view bytes) {
     return [variable, b = std::string(bytes)](host::Plugin&) {
         *variable = Text(b);
-        return std::optional<host::Failure>();
+        return std::optional<PluginFault>();
     };
 }
 // The variable gets a reference to the plug-in's title, which the plug-in keeps too.
 Step PutTitle(const std::shared_ptr<HostString>& variable) {
     return [variable](host::Plugin& p) {
         *variable = p.Title();
-        return std::optional<host::Failure>();
+        return std::optional<PluginFault>();
     };
 }
 
@@ -204,7 +204,7 @@ protected:
             const std::string where = run + ", call " + std::to_string(i + 1);
             const Seen before = Look(*plugin, sc);
             const long failedBefore = host::CheckingHeapStats().failed;
-            std::optional<host::Failure> failure = sc.calls[i](*plugin);
+            std::optional<PluginFault> failure = sc.calls[i](*plugin);
             if (const long failed = host::CheckingHeapStats().failed - failedBefore; failed != 0) {
                 met = true;
                 g_figures.failedAllocations += failed;
@@ -221,7 +221,7 @@ protected:
         }
         host::FailAllocation(0);
         for (const Step& step : Probe()) {
-            const std::optional<host::Failure> failure = step(*plugin);
+            const std::optional<PluginFault> failure = step(*plugin);
             seen.push_back(Transcript(failure, Look(*plugin, sc)));
         }
         plugin.reset();

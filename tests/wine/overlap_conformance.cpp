@@ -65,7 +65,7 @@ protected:
     std::vector<const void*> baseline_;
 };
 
-bool IsRefusal(const std::optional<host::Failure>& f) {
+bool IsRefusal(const std::optional<PluginFault>& f) {
     return f && f->className == "EConcurrentCall" &&
            f->message == "Another call into the plug-in is running: it serves one call at a time";
 }
@@ -80,7 +80,7 @@ TEST_F(Overlap, EveryCallThatOverlapsARunningOneIsRefusedAndChangesNothing) {
 
     // A tag line, held inside the plug-in while it makes the new title.
     const HostString second = Text("@TAG:7,Second");
-    std::optional<host::Failure> heldFailure;
+    std::optional<PluginFault> heldFailure;
     bool heldRan = false;
     std::thread held([&] {
         g_holdThread = GetCurrentThreadId();

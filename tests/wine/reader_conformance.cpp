@@ -10,7 +10,7 @@ namespace {
 
 class Reader : public PluginTest {
 protected:
-    std::optional<host::Failure> In(std::string_view line, std::string_view ext = ".W7P", bool strip = false,
+    std::optional<PluginFault> In(std::string_view line, std::string_view ext = ".W7P", bool strip = false,
                                     bool tags = true) {
         return plugin_->In(Text(line), Text(ext), strip, tags);
     }
@@ -165,7 +165,7 @@ TEST_F(Reader, ARefusedDurationsMessageIsWholeOrTheFailureIsOutOfMemory) {
     const HostString line = Text("@TAG:" + text + ",t"), ext = Text(".W7P");
     for (std::size_t limit : {200u, 302u, 303u, 310u, 320u, 334u, whole.size(), whole.size() + 1, 100000u}) {
         SCOPED_TRACE(limit);
-        std::optional<host::Failure> failure;
+        std::optional<PluginFault> failure;
         {
             PluginMallocLimit mallocLimit(limit);
             failure = plugin_->In(line, ext, false, true);

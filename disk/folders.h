@@ -1,0 +1,38 @@
+#pragma once
+// The folders the resolver reads: on disk (disk/system.h) or a listing of names given to it
+// (disk/listed_folders.h), such as a browser has of a folder the user picked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace w7p::disk {
+
+// A link counts as what it leads to.
+enum class NameKind : std::uint8_t { None, File, Folder };
+
+struct FolderName {
+    std::string name;
+    NameKind kind = NameKind::File;
+};
+
+struct FolderListing {
+    bool listed = false;
+    std::string error;  // why not, when not listed
+    std::vector<FolderName> names;
+    // Which folder this is, however it was reached (device and node), when the system says.
+    bool identified = false;
+    std::uint64_t device = 0, node = 0;
+};
+
+class Folders {
+public:
+    virtual ~Folders() = default;
+    // The names in a folder, "." and ".." left out.
+    virtual FolderListing List(const std::string& folder) = 0;
+    virtual NameKind Kind(const std::string& path) = 0;
+    // True where Kind finds a file under any letter case (Windows): the spelling on disk is
+    // then known only from the listings.
+    virtual bool KindIgnoresCase() const { return false; }
+};
+
+}  // namespace w7p::disk

@@ -1,0 +1,32 @@
+#pragma once
+// Folders known only by the names of their files, as a browser knows a folder the user
+// picked: each path given names a file, and every folder on its way.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "disk/folders.h"
+#include "disk/local_path.h"
+
+namespace w7p::disk {
+
+class ListedFolders : public Folders {
+public:
+    explicit ListedFolders(PathStyle style) : style_(style) {}
+    // An absolute path of a file.
+    void AddFile(const std::string& path);
+    // A folder that cannot be read: it is there, but lists nothing.
+    void AddUnreadableFolder(const std::string& path);
+
+    FolderListing List(const std::string& folder) override;
+    NameKind Kind(const std::string& path) override;
+
+private:
+    void Add(const std::string& path, NameKind kind);
+    PathStyle style_;
+    std::map<std::string, NameKind> kinds_;
+    std::map<std::string, std::vector<FolderName>> names_;
+    std::map<std::string, bool> unreadable_;
+};
+
+}  // namespace w7p::disk

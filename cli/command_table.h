@@ -17,7 +17,7 @@ struct Options {
     std::string from, to;  // format names that stand in for the extensions
     std::string shell;
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
-    bool lf = false, slashes = false;
+    bool lf = false, slashes = false, keepTagLines = false;
     std::vector<std::string> maps;  // FROM=TO
     // Where the entries are on disk (check, convert).
     std::string base;

@@ -1,6 +1,6 @@
 #pragma once
-// The little that the XSPF reader needs of an XML parser, so that it is written once over the
-// parser of each system: expat (xml_expat.cpp) or Windows' XmlLite (xml_xmllite.cpp).
+// The little that the XML readers need of an XML parser, so that they are written once over
+// it, whatever the parser (expat, in xml_expat.cpp, on every system).
 #include <cstddef>
 #include <functional>
 #include <optional>

@@ -207,13 +207,10 @@ TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {
         {"cut short in a comment", "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><!-- tracks"},
         {"cut short in CDATA", "<playlist xmlns=\"http://xspf.org/ns/0/\"><title><![CDATA[Mix"},
         {"cut short in a reference", "<playlist xmlns=\"http://xspf.org/ns/0/\"><title>Rock &amp"},
-#ifndef _WIN32
-        // Wine's XmlLite passes a bare "&" as text, and a prefix that nothing declares.
         {"a bare ampersand",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a&b</location></track></trackList>"
          "</playlist>"},
         {"an undeclared prefix", "<playlist xmlns=\"http://xspf.org/ns/0/\"><x:trackList/></playlist>"},
-#endif
         {"bytes that are no UTF-8",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a</location><title>Caf\xE9</title>"
          "</track></trackList></playlist>"},

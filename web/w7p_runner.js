@@ -59,6 +59,12 @@
     let status;
     try {
       const m = await createModule(module);
+      // The module's files grow by an eighth at a time beyond a megabyte, each time copied
+      // whole: a large output would be copied dozens of times. They double instead.
+      const memfs = m.FS.filesystems.MEMFS;
+      const expand = memfs.expandFileStorage;
+      memfs.expandFileStorage = (node, capacity) =>
+        expand(node, Math.max(capacity, 2 * (node.contents ? node.contents.length : 0)));
       m.FS.mkdirTree(kFolder + '/out');
       m.FS.chdir(kFolder);
       for (const [name, bytes] of Object.entries(inputs)) m.FS.writeFile(name, bytes);

@@ -100,8 +100,10 @@ async function downloadsOf(page, count, action) {
     });
   });
   await action();
-  await Promise.race([done, new Promise((_, reject) => setTimeout(() => reject(new Error(
-    `downloads: ${Object.keys(saved).length} of ${count} within 30 s`)), 30000))]);
+  let timer;
+  await Promise.race([done, new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(
+    `downloads: ${Object.keys(saved).length} of ${count} within 30 s`)), 30000); })]);
+  clearTimeout(timer);
   page.removeAllListeners('download');
   return saved;
 }

@@ -178,7 +178,11 @@ async function checkOrigin(browser, url, label) {
   assert.doesNotMatch(failed, /^\s*\d+\s*$/m, 'a bare number instead of a message');
   await shot('5-failed');
   await page.fill('#maps', 'C:\\=D:\\');
-  const again = await downloadsOf(page, 3, () => page.click('#convert'));
+  // From the keyboard: Tab from the last option reaches Convert, Enter presses it.
+  await page.focus('#strip-ext');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'convert');
+  const again = await downloadsOf(page, 3, () => page.keyboard.press('Enter'));
   const plsExpected = nativeConvert('Evening.w7p', ['--to', 'pls', '--codepage', '1252', '--map', 'C:\\=D:\\'], 'Evening.pls');
   assert.ok(again['Evening.pls'].equals(plsExpected.bytes), 'the conversion after a failed one differs');
 

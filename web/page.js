@@ -55,7 +55,8 @@
   async function list(playlist) {
     const { card } = playlist;
     card.replaceChildren(element('h3', {}, playlist.name));
-    const result = await run(create, ['list', '--json', '--codepage', String(codePage()), playlist.name],
+    // After "--", a name that starts with "-" is still a file's.
+    const result = await run(create, ['list', '--json', '--codepage', String(codePage()), '--', playlist.name],
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
     playlist.count = rows.length;
@@ -104,7 +105,7 @@
     for (const flag of ['slashes', 'lf', 'no-tags', 'strip-ext']) {
       if ($(flag).checked) args.push('--' + flag);
     }
-    return args.concat([playlist.name, out]);
+    return args.concat(['--', playlist.name, out]);
   }
 
   function download(name, bytes) {

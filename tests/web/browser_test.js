@@ -24,13 +24,13 @@ fs.mkdirSync(shots, { recursive: true });
 
 // Playlists as players write them: a W7P in code page 1252 with a title and a path that
 // are not ASCII, an M3U that a Windows editor saved as UTF-16 with its byte-order mark,
-// and an M3U with a line that w7p warns about.
+// and an M3U with a line that w7p warns about, under a name that starts like an option.
 const w7p = Buffer.from('@Brightmarrow PlayList\r\n@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21.12.2024 10:30:05\r\n' +
   '@TAG:215,Caf\xe9 del Mar \r\nC:\\Music\\Chill\\caf\xe9.mp3\r\nC:\\Music\\second.mp3\r\n@TAG:245,AC\\DC - T.N.T. \r\nE:\\Rock\\tnt.flac\r\n', 'latin1');
 const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('#EXTM3U\r\n#EXTINF:61,Zoë Keating – Escape Artist\r\n' +
   'C:\\Music\\Zoë\\escape.flac\r\n#EXTINF:-1,Радио\r\nhttp://radio.example.org/live\r\n', 'utf16le')]);
 const bad = Buffer.from('#EXTM3U\r\n#EXTINF:12,Fine\r\nC:\\Music\\fine.mp3\r\n#EXTINF:twelve,Bad duration\r\nC:\\Music\\bad.mp3\r\n');
-const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, 'broken.m3u': bad };
+const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad };
 
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/m;
 const withoutDate = (bytes) => Buffer.from(bytes.toString('latin1').replace(DATE, '$1<date>'), 'latin1');
@@ -40,7 +40,7 @@ function nativeConvert(name, args, out) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-'));
   fs.mkdirSync(path.join(dir, 'out'));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
-  const p = spawnSync(nativePath, ['convert', ...args, name, 'out/' + out], { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
+  const p = spawnSync(nativePath, ['convert', ...args, '--', name, 'out/' + out], { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
   const target = path.join(dir, 'out', out);
   const result = { status: p.status, stderr: p.stderr.toString(), bytes: fs.existsSync(target) ? fs.readFileSync(target) : null };
   fs.rmSync(dir, { recursive: true });
@@ -123,14 +123,14 @@ async function checkOrigin(browser, url, label) {
   // Dropped: the W7P and the UTF-16 M3U; chosen: the broken one.
   await drop(page, ['Evening.w7p', 'Editor list.m3u']);
   await page.waitForFunction(() => document.querySelectorAll('.file table').length === 2);
-  await page.setInputFiles('#files', [{ name: 'broken.m3u', mimeType: 'audio/x-mpegurl', buffer: bad }]);
+  await page.setInputFiles('#files', [{ name: '-broken.m3u', mimeType: 'audio/x-mpegurl', buffer: bad }]);
   await page.waitForFunction(() => document.querySelectorAll('.file').length === 3 && document.querySelectorAll('.file table').length === 3);
   const cards = await page.$$eval('.file', (all) => all.map((c) => c.innerText));
   assert.match(cards[0], /Café del Mar/);
   assert.match(cards[0], /C:\\Music\\Chill\\café\.mp3/);
   assert.match(cards[1], /Zoë Keating – Escape Artist/);
   assert.match(cards[1], /http:\/\/radio\.example\.org\/live/);
-  assert.match(cards[2], /broken\.m3u:4: #EXTINF duration is not a number/);
+  assert.match(cards[2], /-broken\.m3u:4: #EXTINF duration is not a number/);
   await shot('1-listed');
 
   // Chosen from the keyboard: M3U8, one map rule, LF line ends.
@@ -141,7 +141,7 @@ async function checkOrigin(browser, url, label) {
   await shot('2-options');
   const args = ['--to', 'm3u8', '--codepage', '1252', '--map', 'C:\\Music=/home/me/Music', '--lf'];
   const saved = await downloadsOf(page, 3, () => page.click('#convert'));
-  for (const [name, out] of [['Evening.w7p', 'Evening.m3u8'], ['Editor list.m3u', 'Editor list.m3u8'], ['broken.m3u', 'broken.m3u8']]) {
+  for (const [name, out] of [['Evening.w7p', 'Evening.m3u8'], ['Editor list.m3u', 'Editor list.m3u8'], ['-broken.m3u', '-broken.m3u8']]) {
     const expected = nativeConvert(name, args, out);
     assert.strictEqual(expected.status === 2, false, `native w7p failed on ${name}: ${expected.stderr}`);
     assert.ok(saved[out], `no download of ${out}`);
@@ -161,9 +161,9 @@ async function checkOrigin(browser, url, label) {
   const w7pArgs = ['--to', 'w7p', '--codepage', '1251'];
   const expected = nativeConvert('Editor list.m3u', w7pArgs, 'Editor list.w7p');
   assert.ok(withoutDate(asW7p['Editor list.w7p']).equals(withoutDate(expected.bytes)), 'the W7P written differs from the native w7p\'s');
-  const plain = nativeConvert('broken.m3u', w7pArgs, 'broken.w7p');
-  assert.ok(withoutDate(asW7p['broken.w7p']).equals(withoutDate(plain.bytes)), 'the W7P written differs from the native w7p\'s');
-  assert.match(asW7p['broken.w7p'].toString('latin1'), /; Date \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\r\n/);
+  const plain = nativeConvert('-broken.m3u', w7pArgs, '-broken.w7p');
+  assert.ok(withoutDate(asW7p['-broken.w7p']).equals(withoutDate(plain.bytes)), 'the W7P written differs from the native w7p\'s');
+  assert.match(asW7p['-broken.w7p'].toString('latin1'), /; Date \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\r\n/);
   await page.waitForFunction(() => /left out/.test(document.querySelectorAll('.converted')[1].innerText));
   await shot('4-w7p');
 

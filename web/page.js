@@ -122,6 +122,7 @@
     const result = await run(create, convertArgs(playlist, out), { [playlist.name]: playlist.bytes },
                              { outputs: [out], codePage: codePage() });
     const box = playlist.converted;
+    for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
     box.replaceChildren(element('h4', {}, 'Converted to ' + name));
     const lines = element('ul', { className: 'warnings' });
     const said = result.stderr.split('\n').filter(Boolean);

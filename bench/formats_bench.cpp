@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::printf("%zu entries\n", count);
 
     std::string m3u, pls, plain;
-    w7p::ReadResult result;
+    w7p::Playlist result;
     std::size_t read = 0;
     const auto dropResult = [&] { result = {}; };
     double ms = Time([&] { m3u = w7p::WriteM3u(entries).text; }, [&] { m3u = {}; });

@@ -5,7 +5,7 @@
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
-#include "cli/w7p_playlist.h"
+#include "cli/backend.h"
 
 namespace w7p::cli {
 namespace {

@@ -173,22 +173,4 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
     if (numbers) numbers->resize(kept);
 }
 
-void RecodeForScreen(std::vector<EntryView>& entries, unsigned from, WarningList& warnings, Progress& progress,
-                     TextStore& texts) {
-    Carrier carrier(from, kUtf8CodePage);
-    std::string out, problem;
-    auto carry = [&](std::string_view& text, const char* what, std::size_t number) {
-        if (carrier.Stays(text)) return;
-        if (!carrier.Carry(text, out, problem))
-            warnings.AtEntry(number, std::string(what) + problem + "; shown with a replacement character");
-        text = texts.Keep(out);
-    };
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        progress.Step("converting code pages", i, entries.size());
-        EntryView& entry = entries[i];
-        carry(entry.path, "the path holds ", i + 1);
-        if (!entry.title.empty()) carry(entry.title, "the title holds ", i + 1);
-    }
-}
-
 }  // namespace w7p::cli

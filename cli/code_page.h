@@ -60,9 +60,5 @@ enum class BadPath { LeaveOut, Replace };
 // still name entries as they stood.
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
             Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers = nullptr);
-// Recode into UTF-8 for the screen, of entries that point at their texts, each bad text
-// replaced: a text that changes is kept in texts.
-void RecodeForScreen(std::vector<EntryView>& entries, unsigned from, WarningList& warnings, Progress& progress,
-                     TextStore& texts);
 
 }  // namespace w7p::cli

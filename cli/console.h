@@ -27,7 +27,7 @@ public:
     ~Output() { Flush(); }
     std::string& text() { return text_; }
     // Call after each piece: writes when enough has gathered.
-    void Maybe() {
+    void FlushWhenFull() {
         if (text_.size() >= kPiece) Flush();
     }
     void Flush();
@@ -39,12 +39,12 @@ private:
 
 // A line on stderr that tells how far long work has got: only when stderr is a terminal
 // and only once the work has taken a second, then at most ten times a second.
-class Progress {
+class Progress final : public ProgressMeter {
 public:
     Progress();
-    ~Progress() { Done(); }
+    ~Progress() override { Done(); }
     // Cheap enough to call for every line.
-    void Step(const char* what, std::size_t done, std::size_t total) {
+    void Step(const char* what, std::size_t done, std::size_t total) override {
         if (enabled_ && (++calls_ & 1023) == 0) Draw(what, done, total);
     }
     // Takes the line away again.

@@ -4,13 +4,15 @@
 #include "formats/m3u.h"
 #include "formats/plain_list.h"
 #include "formats/pls.h"
+#include "formats/w7p.h"
 #include "formats/xspf.h"
 
 namespace w7p {
 namespace {
 
 const FormatInfo kFormats[] = {
-    {Format::W7p, "w7p", "W7P", {".w7p"}, nullptr, nullptr, Encoding::Ansi, false},
+    {Format::W7p, "w7p", "W7P", {".w7p"}, ReadW7p, WriteW7p, Encoding::Ansi, false, true,
+     "W7P text ends every line in CR LF, as the plug-in writes it"},
     {Format::M3u, "m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, Encoding::AnsiOrUtf8, true},
     {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
     {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},

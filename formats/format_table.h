@@ -17,12 +17,15 @@ struct FormatInfo {
     std::string_view name;   // as --from and --to take it
     std::string_view shown;  // as messages name it
     std::string_view extensions[2];
-    // Null for W7P, which only the plug-in reads and writes.
-    ReadResult (*read)(std::string_view text);
+    Playlist (*read)(std::string_view text, const ReadOptions& options);
     WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
     Encoding encoding;
     // Has room for the #EXTINF attributes and directive lines of M3U.
     bool keepsM3uData;
+    // Every path must be a line that the plug-in takes for a path, with backslashes.
+    bool pathLines = false;
+    // Why its lines end in CR LF alone, which --lf cannot change; empty when they need not.
+    std::string_view fixedLineBreak = {};
 };
 
 std::span<const FormatInfo> Formats();

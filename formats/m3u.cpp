@@ -53,8 +53,8 @@ std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entr
 
 }  // namespace
 
-ReadResult ReadM3u(std::string_view text) {
-    ReadResult result;
+Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     WarningList report;
     Entry pending;
     M3uData pendingM3u;
@@ -138,9 +138,9 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
         for (std::size_t d = before; d < m3u.directives.size(); ++d) out.append(m3u.directives[d]).append(lineBreak);
         out.append(entry.path).append(lineBreak);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

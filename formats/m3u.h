@@ -17,7 +17,7 @@ namespace w7p {
 // kept whole in their places; other lines that begin with "#" are comments. Every other line
 // is a path. A text with #EXT-X- lines is a stream manifest (HLS), not a list of tracks: it
 // is refused.
-ReadResult ReadM3u(std::string_view text);
+Playlist ReadM3u(std::string_view text, const ReadOptions& options = {});
 
 // "#EXTM3U" (with the list's attributes), then for each entry its directives and, when it
 // is tagged, its #EXTINF line in the places they were read from, then its path. An untagged

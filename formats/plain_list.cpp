@@ -5,8 +5,8 @@
 
 namespace w7p {
 
-ReadResult ReadPlain(std::string_view text) {
-    ReadResult result;
+Playlist ReadPlain(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     LineCursor cursor(text);
     Line line;
     while (cursor.Next(line)) {
@@ -32,9 +32,9 @@ WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& op
         first = false;
         out.append(path).append(options.lineBreak);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

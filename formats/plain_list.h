@@ -8,7 +8,7 @@
 namespace w7p {
 
 // Every line that is not blank is a path, byte for byte.
-ReadResult ReadPlain(std::string_view text);
+Playlist ReadPlain(std::string_view text, const ReadOptions& options = {});
 // The paths alone; a blank one or one that holds a line break is left out with a warning.
 WriteResult WritePlain(const std::vector<Entry>& entries, const WriteOptions& options = {});
 

@@ -19,7 +19,7 @@ void WarningList::Add(std::size_t line, std::size_t entry, std::string_view mess
     }
 }
 
-void HandOn(std::string& out, const WriteOptions& options, bool end) {
+void PassOnFullPiece(std::string& out, const WriteOptions& options, bool end) {
     if (!options.pieces || out.size() < (end ? 1 : kPieceSize)) return;
     options.pieces(out);
     out.clear();

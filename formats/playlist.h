@@ -26,7 +26,7 @@ struct M3uData {
 };
 
 // One playlist entry as the whole host sees it. Its texts stand elsewhere, mostly in the
-// text it was read from, else in a TextStore (ReadResult::texts), so that a long playlist
+// text it was read from, else in a TextStore (Playlist::texts), so that a long playlist
 // is held once and an entry costs a few words.
 struct Entry {
     Entry(std::string_view path = {}, std::string_view title = {}, std::int32_t duration = -1, bool tagged = false)
@@ -102,15 +102,18 @@ private:
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-struct ReadResult {
-    ReadResult(std::vector<Entry> entries = {}, std::vector<Warning> warnings = {}, std::string listAttributes = {},
-               std::string refused = {})
+// A playlist as read: its entries, what was warned about on the way, and what holds
+// their texts.
+struct Playlist {
+    Playlist(std::vector<Entry> entries = {}, std::vector<Warning> warnings = {}, std::string listAttributes = {},
+             std::string refused = {})
         : entries(std::move(entries)),
           warnings(std::move(warnings)),
           listAttributes(std::move(listAttributes)),
           refused(std::move(refused)) {}
 
-    // Their texts stand in the text read or in texts, which must outlive them.
+    // Their texts stand in the text read (bytes, when whoever read the file keeps it here)
+    // or in texts, which must outlive them.
     std::vector<Entry> entries;
     std::vector<Warning> warnings;
     // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
@@ -118,6 +121,32 @@ struct ReadResult {
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
     TextStore texts;
+    // The text the entries were read from, held where a move of the playlist leaves it (as
+    // a short string would not be), and the code page its texts stand in; 0 when not known.
+    std::unique_ptr<const std::string> bytes;
+    unsigned codePage = 0;
+};
+
+// Told how far long work has got; cheap enough to call for every line. This one tells no one.
+class ProgressMeter {
+public:
+    virtual ~ProgressMeter() = default;
+    virtual void Step(const char* /*what*/, std::size_t /*done*/, std::size_t /*total*/) {}
+};
+
+class PluginCalls;
+
+// How a reader reads: what only W7P asks for (the plug-in, loaded when first asked for,
+// the extension to hand it, UseTags and StripExt) and where progress goes.
+struct ReadOptions {
+    std::function<PluginCalls&()> plugin;
+    std::string_view extension;
+    bool useTags = true;
+    bool stripExt = false;
+    ProgressMeter* progress = nullptr;
+    void Step(const char* what, std::size_t done, std::size_t total) const {
+        if (progress) progress->Step(what, done, total);
+    }
 };
 
 // Takes a writer's text in pieces, in order, as it is made.
@@ -135,11 +164,19 @@ struct WriteOptions {
     std::string_view lineBreak;
     std::string_view listAttributes;
     TextPieces pieces;
+    // What only W7P asks for: the plug-in, loaded when first asked for, and the extension
+    // to hand it.
+    std::function<PluginCalls&()> plugin;
+    std::string_view extension;
+    ProgressMeter* progress = nullptr;
+    void Step(const char* what, std::size_t done, std::size_t total) const {
+        if (progress) progress->Step(what, done, total);
+    }
 };
 
 // Hands out on to options.pieces once it holds a piece's worth, or, at the end, whatever it
 // holds; without pieces the text stays whole in out.
-void HandOn(std::string& out, const WriteOptions& options, bool end = false);
+void PassOnFullPiece(std::string& out, const WriteOptions& options, bool end = false);
 
 struct WriteResult {
     WriteResult(std::string text = {}, std::vector<Warning> warnings = {}, std::size_t written = 0)

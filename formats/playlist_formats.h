@@ -9,4 +9,5 @@
 #include "formats/plain_list.h"
 #include "formats/playlist.h"
 #include "formats/pls.h"
+#include "formats/w7p.h"
 #include "formats/w7p_entries.h"

@@ -130,8 +130,8 @@ void ReadPlsKey(PlsKey key, std::uint32_t n, std::string_view value, std::size_t
 
 }  // namespace
 
-ReadResult ReadPls(std::string_view text) {
-    ReadResult result;
+Playlist ReadPls(std::string_view text, const ReadOptions& /*options*/) {
+    Playlist result;
     WarningList report;
     PlsEntries entries;
     bool inPlaylist = true;  // keys ahead of any section header count
@@ -219,12 +219,12 @@ WriteResult WritePls(const std::vector<Entry>& entries, const WriteOptions& opti
             out.append(lineBreak);
         }
         out.append("Length").append(n).append("=").append(std::to_string(entry.duration)).append(lineBreak);
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
     result.written = written;
     out.append("NumberOfEntries=").append(std::to_string(written)).append(lineBreak);
     out.append("Version=2").append(lineBreak);
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

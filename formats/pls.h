@@ -11,7 +11,7 @@ namespace w7p {
 // dropped, entries in order of N whatever order the file has them in; gaps are fine. A
 // TitleN tags its entry; LengthN missing or -1 means no duration (a fraction is rounded).
 // Keys of other sections are passed over.
-ReadResult ReadPls(std::string_view text);
+Playlist ReadPls(std::string_view text, const ReadOptions& options = {});
 
 // [playlist], FileN, TitleN (tagged entries only) and LengthN for N from 1, then
 // NumberOfEntries and Version=2. Left out with a warning: an entry whose path is blank,

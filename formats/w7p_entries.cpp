@@ -27,6 +27,8 @@ const char* W7pSaveProblem(const Entry& entry) {
     if (std::any_of(entry.path.begin(), entry.path.end(), IsLineBreak)) {
         return "the path holds a line break; entry left out";
     }
+    // The title goes to the plug-in with a space after it, in one text of its own.
+    if (entry.tagged && entry.title.size() > kMaxTextLength - 1) return "the title is too long; entry left out";
     if (entry.tagged && std::any_of(entry.title.begin(), entry.title.end(), IsLineBreak)) {
         return "the title holds a line break; entry left out";
     }

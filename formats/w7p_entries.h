@@ -19,8 +19,8 @@ HostString W7pTitle(const Entry& entry);
 
 // Why the plug-in would not read the entry back the same once saved, or null when it
 // would: its path text and tag line must each stay one line, the path must be a line the
-// plug-in takes for a path, and it must not hold the tag marker, which makes the plug-in
-// read the line as a tag line instead.
+// plug-in takes for a path, it must not hold the tag marker, which makes the plug-in
+// read the line as a tag line instead, and a tag title must fit in a text with its space.
 const char* W7pSaveProblem(const Entry& entry);
 
 }  // namespace w7p

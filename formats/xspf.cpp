@@ -52,14 +52,14 @@ public:
         }
     }
 
-    ReadResult Finish() {
+    Playlist Finish() {
         if (!playlist_) {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an XSPF <playlist>; nothing read");
             entries_.clear();
         } else if (!trackList_) {
             report_.AtLine(rootLine_, "the playlist has no <trackList>; nothing read");
         }
-        ReadResult result(std::move(entries_), report_.Take());
+        Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
         return result;
     }
@@ -203,7 +203,7 @@ bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
-ReadResult ReadXspf(std::string_view text) {
+Playlist ReadXspf(std::string_view text, const ReadOptions& /*options*/) {
     XspfReader reader;
     const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
     if (error) {
@@ -252,10 +252,10 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
         track.append("    </track>\n");
         out.append(track);
         ++result.written;
-        HandOn(out, options);
+        PassOnFullPiece(out, options);
     }
     out.append("  </trackList>\n</playlist>\n");
-    HandOn(out, options, true);
+    PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
 }

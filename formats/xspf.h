@@ -9,7 +9,7 @@ namespace w7p {
 
 // XSPF version 1, UTF-8: location (through PathFromUri), title (tags the entry), duration
 // (milliseconds, rounded to whole seconds; none: -1). Unknown elements, meta and extension tolerated.
-ReadResult ReadXspf(std::string_view text);
+Playlist ReadXspf(std::string_view text, const ReadOptions& options = {});
 
 // UTF-8 XML out: location (UriFromPath), title only for tagged entries, duration in milliseconds
 // for tagged entries with one. XML has line breaks of its own: only the options' pieces count.

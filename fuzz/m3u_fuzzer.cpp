@@ -7,7 +7,7 @@ using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult read = ReadM3u(text);
+    const Playlist read = ReadM3u(text);
     CheckRead(text, read);
     for (const Entry& e : read.entries) {
         if (e.path.front() == '#') Mismatch("a comment taken for a path: " + ShownEntry(e));

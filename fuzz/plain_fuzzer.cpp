@@ -7,7 +7,7 @@ using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult read = ReadPlain(text);
+    const Playlist read = ReadPlain(text);
     CheckRead(text, read);
     std::size_t lines = 0;
     LineCursor cursor(text);

@@ -24,7 +24,7 @@ inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") !=
 
 inline bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
-inline void CheckRead(std::string_view text, const ReadResult& read) {
+inline void CheckRead(std::string_view text, const Playlist& read) {
     if (!read.refused.empty() && !read.entries.empty()) Mismatch("refused, yet with entries: " + read.refused);
     std::size_t lines = 0;
     LineCursor cursor(text);
@@ -43,12 +43,12 @@ inline void CheckRead(std::string_view text, const ReadResult& read) {
 }
 
 template <typename Read, typename Write>
-void CheckRoundTrip(const ReadResult& first, Read read, Write write) {
+void CheckRoundTrip(const Playlist& first, Read read, Write write) {
     if (!first.refused.empty()) return;
     for (std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
         const WriteResult written = write(first.entries, WriteOptions(lineBreak, first.listAttributes));
         if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
-        const ReadResult again = read(written.text);
+        const Playlist again = read(written.text, ReadOptions{});
         if (!again.warnings.empty()) Mismatch("reading the written text warned: " + again.warnings[0].message);
         if (again.listAttributes != first.listAttributes) {
             Mismatch("list attributes \"" + Shown(again.listAttributes) + "\", read \"" + Shown(first.listAttributes) + "\"");

@@ -15,7 +15,7 @@ bool Trimmed(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult read = ReadPls(text);
+    const Playlist read = ReadPls(text);
     CheckRead(text, read);
     for (const Entry& e : read.entries) {
         if (!Trimmed(e.path) || !Trimmed(e.title)) Mismatch("blanks kept: " + ShownEntry(e));

@@ -18,7 +18,7 @@ using namespace w7p::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ReadResult first = ReadXspf(text);
+    const Playlist first = ReadXspf(text);
     if (first.warnings.size() > kMaxWarnings + 1) Mismatch(std::to_string(first.warnings.size()) + " warnings");
     for (const Entry& e : first.entries) {
         if (e.path.empty() || e.path.find('\0') != std::string::npos) Mismatch("path \"" + Shown(e.path) + "\"");
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Each round's entries point into the text and the result of the round before.
     std::string texts[3];
-    ReadResult read[3];
+    Playlist read[3];
     for (int i = 0; i < 3; ++i) {
         texts[i] = WriteXspf(i == 0 ? first.entries : read[i - 1].entries).text;
         read[i] = ReadXspf(texts[i]);

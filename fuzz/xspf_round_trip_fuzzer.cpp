@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const WriteResult written = WriteXspf(entries);
     if (!written.warnings.empty()) Mismatch("writing: " + written.warnings[0].message);
-    const ReadResult read = ReadXspf(written.text);
+    const Playlist read = ReadXspf(written.text);
     if (!read.warnings.empty()) Mismatch("reading: " + read.warnings[0].message);
     ExpectSame(read.entries, entries);
     return 0;

@@ -44,6 +44,18 @@ def run(*args, env=None, cwd=None, input=None):
     return p.returncode, p.stdout, p.stderr
 
 
+_formats = []
+
+
+def formats():
+    """(name, extension) of each format, as w7p --formats lists them."""
+    if not _formats:
+        status, out, err = run("--formats")
+        assert status == 0, err
+        _formats.extend((line.split()[0], line.split()[1][1:]) for line in out.decode().splitlines())
+    return _formats
+
+
 class W7pTest(unittest.TestCase):
     def setUp(self):
         work = os.environ.get("W7P_TEST_TMP")
@@ -217,7 +229,8 @@ class List(W7pTest):
 
 class Convert(W7pTest):
     def test_each_format_and_back_gives_the_same_entries(self):
-        for ext in ["m3u", "m3u8", "pls", "xspf"]:
+        # Every format but W7P itself and the plain list, which holds no titles.
+        for ext in [ext for name, ext in formats() if name not in ("w7p", "txt")]:
             there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
             self.ok("convert", SAMPLE, there)
             self.ok("convert", there, back)

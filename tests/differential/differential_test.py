@@ -27,7 +27,6 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
-OUTPUT_FORMATS = ["w7p", "m3u", "m3u8", "pls", "xspf", "txt"]
 # Fixtures larger than this only take time: the generated playlist stands for size.
 LARGEST_FIXTURE = 1 << 20
 
@@ -187,7 +186,14 @@ def difference(what, native, windows):
     return text + "".join(diff[:60])
 
 
-def compare_one(native_program, source, work):
+def output_extensions(native_program):
+    """The extension of each format, W7P's first, as w7p --formats lists them."""
+    out = subprocess.run([str(native_program), "--formats"], capture_output=True, check=True).stdout.decode()
+    extensions = [line.split()[1][1:] for line in out.splitlines()]
+    return sorted(extensions, key=lambda ext: ext != "w7p")
+
+
+def compare_one(native_program, formats, source, work):
     """The first difference for this input, or None."""
     results = {}
     for side, wine in (("native", False), ("windows", True)):
@@ -195,7 +201,7 @@ def compare_one(native_program, source, work):
         out.mkdir(parents=True, exist_ok=True)
         listed = run(native_program, ["list", "--json", str(source)], wine)
         converted = []
-        for fmt in OUTPUT_FORMATS:
+        for fmt in formats:
             target = out / f"out.{fmt}"
             status, _, err = run(native_program, ["convert", str(source), str(target)], wine)
             converted.append((fmt, status, without_date(target.read_bytes()) if target.exists() else b"<no file>", err))
@@ -210,7 +216,7 @@ def compare_one(native_program, source, work):
         return None
     # A large playlist's conversions, the same on both sides, are read back by both: every
     # reader on a file of many megabytes.
-    for fmt in OUTPUT_FORMATS[1:]:
+    for fmt in formats[1:]:
         converted = work / "native" / source.name / f"out.{fmt}"
         if not converted.exists():
             continue
@@ -233,9 +239,10 @@ def compare(folder):
     sources = sorted(p for p in folder.iterdir() if p.is_file())
     if not sources:
         sys.exit(f"no inputs in {folder}; run: differential_test.py collect {folder}")
+    formats = output_extensions(native_program)
     with tempfile.TemporaryDirectory(prefix="w7p-differential-") as work:
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            futures = {pool.submit(compare_one, native_program, s, pathlib.Path(work)): s for s in sources}
+            futures = {pool.submit(compare_one, native_program, formats, s, pathlib.Path(work)): s for s in sources}
             for future in concurrent.futures.as_completed(futures):
                 if (problem := future.result()):
                     for f in futures:
@@ -243,7 +250,7 @@ def compare(folder):
                     print(f"LC_ALL={os.environ.get('LC_ALL', '')}: the native w7p and the DLL differ\n{problem}")
                     sys.exit(1)
     print(f"LC_ALL={os.environ.get('LC_ALL', '')}: {len(sources)} inputs, list --json and "
-          f"{len(OUTPUT_FORMATS)} conversions each: the same")
+          f"{len(formats)} conversions each: the same")
 
 
 if __name__ == "__main__":

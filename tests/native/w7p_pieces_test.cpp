@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/w7p_playlist.h"
+#include "cli/backend.h"
+#include "core/playlist_format.h"
+#include "formats/w7p.h"
 
 namespace w7p::cli {
 namespace {
@@ -34,26 +36,34 @@ std::vector<Entry> ManyEntries(TextStore& texts) {
 TEST(WriteW7p, InPiecesGivesTheTextOfOneWholeSave) {
     TextStore texts;
     const std::vector<Entry> entries = ManyEntries(texts);
-    Progress progress;
+    ProgressMeter progress;
 
     Backend whole(1252, DateSettings{}, Noon);
-    HostString saved;
-    const WriteResult once = WriteW7p(whole, entries, ".w7p", progress, {}, saved);
+    BackendCalls wholeCalls(whole);
+    WriteOptions wholeOptions;
+    wholeOptions.plugin = [&]() -> PluginCalls& { return wholeCalls; };
+    wholeOptions.extension = ".w7p";
+    wholeOptions.progress = &progress;
+    const WriteResult once = WriteW7p(entries, wholeOptions);
+    const std::string& saved = once.text;
     ASSERT_GT(saved.size(), 2 * kPieceSize);
 
     Backend inPieces(1252, DateSettings{}, Noon);
+    BackendCalls piecesCalls(inPieces);
     std::vector<std::string> pieces;
-    HostString none;
-    const WriteResult piecewise =
-        WriteW7p(inPieces, entries, ".w7p", progress, [&](std::string_view piece) { pieces.emplace_back(piece); }, none);
-    EXPECT_TRUE(none.empty());
+    WriteOptions pieceOptions(kLineBreak, {}, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    pieceOptions.plugin = [&]() -> PluginCalls& { return piecesCalls; };
+    pieceOptions.extension = ".w7p";
+    pieceOptions.progress = &progress;
+    const WriteResult piecewise = WriteW7p(entries, pieceOptions);
+    EXPECT_TRUE(piecewise.text.empty());
     ASSERT_GE(pieces.size(), 2u);
     std::string joined;
     for (const std::string& piece : pieces) {
         EXPECT_FALSE(piece.empty());
         joined += piece;
     }
-    EXPECT_EQ(joined, saved.view());
+    EXPECT_EQ(joined, saved);
     EXPECT_EQ(piecewise.written, once.written);
     EXPECT_EQ(piecewise.written, entries.size() - 41);
     ASSERT_EQ(piecewise.warnings.size(), once.warnings.size());

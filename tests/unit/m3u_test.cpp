@@ -57,7 +57,7 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
          {Entry("a", "a", -2, true), Entry("b", "b", 0, true), Entry("c", "c", INT32_MAX, true)}, ""},
     };
     for (const auto& c : cases) {
-        ReadResult r = ReadM3u(c.text);
+        Playlist r = ReadM3u(c.text);
         EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_EQ(r.listAttributes, c.listAttributes) << c.name;
         EXPECT_TRUE(r.warnings.empty()) << c.name << ": " << r.warnings.front().message;
@@ -66,7 +66,7 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
 }
 
 TEST(ReadM3u, WarnsOfWhatWaitsForAPathAtTheEnd) {
-    ReadResult r = ReadM3u("#EXTM3U\nC:\\a.mp3\n#EXTVLCOPT:x=1\n#EXTINF:5,T\n");
+    Playlist r = ReadM3u("#EXTM3U\nC:\\a.mp3\n#EXTVLCOPT:x=1\n#EXTINF:5,T\n");
     EXPECT_EQ(r.entries, std::vector<Entry>{Entry("C:\\a.mp3")});
     ASSERT_EQ(r.warnings.size(), 2u);
     EXPECT_EQ(r.warnings[0].line, 4u);
@@ -77,7 +77,7 @@ TEST(ReadM3u, WarnsOfWhatWaitsForAPathAtTheEnd) {
 TEST(ReadM3u, RefusesAStreamManifest) {
     for (const char* text : {"#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:9.009,\nseg0.ts\n",
                              "#EXTM3U\n#EXTINF:9,\nseg0.ts\n  #ext-x-endlist\n"}) {
-        ReadResult r = ReadM3u(text);
+        Playlist r = ReadM3u(text);
         EXPECT_TRUE(r.entries.empty()) << text;
         EXPECT_NE(r.refused.find("HLS stream manifest"), std::string::npos) << text;
     }
@@ -87,7 +87,7 @@ TEST(WriteM3u, PutsAttributesAndDirectivesBackInPlace) {
     const std::string text =
         "#EXTM3U x-tvg-url=\"http://e/g.xml\"\n#EXTGRP:News\n#EXTINF:-1 tvg-id=\"n\",News, Weather\n#EXTVLCOPT:a=1\n"
         "http://a/1\n#EXTVLCOPT:network-caching=1000\nrtp://239.0.0.1:5000\n#EXTINF:3,Plain\nC:\\a.mp3\n";
-    ReadResult r = ReadM3u(text);
+    Playlist r = ReadM3u(text);
     ASSERT_TRUE(r.warnings.empty());
     WriteResult w = WriteM3u(r.entries, {"\n", r.listAttributes});
     EXPECT_EQ(w.text, text);

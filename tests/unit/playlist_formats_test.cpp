@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "native/plugin_backend.h"
 #include "tests/unit/entry_testing.h"
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <random>
@@ -109,9 +111,9 @@ struct ReadCase {
 
 // Each case read by read: its entries, and warnings at exactly its lines.
 template <std::size_t N>
-void ExpectReads(ReadResult (*read)(std::string_view), const ReadCase (&cases)[N]) {
+void ExpectReads(Playlist (*read)(std::string_view, const ReadOptions&), const ReadCase (&cases)[N]) {
     for (const ReadCase& c : cases) {
-        const ReadResult r = read(c.text);
+        const Playlist r = read(c.text, {});
         EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name;
     }
@@ -208,7 +210,7 @@ TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {
         {"empty text", "", {}, {}},
     };
     for (const ReadCase& c : cases) {
-        ReadResult r = ReadPlain(c.text);
+        Playlist r = ReadPlain(c.text);
         EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_TRUE(r.warnings.empty()) << c.name;
     }
@@ -302,7 +304,7 @@ const FormatInfo& Info(Format format) {
     throw std::logic_error("no such format");
 }
 
-ReadResult Read(Format format, std::string_view text) { return Info(format).read(text); }
+Playlist Read(Format format, std::string_view text) { return Info(format).read(text, {}); }
 
 WriteResult Write(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
     return Info(format).write(entries, {lineBreak});
@@ -312,7 +314,7 @@ WriteResult Write(Format format, const std::vector<Entry>& entries, std::string_
 // exactly when it has to change or leave out one.
 void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
     WriteResult written = Write(format, entries, lineBreak);
-    ReadResult read = Read(format, written.text);
+    Playlist read = Read(format, written.text);
     std::vector<Entry> expected;
     bool changed = false;
     for (const Entry& e : entries) {
@@ -330,6 +332,39 @@ void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::stri
 constexpr Format kFormats[] = {Format::M3u, Format::Pls, Format::Plain};
 constexpr std::string_view kLineBreaks[] = {"\r\n", "\n", "\r"};
 
+LocalTime Noon() {
+    LocalTime t;
+    t.year = 2026, t.month = 3, t.day = 14, t.dayOfWeek = 6;
+    t.hour = 12;
+    return t;
+}
+
+// Every row of the format table read and written as w7p does, once a run: W7P through a
+// newly loaded plug-in's core in-process (its first save since load has the header lines),
+// with its file's extension.
+class Rows {
+public:
+    Playlist Read(const FormatInfo& format, std::string_view text) {
+        Loaded plugin;
+        ReadOptions options;
+        options.plugin = [&]() -> PluginCalls& { return plugin.calls; };
+        options.extension = format.extensions[0];
+        return format.read(text, options);
+    }
+    WriteResult Write(const FormatInfo& format, const std::vector<Entry>& entries, WriteOptions options) {
+        Loaded plugin;
+        options.plugin = [&]() -> PluginCalls& { return plugin.calls; };
+        options.extension = format.extensions[0];
+        return format.write(entries, options);
+    }
+
+private:
+    struct Loaded {
+        native::InProcessPlugin core{1252, DateSettings{}, Noon};
+        PluginCallsOf<native::InProcessPlugin> calls{core};
+    };
+};
+
 // Every writer's text in pieces is its whole text, piece after piece, with the same tally
 // and warnings; a left-out entry or a warning at the very end changes nothing of that.
 TEST(Writers, InPiecesWriteTheirWholeText) {
@@ -341,17 +376,17 @@ TEST(Writers, InPiecesWriteTheirWholeText) {
         entries.push_back(i % 4 ? Tagged(texts.Keep(path), texts.Keep("Artist - Song " + n), i) : Untagged(texts.Keep(path)));
     }
     entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
+    Rows rows;
     for (const FormatInfo& format : Formats()) {
-        if (!format.write) continue;
-        const WriteResult whole = format.write(entries, {"\r\n", "x-tvg-url=\"a\""});
+        const WriteResult whole = rows.Write(format, entries, {"\r\n", "x-tvg-url=\"a\""});
         std::vector<std::string> pieces;
-        const WriteResult inPieces = format.write(
-            entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
+        const WriteResult inPieces = rows.Write(
+            format, entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
         EXPECT_TRUE(inPieces.text.empty()) << format.name;
         EXPECT_GE(pieces.size(), 2u) << format.name;
         std::string joined;
         for (const std::string& piece : pieces) joined += piece;
-        EXPECT_EQ(joined, whole.text) << format.name;
+        EXPECT_TRUE(joined == whole.text) << format.name;
         EXPECT_EQ(inPieces.written, whole.written) << format.name;
         EXPECT_EQ(WarningEntries(inPieces.warnings), WarningEntries(whole.warnings)) << format.name;
         EXPECT_GE(whole.warnings.size(), 30u) << format.name;
@@ -403,20 +438,57 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
     }
 }
 
+// Whatever a format keeps of random entries, it keeps again: what is read back from a text
+// written without warnings writes the very same text, and any text read back reads back the
+// same entries once written again.
+TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
+    const std::vector<std::string> pieces = {"a", " ", "\t", ",", "=", "#", ":", "\\", "[playlist]", "File1=",
+                                             "#EXTINF", "@TAG", "<", "&amp;", ";", "-1", "\r", "\n"};
+    const std::vector<std::string> starts = {"a", "C:\\", "\\\\srv\\", ".\\", "/home/"};
+    const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
+    std::mt19937 random(20261226);
+    TextStore texts;
+    Rows rows;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Entry> entries(random() % 6);
+        for (Entry& e : entries) {
+            std::string path = starts[random() % starts.size()] + RandomText(random, pieces, 6) + ".mp3";
+            std::replace_if(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n'; }, '_');
+            e.path = texts.Keep(path);
+            e.tagged = random() % 2 == 0;
+            e.title = texts.Keep(RandomText(random, pieces, 6));
+            e.duration = durations[random() % std::size(durations)];
+        }
+        for (const FormatInfo& format : Formats()) {
+            const std::string_view lineBreak = format.fixedLineBreak.empty() ? kLineBreaks[random() % 3] : "\r\n";
+            const WriteResult once = rows.Write(format, entries, {lineBreak});
+            const Playlist read = rows.Read(format, once.text);
+            EXPECT_EQ(read.entries.size(), once.written) << format.name << " " << testing::PrintToString(once.text);
+            const WriteResult twice = rows.Write(format, read.entries, {lineBreak, read.listAttributes});
+            EXPECT_TRUE(twice.warnings.empty()) << format.name << " " << testing::PrintToString(once.text);
+            if (once.warnings.empty()) EXPECT_EQ(twice.text, once.text) << format.name;
+            EXPECT_EQ(rows.Read(format, twice.text).entries, read.entries) << format.name;
+        }
+        if (HasFailure()) break;
+    }
+}
+
 TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
     const std::vector<std::string> pieces = {"\r", "\n", "\r\n", "#EXTINF:", "#EXTM3U", ",", "=", "File", "Title",
                                              "Length", "NumberOfEntries=", "1", "0", "4294967296", "-", ".", " ",
                                              "\t", "[playlist]", "[x]", "[", "]", "\xEF\xBB\xBF", "a", "#", ";",
                                              std::string(1, '\0'), "\xFF"};
     std::mt19937 random(7);
+    Rows rows;
     for (int round = 0; round < 3000; ++round) {
         const std::string text = RandomText(random, pieces, 40);
-        for (Format format : kFormats) {
-            ReadResult first = Read(format, text);
+        for (const FormatInfo& format : Formats()) {
+            Playlist first = rows.Read(format, text);
             EXPECT_LE(first.warnings.size(), kMaxWarnings + 1);
-            WriteResult written = Write(format, first.entries, "\r\n");
-            EXPECT_TRUE(written.warnings.empty()) << testing::PrintToString(text);
-            EXPECT_EQ(Read(format, written.text).entries, first.entries) << testing::PrintToString(text);
+            WriteResult written = rows.Write(format, first.entries, {"\r\n", first.listAttributes});
+            EXPECT_TRUE(written.warnings.empty()) << format.name << " " << testing::PrintToString(text);
+            EXPECT_EQ(rows.Read(format, written.text).entries, first.entries)
+                << format.name << " " << testing::PrintToString(text);
         }
         if (HasFailure()) break;
     }
@@ -425,7 +497,7 @@ TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
 TEST(Readers, KeepAHundredWarningsAndCountTheRest) {
     std::string text = "[playlist]\n";
     for (int i = 0; i < 500; ++i) text += "nonsense\n";
-    ReadResult r = ReadPls(text);
+    Playlist r = ReadPls(text);
     ASSERT_EQ(r.warnings.size(), kMaxWarnings + 1);
     EXPECT_EQ(r.warnings[kMaxWarnings - 1].line, kMaxWarnings + 1);
     EXPECT_EQ(r.warnings.back().line, 0u);
@@ -474,6 +546,12 @@ TEST(W7pEntries, SaveProblemIsWhatWouldNotReadBackTheSame) {
     for (const auto& [entry, saves] : cases) {
         EXPECT_EQ(W7pSaveProblem(entry) == nullptr, saves) << testing::PrintToString(entry);
     }
+    // A title one byte too long for a text with its space, never read: the length alone tells.
+    static const char kAnyBytes[1] = {};
+    const Entry tooLong("C:\\a.mp3", std::string_view(kAnyBytes, kMaxTextLength), 1, true);
+    const char* problem = W7pSaveProblem(tooLong);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_STREQ(problem, "the title is too long; entry left out");
 }
 
 }  // namespace

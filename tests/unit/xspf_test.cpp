@@ -183,7 +183,7 @@ TEST(ReadXspf, ReadsWhatPlayersWrite) {
          {Untagged("real")}, {}},
     };
     for (const ReadCase& c : cases) {
-        const ReadResult r = ReadXspf(c.text);
+        const Playlist r = ReadXspf(c.text);
         EXPECT_EQ(r.entries, c.entries) << c.name << Describe(r.entries);
         EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name << Describe(r.warnings);
     }
@@ -230,7 +230,7 @@ TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {
         {"no track list", "<playlist xmlns=\"http://xspf.org/ns/0/\"><title>empty</title></playlist>"},
     };
     for (const auto& [name, text] : cases) {
-        const ReadResult r = ReadXspf(text);
+        const Playlist r = ReadXspf(text);
         EXPECT_EQ(r.entries, std::vector<Entry>()) << name << Describe(r.entries);
         ASSERT_EQ(r.warnings.size(), 1u) << name << Describe(r.warnings);
         EXPECT_NE(r.warnings[0].message.find("nothing read"), std::string::npos) << name << Describe(r.warnings);
@@ -246,7 +246,7 @@ TEST(ReadXspf, SaysWhyNothingWasRead) {
         {"<playlist xmlns=\"http://xspf.org/ns/0/\"/>", "no <trackList>"},
     };
     for (const auto& [text, reason] : cases) {
-        const ReadResult r = ReadXspf(text);
+        const Playlist r = ReadXspf(text);
         ASSERT_EQ(r.warnings.size(), 1u) << text;
         EXPECT_NE(r.warnings[0].message.find(reason), std::string::npos) << text << Describe(r.warnings);
     }
@@ -292,7 +292,7 @@ TEST(WriteXspf, WritesUtf8XmlWithOneTrackAnEntry) {
 
 TEST(WriteXspf, WritesAnEmptyPlaylist) {
     const WriteResult w = WriteXspf({});
-    const ReadResult r = ReadXspf(w.text);
+    const Playlist r = ReadXspf(w.text);
     EXPECT_TRUE(r.entries.empty());
     EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
 }
@@ -315,7 +315,7 @@ TEST(WriteXspf, ReportsWhatXmlCannotHold) {
     };
     const WriteResult w = WriteXspf(entries);
     EXPECT_EQ(WarningEntries(w.warnings), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6})) << Describe(w.warnings);
-    const ReadResult r = ReadXspf(w.text);
+    const Playlist r = ReadXspf(w.text);
     EXPECT_EQ(r.entries, (std::vector<Entry>{Tagged("C:\\a.mp3", "bell\xEF\xBF\xBD and Caf\xEF\xBF\xBD", 1),
                                              Tagged("C:\\b.mp3", "B", -1),
                                              Tagged("C:\\c.mp3", "nul\xEF\xBF\xBDhere", 2)}))
@@ -337,7 +337,7 @@ TEST(WriteXspf, ReadsBackTheSameEntries) {
     };
     const WriteResult w = WriteXspf(entries);
     EXPECT_TRUE(w.warnings.empty()) << Describe(w.warnings);
-    const ReadResult r = ReadXspf(w.text);
+    const Playlist r = ReadXspf(w.text);
     EXPECT_EQ(r.entries, entries) << Describe(r.entries);
     EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
 }
@@ -355,7 +355,7 @@ TEST(ReadXspf, ReadsLongTextsOfWideCharactersWhole) {
     }
     const WriteResult w = WriteXspf(entries);
     ASSERT_GT(w.text.size(), std::size_t{2} << 20);
-    const ReadResult r = ReadXspf(w.text);
+    const Playlist r = ReadXspf(w.text);
     EXPECT_TRUE(r.warnings.empty()) << Describe(r.warnings);
     ASSERT_EQ(r.entries.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

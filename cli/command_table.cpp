@@ -1,0 +1,61 @@
+#include "cli/command_table.h"
+
+#include "cli/backend.h"
+#include "formats/format_table.h"
+
+namespace w7p::cli {
+
+std::span<const Command> Commands() {
+    static const std::vector<Command> commands{ListCommand(), ConvertCommand(), AboutCommand()};
+    return commands;
+}
+
+std::span<const OptionInfo> ProgramOptions() {
+    static const std::vector<OptionInfo> options{
+        {"--plugin", "", std::string(kPluginOptionHelp), ValueKind::File, &Options::plugin},
+        {"--version", "", "print the version of w7p and of the plug-in", ValueKind::None, &Options::version},
+    };
+    return options;
+}
+
+std::vector<OptionInfo> ReadingOptions() {
+    return {
+        {"--from", "FORMAT", "the input's format, whatever its extension: " + FormatNames(), ValueKind::Format,
+         &Options::from},
+        {"--no-tags", "", "ignore W7P tag lines: every title is made from its path (UseTags 0)", ValueKind::None,
+         &Options::noTags},
+        {"--strip-ext", "", "have the plug-in cut the last four characters off made-up titles (StripExt 1)",
+         ValueKind::None, &Options::stripExt},
+        {"--codepage", "N",
+         "the ANSI code page of W7P, and of .m3u, .pls and plain lists that are not UTF-8 or UTF-16 "
+         "(default: the user's)",
+         ValueKind::Number, &Options::codePage},
+        {"--in-codepage", "N", "the ANSI code page of the input alone (default: --codepage)", ValueKind::Number,
+         &Options::inCodePage},
+        {"--strict", "",
+         "refuse a file with warnings: print every warning, then list or write nothing, with status 1",
+         ValueKind::None, &Options::strict},
+    };
+}
+
+std::string CommandNames() {
+    const std::span<const Command> commands = Commands();
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0) names.append(i + 1 == commands.size() ? " and " : ", ");
+        names.append(commands[i].name);
+    }
+    return names;
+}
+
+std::span<const ExitStatus> ExitStatuses() {
+    static constexpr ExitStatus statuses[] = {
+        {"0", "done"},
+        {"1", "done with warnings"},
+        {"2", "usage error or a file that cannot be read or written"},
+        {"130, 143 or 129", "stopped by Ctrl-C or SIGINT, SIGTERM or SIGHUP before the output was in place"},
+    };
+    return statuses;
+}
+
+}  // namespace w7p::cli

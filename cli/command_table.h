@@ -1,0 +1,71 @@
+#pragma once
+// w7p's commands, one row each: the name, a summary, the options and what runs it. The
+// program's help, its usage errors and its list of commands all come from the rows, so
+// that a command is one file (its row and its run) and one line in Commands().
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace w7p::cli {
+
+// Everything any command's options can set.
+struct Options {
+    std::string plugin;
+    std::string file, in, out;
+    std::string from, to;  // format names that stand in for the extensions
+    bool json = false, noTags = false, stripExt = false, strict = false, version = false;
+    bool lf = false, slashes = false;
+    std::vector<std::string> maps;  // FROM=TO
+    unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
+};
+
+// What an option's value is, for a shell to complete it.
+enum class ValueKind { None, File, Format, Number, Mapping };
+
+struct OptionInfo {
+    // "--json" for an option, "FILE" for an argument in its place.
+    std::string_view name;
+    // What the help shows for its value ("FORMAT"); empty for a flag and an argument.
+    std::string_view valueName;
+    std::string help;
+    ValueKind kind;
+    std::variant<bool Options::*, unsigned Options::*, std::string Options::*, std::vector<std::string> Options::*>
+        field;
+    bool required = false;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    std::vector<OptionInfo> options;
+    int (*run)(const Options& options);
+};
+
+// Each command's row, from its own file.
+Command ListCommand();
+Command ConvertCommand();
+Command AboutCommand();
+// --version: w7p's version, then the plug-in's; status 2 when the plug-in cannot be asked.
+int PrintVersion(const Options& options);
+
+// The rows in the order the help shows them.
+std::span<const Command> Commands();
+// The options of the program itself, before any command.
+std::span<const OptionInfo> ProgramOptions();
+
+// The options that every command that reads a playlist takes.
+std::vector<OptionInfo> ReadingOptions();
+
+// "list, convert and about".
+std::string CommandNames();
+
+// The exit statuses, as the help says them.
+struct ExitStatus {
+    std::string_view codes;
+    std::string_view meaning;
+};
+std::span<const ExitStatus> ExitStatuses();
+
+}  // namespace w7p::cli

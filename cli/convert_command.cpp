@@ -1,0 +1,189 @@
+// w7p convert: a playlist read in one format and written in another, step by step: the
+// options checked, the texts recoded, the paths rewritten, the text streamed to the
+// target, the target guarded, the entries tallied.
+#include <cstdio>
+#include <optional>
+
+#include "cli/code_page.h"
+#include "cli/command_failure.h"
+#include "cli/command_table.h"
+#include "cli/commands.h"
+#include "cli/files.h"
+#include "cli/playlist_io.h"
+#include "core/playlist_format.h"
+
+namespace w7p::cli {
+namespace {
+
+std::vector<PathMapping> Mappings(const Options& options) {
+    std::vector<PathMapping> mappings;
+    for (const std::string& option : options.maps) {
+        std::string error;
+        std::optional<PathMapping> mapping = ParsePathMapping(option, error);
+        if (!mapping) throw Failure{"--map " + option + ": " + error};
+        mappings.push_back(std::move(*mapping));
+    }
+    return mappings;
+}
+
+// What the options ask of the target that its format cannot give.
+void CheckOptions(const Options& options, const FormatInfo& target) {
+    if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
+    if (options.slashes && target.pathLines) {
+        throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
+    }
+}
+
+// The entries, and with them their numbers in the input, which every later warning names
+// them by.
+struct Numbered {
+    Playlist& list;
+    std::vector<std::uint32_t> numbers;
+};
+
+// Into the target's code page, leaving out what it has no room for.
+void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCodePage, WarningList& notes,
+                     Progress& progress) {
+    Playlist& list = entries.list;
+    if (!target.keepsM3uData) {
+        WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
+        list.listAttributes.clear();
+    }
+    if (list.codePage == outCodePage) return;
+    Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
+    if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
+        notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
+                            " cannot hold; written with replacement characters");
+    }
+}
+
+// Rewrites the paths, which stand in code page cp, as the target wants them, leaving out
+// with a warning what cannot be one of its paths.
+void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite, WarningList& notes,
+                      Progress& progress) {
+    Playlist& list = entries.list;
+    std::vector<std::uint32_t>& numbers = entries.numbers;
+    EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        progress.Step("rewriting paths", i, list.entries.size());
+        Entry& entry = list.entries[i];
+        if (!rewriter.Rewrite(entry, list.texts)) {
+            notes.AtEntry(numbers[i], rewriter.problem());
+            continue;
+        }
+        if (kept != i) {
+            list.entries[kept] = std::move(entry);
+            numbers[kept] = numbers[i];
+        }
+        ++kept;
+    }
+    list.entries.resize(kept);
+    numbers.resize(kept);
+}
+
+// Where the text goes as it is made: into a file's temporary file, a piece at a time, so
+// that it is never held whole; for standard output, held whole and written at the end, as
+// a file would be once in place. What fails with the file is said where a write of the
+// whole text would have said it: after the warnings, and only if the file is to be replaced.
+class Target {
+public:
+    explicit Target(const std::string& name) : name_(name), toFile_(name != kStandard) {
+        if (toFile_) error_ = file_.Open(name);
+    }
+    TextPieces Pieces() {
+        return [this](std::string_view piece) {
+            if (!toFile_) {
+                held_.append(piece);
+            } else if (error_.empty()) {
+                error_ = file_.Write(piece);
+            }
+        };
+    }
+    // An existing file is not replaced by an empty playlist.
+    bool KeptFromEmpty(std::size_t written) const { return written == 0 && toFile_ && IsExistingFile(name_); }
+    void Finish() {
+        if (toFile_) {
+            if (error_.empty()) error_ = file_.Commit();
+            if (!error_.empty()) throw Failure{"cannot write " + Shown(name_, true) + ": " + error_};
+            return;
+        }
+        Output out;
+        out.text() = std::move(held_);
+    }
+
+private:
+    const std::string& name_;
+    const bool toFile_;
+    FileWriter file_;
+    std::string error_;
+    std::string held_;
+};
+
+int Convert(const Options& options) {
+    Session session(options);
+    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    CheckOptions(options, target);
+    const PathRewrite rewrite{Mappings(options), target.pathLines, options.slashes};
+    std::optional<Playlist> list = ReadPlaylist(options.in, session);
+    const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
+    const std::string notWritten = shownOut + " not written";
+    if (!list) return Refused(notWritten);
+    const std::size_t total = list->entries.size();
+
+    Numbered entries{*list, std::vector<std::uint32_t>(total)};
+    for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
+    WarningList notes;
+    const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
+    RecodeForTarget(entries, target, outCodePage, notes, session.progress());
+    if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
+    if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
+
+    Target out(options.out);
+    const std::string extension = ExtensionFor(options.out, target);
+    const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
+                                             out.Pieces(), session);
+    WriteResult written = target.write(list->entries, how);
+    for (Warning& w : written.warnings) {
+        if (w.entry) w.entry = entries.numbers[w.entry - 1];
+    }
+    if (session.StopsAtWarnings(shownIn, written.warnings)) return Refused(notWritten);
+    session.progress().Done();
+
+    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
+    if (out.KeptFromEmpty(written.written)) {
+        std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
+                     shownOut.c_str());
+        return kWarned;
+    }
+    out.Finish();
+    if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
+    return session.Status();
+}
+
+}  // namespace
+
+Command ConvertCommand() {
+    std::vector<OptionInfo> options{
+        {"IN", "", "the playlist to read (- for standard input)", ValueKind::File, &Options::in, true},
+        {"OUT", "", "the playlist to write (- for standard output); replaced whole, or left alone on failure",
+         ValueKind::File, &Options::out, true},
+        {"--to", "FORMAT", "the output's format, whatever its extension: " + FormatNames(), ValueKind::Format,
+         &Options::to},
+    };
+    for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
+    options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
+                       ValueKind::Number, &Options::outCodePage});
+    options.push_back({"--map", "FROM=TO",
+                       "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
+                       "paths alike; repeatable, the longest FROM wins)",
+                       ValueKind::Mapping, &Options::maps});
+    options.push_back({"--slashes", "", "write relative paths with slashes instead of backslashes (not for W7P)",
+                       ValueKind::None, &Options::slashes});
+    options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
+                       ValueKind::None, &Options::lf});
+    return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
+            std::move(options), Convert};
+}
+
+}  // namespace w7p::cli

@@ -1,0 +1,163 @@
+#include "cli/playlist_io.h"
+
+#include <cstdio>
+
+#include "cli/code_page.h"
+#include "cli/command_failure.h"
+#include "cli/commands.h"
+#include "cli/files.h"
+#include "formats/utf8.h"
+
+namespace w7p::cli {
+namespace {
+
+unsigned CheckedCodePage(const char* option, unsigned cp) {
+    if (const char* problem = CodePageProblem(cp)) throw Failure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
+    return cp;
+}
+
+// The code page of one side: its own option, else --codepage, else the user's ANSI code page.
+unsigned SideCodePage(const char* option, unsigned own, unsigned both) {
+    if (own) return CheckedCodePage(option, own);
+    return CheckedCodePage("--codepage", both ? both : AnsiCodePage());
+}
+
+}  // namespace
+
+std::string ExtensionFor(const std::string& name, const FormatInfo& format) {
+    const std::size_t slash = name.find_last_of("\\/");
+    const std::size_t dot = name.rfind('.');
+    const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string extension = has ? name.substr(dot) : std::string();
+    return FormatForPath(extension) == &format ? extension : std::string(format.extensions[0]);
+}
+
+namespace {
+
+// The bytes of the file, as UTF-8 when they were UTF-16, and their code page.
+std::unique_ptr<const std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
+                                            unsigned& codePage, std::vector<Warning>& warnings) {
+    auto bytes = std::make_unique<std::string>();
+    const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
+    if (!error.empty()) throw Failure{"cannot read " + Shown(name) + ": " + error};
+    codePage = session.inCodePage();
+    switch (DetectCoding(*bytes, format.encoding)) {
+    case TextCoding::Utf16Le:
+    case TextCoding::Utf16Be: {
+        const ByteOrderMark mark = ByteOrderMarkOf(*bytes);
+        if (format.encoding == Encoding::Ansi) {
+            throw Failure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
+                          " (it starts with that byte-order mark), but " + std::string(format.shown) +
+                          " text is in an ANSI code page; saved from an editor as ANSI it reads"};
+        }
+        std::size_t bad = 0;
+        *bytes = Utf8FromUtf16(*bytes, mark == ByteOrderMark::Utf16Be, bad);
+        if (bad) {
+            warnings.push_back({0, 0, "the " + std::string(ByteOrderMarkName(mark)) + " text holds " +
+                                          Counted(bad, "piece", "pieces") +
+                                          " that are no characters (a lone surrogate or a last odd byte); "
+                                          "read as replacement characters"});
+        }
+        codePage = kUtf8CodePage;
+        break;
+    }
+    case TextCoding::Utf8:
+        codePage = kUtf8CodePage;
+        break;
+    case TextCoding::CodePage:
+        break;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Session::Session(const Options& options)
+    : options_(options),
+      inCodePage_(SideCodePage("--in-codepage", options.inCodePage, options.codePage)),
+      outCodePage_(SideCodePage("--out-codepage", options.outCodePage, options.codePage)) {}
+
+Backend& Session::Plugin() {
+    if (plugin_) return *plugin_;
+    std::string error;
+    plugin_ = LoadBackend(options_.plugin, error);
+    if (!plugin_) throw Failure{error};
+    return *plugin_;
+}
+
+PluginCalls& Session::Calls() {
+    if (!calls_) calls_ = std::make_unique<BackendCalls>(Plugin());
+    return *calls_;
+}
+
+bool Session::StopsAtWarnings(std::string_view file, const std::vector<Warning>& warnings) {
+    if (warnings.empty()) return false;
+    progress_.Done();
+    PrintWarnings(file, warnings);
+    warned_ = true;
+    return options_.strict;
+}
+
+int Session::Status() const { return warned_ ? kWarned : kDone; }
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Shown(const std::string& name, bool output) {
+    if (name == kStandard) return output ? "standard output" : "standard input";
+    return name.empty() ? "\"\"" : name;
+}
+
+const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output) {
+    const char* option = output ? "--to" : "--from";
+    if (!named.empty()) {
+        if (const FormatInfo* format = FormatNamed(named)) return *format;
+        throw Failure{std::string(option) + " " + named + ": not a format that w7p knows (" + FormatNames() + ")"};
+    }
+    if (name == kStandard) {
+        throw Failure{Shown(name, output) + " has no extension to tell its format; name it with " + option + " (" +
+                      FormatNames() + ")"};
+    }
+    if (const FormatInfo* format = FormatForPath(name)) return *format;
+    throw Failure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
+}
+
+std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) {
+    const Options& options = session.options();
+    const FormatInfo& format = FormatOf(name, options.from, false);
+    unsigned codePage = 0;
+    std::vector<Warning> warnings;
+    std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
+    const std::string extension = ExtensionFor(name, format);
+    ReadOptions how;
+    how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
+    how.extension = extension;
+    how.useTags = !options.noTags;
+    how.stripExt = options.stripExt;
+    how.progress = &session.progress();
+    Playlist list = format.read(*bytes, how);
+    if (!list.refused.empty()) throw Failure{Shown(name) + ": " + list.refused};
+    list.bytes = std::move(bytes);
+    list.codePage = codePage;
+    warnings.insert(warnings.end(), list.warnings.begin(), list.warnings.end());
+    list.warnings.clear();
+    if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
+    return list;
+}
+
+int Refused(const std::string& what) {
+    std::fprintf(stderr, "w7p: stopped by --strict; %s\n", what.c_str());
+    return kWarned;
+}
+
+WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, std::string_view listAttributes,
+                             TextPieces pieces, Session& session) {
+    WriteOptions how(lineBreak, listAttributes, std::move(pieces));
+    how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
+    how.extension = extension;
+    how.progress = &session.progress();
+    return how;
+}
+
+}  // namespace w7p::cli

@@ -30,6 +30,8 @@
   }
 
   function codePage() { return Number($('codepage').value); }
+  // --in-codepage when the playlists read are in another code page than those written.
+  function inCodePageArgs() { return $('in-codepage').value ? ['--in-codepage', $('in-codepage').value] : []; }
 
   // The warnings that w7p printed, one item a line, in the list given.
   function showLines(list, text, className) {
@@ -56,7 +58,7 @@
     const { card } = playlist;
     card.replaceChildren(element('h3', {}, playlist.name));
     // After "--", a name that starts with "-" is still a file's.
-    const result = await run(create, ['list', '--json', '--codepage', String(codePage()), '--', playlist.name],
+    const result = await run(create, ['list', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), '--', playlist.name],
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
     playlist.count = rows.length;
@@ -100,7 +102,7 @@
   }
 
   function convertArgs(playlist, out) {
-    const args = ['convert', '--to', $('target').value, '--codepage', String(codePage())];
+    const args = ['convert', '--to', $('target').value, '--codepage', String(codePage()), ...inCodePageArgs()];
     for (const line of $('maps').value.split('\n').map((l) => l.trim()).filter(Boolean)) args.push('--map', line);
     for (const flag of ['slashes', 'lf', 'no-tags', 'strip-ext']) {
       if ($(flag).checked) args.push('--' + flag);
@@ -157,10 +159,12 @@
 
   for (const [cp, label] of kCodePages) {
     $('codepage').append(element('option', { value: String(cp), selected: cp === 1252 }, `${cp} ${label}`));
+    $('in-codepage').append(element('option', { value: String(cp) }, `${cp} ${label}`));
   }
   $('files').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
   $('options').addEventListener('submit', convertAll);
   $('codepage').addEventListener('change', relistAll);
+  $('in-codepage').addEventListener('change', relistAll);
   const drop = $('drop');
   document.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
   document.addEventListener('dragleave', (e) => { if (!e.relatedTarget) drop.classList.remove('over'); });

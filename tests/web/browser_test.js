@@ -30,7 +30,10 @@ const w7p = Buffer.from('@Brightmarrow PlayList\r\n@PlayList Info: Filter #1 W7P
 const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('#EXTM3U\r\n#EXTINF:61,Zoë Keating – Escape Artist\r\n' +
   'C:\\Music\\Zoë\\escape.flac\r\n#EXTINF:-1,Радио\r\nhttp://radio.example.org/live\r\n', 'utf16le')]);
 const bad = Buffer.from('#EXTM3U\r\n#EXTINF:12,Fine\r\nC:\\Music\\fine.mp3\r\n#EXTINF:twelve,Bad duration\r\nC:\\Music\\bad.mp3\r\n');
-const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad };
+// And a W7P that a Russian Windows saved, in code page 1251 (А to я are 0xC0 to 0xFF there).
+const cp1251 = (text) => Buffer.from(Array.from(text, (c) => (c >= 'А' && c <= 'я' ? 0xc0 + c.charCodeAt(0) - 0x410 : c.charCodeAt(0))));
+const russian = cp1251('@TAG:200,Кино - Группа крови \r\nD:\\Аудио\\кино.mp3\r\n');
+const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad, 'Русское.w7p': russian };
 
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/m;
 const withoutDate = (bytes) => Buffer.from(bytes.toString('latin1').replace(DATE, '$1<date>'), 'latin1');
@@ -186,11 +189,24 @@ async function checkOrigin(browser, url, label) {
   const plsExpected = nativeConvert('Evening.w7p', ['--to', 'pls', '--codepage', '1252', '--map', 'C:\\=D:\\'], 'Evening.pls');
   assert.ok(again['Evening.pls'].equals(plsExpected.bytes), 'the conversion after a failed one differs');
 
+  // The Russian W7P, read in its own code page and written as M3U8.
+  await page.setInputFiles('#files', [{ name: 'Русское.w7p', mimeType: 'application/octet-stream', buffer: russian }]);
+  await page.waitForFunction(() => document.querySelectorAll('.file table').length === 4);
+  await page.selectOption('#in-codepage', '1251');
+  await page.waitForFunction(() => /Кино - Группа крови/.test(document.querySelectorAll('.file')[3].innerText));
+  await page.selectOption('#target', 'm3u8');
+  await page.fill('#maps', '');
+  const fromRussian = await downloadsOf(page, 4, () => page.click('#convert'));
+  const russianExpected = nativeConvert('Русское.w7p', ['--to', 'm3u8', '--codepage', '1252', '--in-codepage', '1251'], 'Русское.m3u8');
+  assert.ok(fromRussian['Русское.m3u8'].equals(russianExpected.bytes), 'the M3U8 of the Russian W7P differs');
+  assert.match(fromRussian['Русское.m3u8'].toString('utf8'), /Кино - Группа крови/);
+  await shot('6-in-codepage');
+
   // A phone's width: nothing wider than the screen.
   await page.setViewportSize({ width: 390, height: 844 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than a phone's screen`);
-  await shot('6-phone');
+  await shot('7-phone');
 
   // Every control has a label.
   const unlabelled = await page.$$eval('input, select, textarea', (all) => all.filter((e) => !e.labels || !e.labels.length).map((e) => e.id));

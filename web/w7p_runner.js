@@ -67,7 +67,9 @@
         expand(node, Math.max(capacity, 2 * (node.contents ? node.contents.length : 0)));
       m.FS.mkdirTree(kFolder + '/out');
       m.FS.chdir(kFolder);
-      for (const [name, bytes] of Object.entries(inputs)) m.FS.writeFile(name, bytes);
+      // The module reads the inputs where they are, and hands the outputs back in place:
+      // a large playlist is not copied on its way in or out.
+      for (const [name, bytes] of Object.entries(inputs)) m.FS.writeFile(name, bytes, { canOwn: true });
       try {
         status = m.callMain(args.slice());
       } catch (e) {
@@ -79,7 +81,8 @@
       }
       const files = {};
       for (const name of outputs) {
-        if (m.FS.analyzePath(name).exists) files[name] = m.FS.readFile(name);
+        const found = m.FS.analyzePath(name);
+        if (found.exists) files[name] = found.object.contents ? found.object.contents.subarray(0, found.object.usedBytes) : new Uint8Array(0);
       }
       return { status, stdout: utf8(out), stderr: utf8(err), files };
     } catch (e) {

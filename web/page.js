@@ -18,7 +18,9 @@
     [852, 'DOS, Central European'], [866, 'DOS, Cyrillic'], [20866, 'KOI8-R'], [21866, 'KOI8-U'],
     [28591, 'ISO 8859-1'], [28592, 'ISO 8859-2'], [28595, 'ISO 8859-5'], [28605, 'ISO 8859-15'],
   ];
-  const kExtensions = { w7p: 'w7p', m3u: 'm3u', m3u8: 'm3u8', pls: 'pls', xspf: 'xspf', txt: 'txt' };
+  // Names for the formats that need more than their own; the list is w7p's (loadFormats).
+  const kFormatLabels = { m3u8: 'M3U8 (UTF-8)', m3u: 'M3U (in the code page)', txt: 'Plain list' };
+  const extensions = {};  // format name: the extension written, from w7p --formats
 
   const playlists = [];  // { name, bytes, card }
 
@@ -119,7 +121,7 @@
 
   async function convert(playlist) {
     const stem = playlist.name.replace(/\.[^.]*$/, '') || playlist.name;
-    const name = stem + '.' + kExtensions[$('target').value];
+    const name = stem + extensions[$('target').value];
     const out = 'out/' + name;
     const result = await run(create, convertArgs(playlist, out), { [playlist.name]: playlist.bytes },
                              { outputs: [out], codePage: codePage() });
@@ -156,6 +158,26 @@
   function relistAll() {
     (async () => { for (const playlist of playlists) await list(playlist); })();
   }
+
+  // The formats that this w7p reads and writes, as `w7p --formats` lists them: a name, its
+  // extensions and "(read only)" for a format that it does not write.
+  async function loadFormats() {
+    const result = await run(create, ['--formats'], {}, {});
+    const target = $('target');
+    target.replaceChildren();
+    const accepted = [];
+    for (const line of result.stdout.split('\n').filter(Boolean)) {
+      const readOnly = line.endsWith(' (read only)');
+      const [name, ...own] = line.replace(' (read only)', '').split(' ');
+      accepted.push(...own);
+      if (readOnly) continue;
+      extensions[name] = own[0];
+      const label = kFormatLabels[name] || name.toUpperCase();
+      target.append(element('option', { value: name, selected: name === 'm3u8' }, `${label} (${own[0]})`));
+    }
+    $('files').accept = accepted.join(',');
+  }
+  loadFormats();
 
   for (const [cp, label] of kCodePages) {
     $('codepage').append(element('option', { value: String(cp), selected: cp === 1252 }, `${cp} ${label}`));

@@ -120,6 +120,9 @@ async function checkOrigin(browser, url, label) {
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
   await page.waitForSelector('#private');
+  // The formats to write come from the module's w7p --formats.
+  await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
+  assert.strictEqual(await page.$eval('#target', (t) => t.value), 'm3u8');
   assert.match(await page.textContent('#private'), /Nothing leaves this computer/);
   const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
 

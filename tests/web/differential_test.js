@@ -18,7 +18,9 @@ if (!inputs) {
 const createModule = require(path.resolve(modulePath));
 const { run } = require('../../web/w7p_runner.js');
 const nativePath = path.resolve(native);
-const FORMATS = ['w7p', 'm3u', 'm3u8', 'pls', 'xspf', 'txt'];
+// The extension of each format that w7p writes, as w7p --formats lists them.
+const listed = spawnSync(nativePath, ['--formats']).stdout.toString();
+const FORMATS = listed.split('\n').filter((l) => l && !l.endsWith(' (read only)')).map((l) => l.split(' ')[1].slice(1));
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/gm;
 const withoutDate = (bytes) => Buffer.from(Buffer.from(bytes).toString('latin1').replace(DATE, '$1<date>'), 'latin1');
 
@@ -76,13 +78,15 @@ async function compareInput(name, bytes, extra) {
 }
 
 (async () => {
+  const known = await run(createModule, ['--formats'], {}, {});
+  if (known.stdout !== listed) throw new Error(`w7p --formats: the page's module lists\n${known.stdout}the native w7p\n${listed}`);
   const names = fs.readdirSync(inputs).filter((n) => fs.statSync(path.join(inputs, n)).isFile()).sort();
   if (!names.length) throw new Error(`no inputs in ${inputs}`);
   let runs = 0;
   for (const name of names) {
     const bytes = fs.readFileSync(path.join(inputs, name));
     await compareInput(name, bytes, []);
-    runs += 7;
+    runs += 1 + FORMATS.length;
   }
   // The large one in Cyrillic, as its titles are, and its conversions read back.
   const big = 'generated-100k.w7p';
@@ -90,7 +94,7 @@ async function compareInput(name, bytes, extra) {
   for (const [format, bytes] of Object.entries(outputs)) {
     await compareInput(`back.${format}`, bytes, ['--codepage', '1251']);
   }
-  runs += 7 * (1 + Object.keys(outputs).length);
+  runs += (1 + FORMATS.length) * (1 + Object.keys(outputs).length);
   console.log(`${names.length} inputs, ${runs} commands: the page's module and the native w7p agree`);
 })().catch((e) => {
   console.error(String(e.message || e));

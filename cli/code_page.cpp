@@ -163,6 +163,16 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
             }
             entry.m3u = std::make_shared<const M3uData>(std::move(m3u));
         }
+        if (entry.xml) {
+            XmlData xml = *entry.xml;
+            for (auto& attribute : xml.wplAttributes) {
+                if (!carrier.Carry(attribute.second, problem)) warnings.AtEntry(number, "a WPL attribute holds " + problem + replaced);
+            }
+            for (std::string& fallback : xml.asxFallbacks) {
+                if (!carrier.Carry(fallback, problem)) warnings.AtEntry(number, "a fallback reference holds " + problem + replaced);
+            }
+            entry.xml = std::make_shared<const XmlData>(std::move(xml));
+        }
         if (kept != i) {
             entries[kept] = std::move(entry);
             if (numbers) (*numbers)[kept] = (*numbers)[i];

@@ -19,10 +19,11 @@ struct Options {
     bool lf = false, slashes = false;
     std::vector<std::string> maps;  // FROM=TO
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
+    std::string playlist;  // of a library: its name or number, or "all"
 };
 
 // What an option's value is, for a shell to complete it.
-enum class ValueKind { None, File, Format, Number, Mapping };
+enum class ValueKind { None, File, Format, Number, Mapping, Text };
 
 struct OptionInfo {
     // "--json" for an option, "FILE" for an argument in its place.

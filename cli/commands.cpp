@@ -46,7 +46,8 @@ std::string Footer() {
     return footer + ".";
 }
 
-// w7p --formats: one line a format, for tests and completions: its name, then its extensions.
+// w7p --formats: one line a format, for tests and completions: its name, then its extensions,
+// then "(read only)" for a format that w7p does not write.
 int PrintFormats() {
     Output out;
     for (const FormatInfo& format : Formats()) {
@@ -54,6 +55,7 @@ int PrintFormats() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) out.text().append(" ").append(extension);
         }
+        if (!format.write) out.text().append(" (read only)");
         out.text().push_back('\n');
     }
     return kDone;

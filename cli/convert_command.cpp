@@ -1,6 +1,7 @@
 // w7p convert: a playlist read in one format and written in another, step by step: the
 // options checked, the texts recoded, the paths rewritten, the text streamed to the
-// target, the target guarded, the entries tallied.
+// target, the target guarded, the entries tallied; or every playlist of a library, each so.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,8 @@
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "formats/asx.h"
+#include "formats/itunes.h"
 
 namespace w7p::cli {
 namespace {
@@ -28,6 +31,7 @@ std::vector<PathMapping> Mappings(const Options& options) {
 
 // What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
+    if (!target.write) throw Failure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty()) throw Failure{"--lf: " + std::string(target.fixedLineBreak)};
     if (options.slashes && target.pathLines) {
         throw Failure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
@@ -49,6 +53,7 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
         WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
+    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
     if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
@@ -120,13 +125,13 @@ private:
     std::string held_;
 };
 
-int Convert(const Options& options) {
-    Session session(options);
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
-    CheckOptions(options, target);
+// Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
+// in the target's format.
+int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
+                   const std::string& shownIn) {
+    const Options& options = session.options();
     const PathRewrite rewrite{Mappings(options), target.pathLines, options.slashes};
-    std::optional<Playlist> list = ReadPlaylist(options.in, session);
-    const std::string shownIn = Shown(options.in), shownOut = Shown(options.out, true);
+    const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
@@ -134,13 +139,14 @@ int Convert(const Options& options) {
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
-    const unsigned outCodePage = target.encoding == Encoding::Utf8 ? kUtf8CodePage : session.outCodePage();
+    const bool utf8 = target.encoding == Encoding::Utf8 || target.encoding == Encoding::Utf8OrAnsi;
+    const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
-    Target out(options.out);
-    const std::string extension = ExtensionFor(options.out, target);
+    Target out(outName);
+    const std::string extension = ExtensionFor(outName, target);
     const WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes,
                                              out.Pieces(), session);
     WriteResult written = target.write(list->entries, how);
@@ -161,6 +167,55 @@ int Convert(const Options& options) {
     return session.Status();
 }
 
+// Every playlist of the user's own in the library, each into a file of its name in the
+// folder that OUT names.
+int ConvertLibrary(Session& session, const FormatInfo& source) {
+    const Options& options = session.options();
+    if (options.to.empty()) {
+        throw Failure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
+                      ": name their format with --to (" + FormatNames() + ")"};
+    }
+    if (options.out == kStandard) throw Failure{"--playlist all writes into a folder, not to standard output"};
+    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    CheckOptions(options, target);
+    unsigned codePage = 0;
+    const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
+    if (!library) return Refused("nothing written");
+    if (const std::string error = MakeFolder(options.out); !error.empty()) {
+        throw Failure{"cannot make the folder " + Shown(options.out) + ": " + error};
+    }
+    std::vector<std::size_t> chosen;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < library->playlists.size(); ++i) {
+        if (!IsUsers(library->playlists[i].kind)) continue;
+        chosen.push_back(i);
+        names.push_back(library->playlists[i].name);
+    }
+    const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
+    const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
+    int status = kDone;
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        Playlist list = LibraryPlaylistEntries(*library, chosen[k]);
+        list.codePage = codePage;
+        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(chosen[k] + 1) + ")";
+        const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
+        list.warnings.clear();
+        const std::string out = options.out + (separated ? "" : "/") + files[k];
+        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn));
+    }
+    return std::max(status, session.Status());
+}
+
+int Convert(const Options& options) {
+    Session session(options);
+    const FormatInfo& source = InputFormat(options.in, options);
+    if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
+    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    CheckOptions(options, target);
+    std::optional<Playlist> list = ReadPlaylist(options.in, session);
+    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in));
+}
+
 }  // namespace
 
 Command ConvertCommand() {
@@ -178,6 +233,10 @@ Command ConvertCommand() {
                        "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX "
                        "paths alike; repeatable, the longest FROM wins)",
                        ValueKind::Mapping, &Options::maps});
+    options.push_back({"--playlist", "NAME|NUMBER|all",
+                       "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
+                       "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
+                       ValueKind::Text, &Options::playlist});
     options.push_back({"--slashes", "", "write relative paths with slashes instead of backslashes (not for W7P)",
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",

@@ -72,6 +72,9 @@ inline std::string WriteWholeFile(const std::string& name, std::string_view byte
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);
 
+// Makes the folder unless it is there; the empty text on success, else the reason.
+std::string MakeFolder(const std::string& name);
+
 // "out of memory", naming the file read last and its size, and the limit.
 std::string OutOfMemoryMessage();
 

@@ -123,9 +123,55 @@ const FormatInfo& FormatOf(const std::string& name, const std::string& named, bo
     throw Failure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};
 }
 
+const FormatInfo& InputFormat(const std::string& name, const Options& options) {
+    const FormatInfo& format = FormatOf(name, options.from, false);
+    if (!options.playlist.empty() && format.format != Format::Itunes) {
+        throw Failure{"--playlist " + options.playlist + ": " + Shown(name) +
+                      " is no iTunes or Music library, the one kind of file that holds playlists to choose from"};
+    }
+    return format;
+}
+
+namespace {
+
+Library LibraryOf(std::string_view bytes, const std::string& name) {
+    Library library = ReadLibrary(bytes);
+    if (!library.refused.empty()) throw Failure{Shown(name) + ": " + library.refused};
+    return library;
+}
+
+// The entries of the library's playlist that choice names, the library's own warnings first.
+Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const std::string& choice) {
+    const Library library = LibraryOf(bytes, name);
+    if (choice.empty()) {
+        throw Failure{Shown(name) + " is an iTunes or Music library of " +
+                      Counted(library.playlists.size(), "playlist", "playlists") +
+                      ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
+                      "' shows them), or write them all into a folder with --playlist all"};
+    }
+    std::string error;
+    const std::optional<std::size_t> index = ChoosePlaylist(library, choice, error);
+    if (!index) throw Failure{"--playlist " + choice + ": " + error};
+    Playlist read = LibraryPlaylistEntries(library, *index);
+    read.warnings.insert(read.warnings.begin(), library.warnings.begin(), library.warnings.end());
+    return read;
+}
+
+}  // namespace
+
+std::optional<Library> ReadLibraryFile(const std::string& name, const FormatInfo& format, Session& session,
+                                       unsigned& codePage) {
+    std::vector<Warning> warnings;
+    const std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
+    Library library = LibraryOf(*bytes, name);
+    warnings.insert(warnings.end(), library.warnings.begin(), library.warnings.end());
+    if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
+    return library;
+}
+
 std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) {
     const Options& options = session.options();
-    const FormatInfo& format = FormatOf(name, options.from, false);
+    const FormatInfo& format = InputFormat(name, options);
     unsigned codePage = 0;
     std::vector<Warning> warnings;
     std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
@@ -136,7 +182,8 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.useTags = !options.noTags;
     how.stripExt = options.stripExt;
     how.progress = &session.progress();
-    Playlist list = format.read(*bytes, how);
+    Playlist list = format.format == Format::Itunes ? ChosenPlaylist(*bytes, name, options.playlist)
+                                                    : format.read(*bytes, how);
     if (!list.refused.empty()) throw Failure{Shown(name) + ": " + list.refused};
     list.bytes = std::move(bytes);
     list.codePage = codePage;

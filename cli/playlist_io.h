@@ -10,6 +10,7 @@
 #include "cli/backend.h"
 #include "cli/command_table.h"
 #include "cli/console.h"
+#include "formats/itunes.h"
 #include "formats/playlist_formats.h"
 
 namespace w7p::cli {
@@ -51,8 +52,18 @@ std::string Shown(const std::string& name, bool output = false);
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output);
 
 // Reads the playlist of file name (by --from or its extension) in its own code page;
-// nullopt when --strict stops at its warnings.
+// nullopt when --strict stops at its warnings. Of a library, the playlist that --playlist
+// names.
 std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session);
+
+// The format of the input file name, by --from or its extension; refused when --playlist
+// is given for what is no library.
+const FormatInfo& InputFormat(const std::string& name, const Options& options);
+
+// The library in file name and its code page, with its warnings printed; nullopt when
+// --strict stops at them.
+std::optional<Library> ReadLibraryFile(const std::string& name, const FormatInfo& format, Session& session,
+                                       unsigned& codePage);
 
 // Says that --strict stopped the work, and what was not done; the status.
 int Refused(const std::string& what);

@@ -3,26 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/utf8.h"
+
 namespace w7p {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
@@ -37,7 +21,8 @@ TextCoding DetectCoding(std::string_view text, Encoding encoding) {
         break;
     case ByteOrderMark::None: break;
     }
-    if (encoding == Encoding::Utf8 || (encoding == Encoding::AnsiOrUtf8 && IsUtf8BeyondAscii(text))) {
+    const bool either = encoding == Encoding::AnsiOrUtf8 || encoding == Encoding::Utf8OrAnsi;
+    if (encoding == Encoding::Utf8 || (either && IsUtf8BeyondAscii(text))) {
         return TextCoding::Utf8;
     }
     return TextCoding::CodePage;

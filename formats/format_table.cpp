@@ -1,10 +1,14 @@
 #include "formats/format_table.h"
 
+#include "formats/asx.h"
+#include "formats/b4s.h"
 #include "formats/format_text.h"
+#include "formats/itunes.h"
 #include "formats/m3u.h"
 #include "formats/plain_list.h"
 #include "formats/pls.h"
 #include "formats/w7p.h"
+#include "formats/wpl.h"
 #include "formats/xspf.h"
 
 namespace w7p {
@@ -17,6 +21,11 @@ const FormatInfo kFormats[] = {
     {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
     {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},
     {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, Encoding::Utf8, false},
+    {Format::Wpl, "wpl", "WPL", {".wpl"}, ReadWpl, WriteWpl, Encoding::Utf8, false},
+    {Format::Zpl, "zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, Encoding::Utf8, false},
+    {Format::Asx, "asx", "ASX", {".asx", ".wax", ".wvx"}, ReadAsx, WriteAsx, Encoding::Utf8OrAnsi, false},
+    {Format::B4s, "b4s", "B4S", {".b4s"}, ReadB4s, nullptr, Encoding::Utf8, false},
+    {Format::Itunes, "itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr, Encoding::Utf8, false},
     {Format::Plain, "txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, Encoding::AnsiOrUtf8, false},
 };
 

@@ -10,14 +10,15 @@
 
 namespace w7p {
 
-enum class Format { W7p, M3u, M3u8, Pls, Xspf, Plain };
+enum class Format { W7p, M3u, M3u8, Pls, Xspf, Wpl, Zpl, Asx, B4s, Itunes, Plain };
 
 struct FormatInfo {
     Format format;
     std::string_view name;   // as --from and --to take it
     std::string_view shown;  // as messages name it
-    std::string_view extensions[2];
+    std::string_view extensions[3];
     Playlist (*read)(std::string_view text, const ReadOptions& options);
+    // Null for a format that w7p reads and does not write.
     WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
     Encoding encoding;
     // Has room for the #EXTINF attributes and directive lines of M3U.

@@ -60,6 +60,8 @@ const char* PathProblem(std::string_view path) {
     return nullptr;
 }
 
+std::string EntryCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
 void AppendOneLine(std::string& out, std::string_view text, std::size_t entry, WarningList& report) {
     const std::size_t start = out.size();
     out.append(text);

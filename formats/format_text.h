@@ -34,6 +34,9 @@ std::size_t TextSize(const std::vector<Entry>& entries, std::size_t perEntry, bo
 // Why no reader could get this path back, or null when one can.
 const char* PathProblem(std::string_view path);
 
+// "1 entry", "3 entries".
+std::string EntryCount(std::size_t n);
+
 // Appends text with each line break in it made a space, with a warning for the entry.
 void AppendOneLine(std::string& out, std::string_view text, std::size_t entry, WarningList& report);
 

@@ -25,6 +25,17 @@ struct M3uData {
     friend bool operator==(const M3uData&, const M3uData&) = default;
 };
 
+// What WPL and ASX have room for and the other formats have not: the attributes of a WPL
+// <media> beside its src (tid, cid, trackTitle, ...), names and values in their order, and
+// the further <ref>s of an ASX entry, the player's fallbacks when the first fails.
+struct XmlData {
+    std::vector<std::pair<std::string, std::string>> wplAttributes;
+    std::vector<std::string> asxFallbacks;
+
+    bool empty() const { return wplAttributes.empty() && asxFallbacks.empty(); }
+    friend bool operator==(const XmlData&, const XmlData&) = default;
+};
+
 // One playlist entry as the whole host sees it. Its texts stand elsewhere, mostly in the
 // text it was read from, else in a TextStore (Playlist::texts), so that a long playlist
 // is held once and an entry costs a few words.
@@ -41,14 +52,19 @@ struct Entry {
     bool tagged = false;
     // Null for the many entries without any; shared by copies, never changed once set.
     std::shared_ptr<const M3uData> m3u;
+    std::shared_ptr<const XmlData> xml;
 
     const M3uData& m3uData() const {
         static const M3uData none;
         return m3u ? *m3u : none;
     }
+    const XmlData& xmlData() const {
+        static const XmlData none;
+        return xml ? *xml : none;
+    }
     friend bool operator==(const Entry& a, const Entry& b) {
         return a.path == b.path && a.title == b.title && a.duration == b.duration && a.tagged == b.tagged &&
-               a.m3uData() == b.m3uData();
+               a.m3uData() == b.m3uData() && a.xmlData() == b.xmlData();
     }
 };
 

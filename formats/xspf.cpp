@@ -7,33 +7,12 @@
 #include "formats/paths.h"
 #include "formats/utf8.h"
 #include "formats/xml_events.h"
+#include "formats/xml_text.h"
 
 namespace w7p {
 namespace {
 
 constexpr std::string_view kXspfNamespace = "http://xspf.org/ns/0/";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view TrimXmlSpace(std::string_view t) {
-    while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
-    while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);
-    return t;
-}
-
-// XSPF counts milliseconds; an entry keeps whole seconds, the half rounded up.
-std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t) {
-    if (t.empty()) return std::nullopt;
-    std::uint64_t ms = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') return std::nullopt;
-        ms = ms * 10 + static_cast<std::uint64_t>(c - '0');
-        if (ms >= 1000ull * INT32_MAX + 500) return std::nullopt;
-    }
-    return static_cast<std::int32_t>((ms + 500) / 1000);
-}
-
 enum class Node { Other, Playlist, TrackList, Track, Location, Title, Duration };
 
 // Where the reader stands in the document, and what it has of the track it is in.
@@ -168,50 +147,13 @@ private:
     WarningList report_;
 };
 
-bool IsXmlCharacter(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           c >= 0x10000;
-}
-
-// Escaped for element content; false when bytes that are no UTF-8, or characters that XML
-// cannot hold at all, had to become replacement characters. A CR is written as a reference,
-// since a parser turns a bare one into a LF.
-bool AppendXmlText(std::string& out, std::string_view text) {
-    bool clean = true;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> c = NextCodePoint(text, i);
-        if (!c || !IsXmlCharacter(*c)) {
-            out.append(kReplacementCharacter);
-            clean = false;
-        } else if (*c == '&') {
-            out.append("&amp;");
-        } else if (*c == '<') {
-            out.append("&lt;");
-        } else if (*c == '>') {
-            out.append("&gt;");
-        } else if (*c == '\r') {
-            out.append("&#13;");
-        } else {
-            out.append(text.substr(start, i - start));
-        }
-    }
-    return clean;
-}
-
 bool IsBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
 Playlist ReadXspf(std::string_view text, const ReadOptions& /*options*/) {
     XspfReader reader;
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
-        WarningList report;
-        report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
-        return {{}, report.Take()};
-    }
-    return reader.Finish();
+    return ReadXmlWith(text, reader);
 }
 
 WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& options) {

@@ -10,19 +10,18 @@ void* HostAlloc(std::uint32_t size) { return g_published.Alloc(size); }
 void HostFree(void* block) { g_published.Free(block); }
 void* HostRealloc(void* block, std::uint32_t size) { return g_published.Realloc(block, size); }
 
-void* __stdcall HeapAllocFn(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
-void __stdcall HeapFreeFn(void* block) {
-    if (block) HeapFree(GetProcessHeap(), 0, block);
-}
-void* __stdcall HeapReallocFn(void* block, uint32_t size) {
-    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : HeapAlloc(GetProcessHeap(), 0, size);
-}
-
 // The manager of the host's own texts, whichever the core uses, in the header's form.
 void* __stdcall TextAlloc(uint32_t size) { return CurrentMemoryManager().alloc(size); }
 void __stdcall TextFree(void* block) { CurrentMemoryManager().free(block); }
 void* __stdcall TextRealloc(void* block, uint32_t size) { return CurrentMemoryManager().realloc(block, size); }
 const W7pMemoryManager kTextManager{TextAlloc, TextFree, TextRealloc};
+
+// A playlist that could not be started: W7P's helpers refuse only when memory runs out or
+// another thread's call overlaps.
+[[noreturn]] void ThrowStartFailure(const W7pFailure& f) {
+    if (std::string_view(f.className) == "EOutOfMemory") throw OutOfMemoryError{};
+    throw std::runtime_error(std::string(f.className) + ": " + std::string(f.message, f.length));
+}
 
 std::uint32_t Length32(std::string_view text) {
     if (text.size() > W7P_TEXT_MAX_LENGTH) throw OutOfMemoryError{};
@@ -68,10 +67,7 @@ std::optional<Failure> CatchPluginFailure(void (*fn)(void* context), void* conte
     return Failure{failure.className, std::string(failure.message, failure.length)};
 }
 
-const W7pMemoryManager& ProcessHeapManager() {
-    static const W7pMemoryManager manager{HeapAllocFn, HeapFreeFn, HeapReallocFn};
-    return manager;
-}
+const W7pMemoryManager& ProcessHeapManager() { return *W7pProcessHeapManager(); }
 
 bool PublishManager(const W7pMemoryManager& manager) {
     W7pSharedMemory* record = W7pPublishMemoryManager(&manager);
@@ -133,10 +129,15 @@ std::optional<Failure> Plugin::ExtInfo(HostString& out, std::uint8_t format) con
 
 PlaylistReader::PlaylistReader(const Plugin& plugin, std::string_view extension, bool stripExt, bool useTags) {
     const std::string ext(extension);
-    if (!W7pReaderStart(&reader_, &plugin.raw(), &kTextManager, ext.c_str(), stripExt, useTags)) throw OutOfMemoryError{};
+    W7pFailure f;
+    if (!W7pReaderStart(&reader_, &plugin.raw(), &kTextManager, ext.c_str(), stripExt, useTags, &f))
+        ThrowStartFailure(f);
 }
 
-PlaylistReader::~PlaylistReader() { W7pReaderEnd(&reader_); }
+PlaylistReader::~PlaylistReader() {
+    W7pFailure f;
+    W7pReaderEnd(&reader_, &f);
+}
 
 PlaylistReader::Line PlaylistReader::Read(std::string_view line, ReadEntry& entry, Failure& failure) {
     W7pEntry e;
@@ -157,11 +158,12 @@ PlaylistReader::Line PlaylistReader::Read(std::string_view line, ReadEntry& entr
 
 PlaylistWriter::PlaylistWriter(const Plugin& plugin, std::string_view extension) {
     const std::string ext(extension);
-    if (!W7pWriterStart(&writer_, &plugin.raw(), &kTextManager, ext.c_str())) throw OutOfMemoryError{};
+    W7pFailure f;
+    if (!W7pWriterStart(&writer_, &plugin.raw(), &kTextManager, ext.c_str(), &f)) ThrowStartFailure(f);
 }
 
 PlaylistWriter::~PlaylistWriter() {
-    if (!finished_) HostString::Adopt(W7pWriterFinish(&writer_));
+    if (!finished_) Finish();
 }
 
 const char* PlaylistWriter::Save(std::string_view path, std::string_view title, bool tagged, std::int32_t duration,
@@ -176,8 +178,11 @@ const char* PlaylistWriter::Save(std::string_view path, std::string_view title, 
 }
 
 HostString PlaylistWriter::Finish() {
+    W7pText text = nullptr;
+    W7pFailure f;
     finished_ = true;
-    return HostString::Adopt(W7pWriterFinish(&writer_));
+    W7pWriterFinish(&writer_, &text, &f);
+    return HostString::Adopt(text);
 }
 
 std::wstring ModulePath(HMODULE module) {

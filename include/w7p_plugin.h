@@ -1,10 +1,11 @@
 /*
  * Hosting BMK_PL_W7P.dll, the W7P playlist plug-in: everything a player needs, from C or
  * C++, without the plug-in's sources. It includes <windows.h> itself. Besides the plug-in's
- * interface it holds small helpers for hosts, written from that interface alone: texts
- * (W7pNewText, W7pJoinTexts, W7pAddRefText, W7pReleaseText), the export table
- * (W7pGetExports), failures caught without __try (W7pCall), and a reader and a writer that
- * apply the playlist rules (W7pReader, W7pWriter). include/w7p.hpp builds on it for C++.
+ * interface it holds small helpers for hosts, written from that interface alone: a ready
+ * memory manager (W7pProcessHeapManager), texts (W7pNewText, W7pJoinTexts, W7pAddRefText,
+ * W7pReleaseText), the export table (W7pGetExports), failures caught without __try
+ * (W7pCall), and a reader and a writer that apply the playlist rules (W7pReader,
+ * W7pWriter). include/w7p.hpp builds on it for C++; docs/hosting.md shows a host of each.
  *
  * Texts. Every text argument and result is a W7pText: the address of the first of its
  * 8-bit characters, NULL for the empty text. In front of the characters stand a 32-bit
@@ -76,27 +77,47 @@
  *             BMK_PL_ExtInfo leave the variable untouched for any other number.
  *
  * Threads. Call the exports from one thread at a time: the plug-in serves one call at a
- * time and takes no lock. A call that overlaps a running one, from another thread, is
- * refused before it touches anything: it raises the failure "EConcurrentCall" (see
- * Failures) and leaves the plug-in's state, the texts and the variable it was given as
- * they were, while the running call goes on undisturbed. BMK_PL_Count and BMK_PL_Time,
- * which only read a number, always answer. Texts handed out may be released on any thread at any time.
+ * time and takes no lock, and each copy of the plug-in (another file of it, loaded beside)
+ * keeps its own turn. Texts handed out may be released on any thread at any time.
+ *
+ * Which calls may fail, and why: every export but BMK_PL_Count and BMK_PL_Time, which only
+ * read a number and always answer, may raise a failure (see Failures), so a host runs each
+ * of them under a failure frame (__try, or W7pCall below; every helper here does):
+ *   - any of them: "EConcurrentCall" when it overlaps a running call from another thread.
+ *     It is refused before it touches anything: the plug-in's state, the texts and the
+ *     variable it was given stay as they were, and the running call goes on undisturbed.
+ *     "Exception" for a fault of the plug-in's own, whose message says what it was.
+ *   - BMK_PL_In: "EConvertError" for a tag line whose duration is no number (see Reading);
+ *     "EOutOfMemory" when memory runs out.
+ *   - BMK_PL_InSave and the five text queries (BMK_PL_DllInfo, BMK_PL_About, BMK_PL_Info,
+ *     BMK_PL_Ext, BMK_PL_ExtInfo): "EOutOfMemory" when memory runs out.
+ * A failed call has released everything it held and restored the plug-in's state, so the
+ * host goes on with its next call.
  *
  * Failures are never returned as codes. They leave the export as a Windows exception,
  * W7P_EXCEPTION_CODE with EXCEPTION_NONCONTINUABLE and three parameters: the address of
- * the zero-terminated class name ("EConvertError", "EOutOfMemory" only when memory ran
- * out, "EConcurrentCall" for a call that overlapped another (see Threads), or "Exception"
- * for a fault of the plug-in's own, whose message says what it was), that of the
+ * the zero-terminated class name, one of the four "EConvertError", "EOutOfMemory",
+ * "EConcurrentCall" and "Exception" (see Threads for which call raises which), that of the
  * zero-terminated message, and the message's length in bytes (a refused duration text may
  * hold a zero byte, which the length keeps; the message always holds the whole text), both
  * texts readable until the next call into the plug-in. It is raised from the export's
- * outermost frame after the call has released
- * every reference it held and restored the plug-in's state, so a host may abandon the
- * frame (__except, or a handler that longjmps out, as W7pCall below does) and loses
- * nothing.
+ * outermost frame after the call has released every reference it held and restored the
+ * plug-in's state, so a host may abandon the frame (__except, or a handler that longjmps
+ * out, as W7pCall below does) and loses nothing.
+ *
+ * Language: C99 or later, or C++ (include/w7p.hpp needs C++17); a 32-bit x86 Windows
+ * target, as the plug-in is one. It compiles without warnings under gcc's -Wall -Wextra
+ * -pedantic (C) and -Wold-style-cast -Wuseless-cast besides (C++).
  */
 #ifndef W7P_PLUGIN_H
 #define W7P_PLUGIN_H
+
+#if !defined(__cplusplus) && !defined(_MSC_VER) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
+#error "w7p_plugin.h needs C99 or later (gcc: -std=c99)."
+#endif
+#if !defined(_M_IX86) && !defined(__i386__)
+#error "w7p_plugin.h is for 32-bit x86 Windows targets only: the plug-in is a 32-bit DLL."
+#endif
 
 #include <windows.h>
 #include <stdint.h>
@@ -115,7 +136,7 @@ typedef struct W7pTextHeader {
 
 /* The longest text: its block, header and zero byte included, has a size that fits a
    signed 32-bit number. Both sides take every length up to it. */
-#define W7P_TEXT_MAX_LENGTH (0x7FFFFFFFu - (uint32_t)sizeof(W7pTextHeader) - 1u)
+#define W7P_TEXT_MAX_LENGTH (0x7FFFFFFFu - sizeof(W7pTextHeader) - 1u)
 
 /* Alloc and Realloc return NULL when they cannot satisfy the request; a failed Realloc
    leaves the block as it was. Free accepts NULL. All three may be called on any thread. */
@@ -155,7 +176,7 @@ typedef void(__stdcall* W7pSetupMessageFn)(const char* caption, const char* text
    it once, before loading the plug-in. Returns the record, or NULL when the address is
    taken. */
 static inline W7pSharedMemory* W7pPublishMemoryManager(const W7pMemoryManager* manager) {
-    void* want = (void*)(uintptr_t)W7P_SHARED_MEMORY_ADDRESS;
+    void* want = (void*)W7P_SHARED_MEMORY_ADDRESS;
     W7pSharedMemory* r = (W7pSharedMemory*)VirtualAlloc(want, W7P_SHARED_MEMORY_SIZE, MEM_RESERVE | MEM_COMMIT,
                                                         PAGE_READWRITE);
     if (r != want) {
@@ -183,7 +204,7 @@ static inline void W7pWithdrawMemoryManager(W7pSharedMemory* record) {
    after FreeLibrary, and its functions keep working after that as well (copy them if you
    keep texts). For a host's own record nothing is counted. */
 static inline W7pSharedMemory* W7pAdoptMemoryManager(void) {
-    W7pSharedMemory* r = (W7pSharedMemory*)(uintptr_t)W7P_SHARED_MEMORY_ADDRESS;
+    W7pSharedMemory* r = (W7pSharedMemory*)W7P_SHARED_MEMORY_ADDRESS;
     MEMORY_BASIC_INFORMATION info;
     if (VirtualQuery(r, &info, sizeof info) != sizeof info || info.State != MEM_COMMIT ||
         (info.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) == 0 || (info.Protect & PAGE_GUARD) != 0)
@@ -199,11 +220,25 @@ static inline void W7pLeaveMemoryManager(W7pSharedMemory* record) {
         VirtualFree(record, 0, MEM_RELEASE);
 }
 
+/* A ready manager on the process heap, for a host that has none of its own: publish it
+   with W7pPublishMemoryManager(W7pProcessHeapManager()) before loading the plug-in. */
+static inline void* __stdcall W7pHeapAlloc(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+static inline void __stdcall W7pHeapFree(void* block) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+static inline void* __stdcall W7pHeapRealloc(void* block, uint32_t size) {
+    return block ? HeapReAlloc(GetProcessHeap(), 0, block, size) : W7pHeapAlloc(size);
+}
+static inline const W7pMemoryManager* W7pProcessHeapManager(void) {
+    static const W7pMemoryManager manager = {W7pHeapAlloc, W7pHeapFree, W7pHeapRealloc};
+    return &manager;
+}
+
 /* A new text of n bytes with a count of 1, or NULL for n == 0, for n above
    W7P_TEXT_MAX_LENGTH or when memory runs out. */
 static inline W7pText W7pNewText(const W7pMemoryManager* m, const char* bytes, uint32_t n) {
     if (n == 0 || n > W7P_TEXT_MAX_LENGTH) return NULL;
-    W7pTextHeader* h = (W7pTextHeader*)m->Alloc((uint32_t)sizeof(W7pTextHeader) + n + 1);
+    W7pTextHeader* h = (W7pTextHeader*)m->Alloc(sizeof(W7pTextHeader) + n + 1);
     if (!h) return NULL;
     h->refCount = 1;
     h->length = (int32_t)n;
@@ -292,8 +327,8 @@ static inline W7pText W7pJoinTexts(const W7pMemoryManager* m, const W7pRange* ra
  * it was, and a text the host released would then be read and released again:
  *
  *     W7pText mask = NULL;
- *     BMK_PL_Ext(&mask, n);             (mask is still NULL when n is not 1)
- *     W7pReleaseText(&heap, mask); mask = NULL;
+ *     BMK_PL_Ext(&mask, n);             (under W7pCall; mask is still NULL when n is not 1)
+ *     W7pReleaseText(W7pProcessHeapManager(), mask); mask = NULL;
  */
 #define W7P_EXPORTS(X)                                                                                       \
     X(1, Time, int32_t, (void))                                                                              \
@@ -339,9 +374,9 @@ static inline const char* W7pGetExports(HMODULE module, W7pExports* exports) {
  * when the plug-in raises W7P_EXCEPTION_CODE, the call is abandoned, *failure gets the
  * class name, the message and its length, and W7pCall returns 1. It returns 0 when fn
  * returned. The two texts stay readable until the next call into the plug-in: copy them
- * if you keep them. Any other exception passes on as if W7pCall were not there. Each
- * call that may fail needs its own W7pCall (BMK_PL_In, BMK_PL_InSave, the five text
- * queries); the thread is left as before, so the next failure is caught again.
+ * if you keep them. Any other exception passes on as if W7pCall were not there. fn may
+ * make several calls: the first that fails ends it. The thread is left as before, so the
+ * next failure is caught again. Which calls need it: see Threads at the top.
  *
  * fn must leave by returning: a C++ exception must not pass through W7pCall (catch it
  * inside fn). g++ and clang (DWARF or SJLJ exceptions) do not see Windows exceptions at
@@ -349,7 +384,7 @@ static inline const char* W7pGetExports(HMODULE module, W7pExports* exports) {
  * A compiler that has __try (MSVC) gets the same function written with it.
  */
 typedef struct W7pFailure {
-    const char* className; /* "EConvertError" or "EOutOfMemory" */
+    const char* className; /* "EConvertError", "EOutOfMemory", "EConcurrentCall" or "Exception" */
     const char* message;   /* may hold zero bytes: use length */
     uint32_t length;
 } W7pFailure;
@@ -359,7 +394,7 @@ static inline int W7pFailureFrom(const EXCEPTION_RECORD* r, W7pFailure* failure)
     failure->className = r->ExceptionInformation[0] ? (const char*)r->ExceptionInformation[0] : "";
     failure->message = r->ExceptionInformation[1] ? (const char*)r->ExceptionInformation[1] : "";
     failure->length = r->NumberParameters >= 3 && r->ExceptionInformation[1] ? (uint32_t)r->ExceptionInformation[2]
-                                                                              : (uint32_t)strlen(failure->message);
+                                                                              : strlen(failure->message);
     return 1;
 }
 
@@ -439,16 +474,20 @@ static __attribute__((noinline, unused)) int W7pCall(void (*fn)(void* context), 
  * "C:\" give NULL twice, which compares equal, so a NULL title is never a tag title.
  * W7pReader does all of this:
  *
+ *     const W7pMemoryManager* heap = W7pProcessHeapManager();
  *     W7pReader reader;
  *     W7pEntry entry;
  *     W7pFailure failure;
- *     W7pReaderStart(&reader, &exports, &heap, ".W7P", 0, 1);
+ *     W7pReaderStart(&reader, &exports, heap, ".W7P", 0, 1, &failure);  (StripExt 0, UseTags 1)
  *     for each line:
  *         switch (W7pReadLine(&reader, line, length, &entry, &failure)) {
- *         case W7P_READ_ENTRY: ... use entry, then W7pReleaseEntry(&heap, &entry);
+ *         case W7P_READ_ENTRY: ... use entry, then W7pReleaseEntry(heap, &entry);
  *         case W7P_READ_FAILED: ... report failure; the next line reads as usual
  *         }
- *     W7pReaderEnd(&reader);
+ *     W7pReaderEnd(&reader, &failure);
+ *
+ * Every helper below makes its export calls under W7pCall, so a call the plug-in refuses
+ * (EConcurrentCall included) comes back as a W7pFailure and never ends the process.
  */
 typedef struct W7pEntry {
     W7pText path;         /* the line; a reference of the entry's own */
@@ -482,19 +521,30 @@ static inline int W7pOutOfMemory(W7pFailure* failure) {
     return W7P_READ_FAILED;
 }
 
+/* BMK_PL_Clear for W7pCall; context is the address of a const W7pExports* variable. */
+static inline void W7pCallClear(void* context) { (*(const W7pExports**)context)->Clear(0); }
+
 /* Starts a playlist: BMK_PL_Clear, with extension (".W7P" for a W7P file) and the two
-   flags kept for every line. The reader keeps the two addresses, so exports and m must
-   outlive it. Returns 0 when memory runs out. */
+   flags kept for every line: stripExt 1 makes a title from a path without its last four
+   bytes, useTags 1 takes titles and durations from tag lines. The reader keeps the two
+   addresses, so exports and m must outlive it. Returns 1, or 0 with *failure when the
+   plug-in refused or memory ran out; the reader then holds nothing. */
 static inline int W7pReaderStart(W7pReader* r, const W7pExports* exports, const W7pMemoryManager* m,
-                                 const char* extension, int stripExt, int useTags) {
+                                 const char* extension, int stripExt, int useTags, W7pFailure* failure) {
     r->exports = exports;
     r->memory = m;
-    r->extension = W7pNewText(m, extension, (uint32_t)strlen(extension));
+    r->extension = W7pNewText(m, extension, strlen(extension));
     r->stripExt = stripExt == 1;
     r->useTags = useTags == 1;
     r->title = NULL;
-    exports->Clear(0);
-    return r->extension != NULL || extension[0] == 0;
+    if (!r->extension && extension[0]) {
+        W7pOutOfMemory(failure);
+        return 0;
+    }
+    if (!W7pCall(W7pCallClear, &r->exports, failure)) return 1;
+    W7pReleaseText(m, r->extension);
+    r->extension = NULL;
+    return 0;
 }
 
 static inline int W7pHoldsTagMarker(const char* text, uint32_t length) {
@@ -506,12 +556,19 @@ static inline int W7pHoldsTagMarker(const char* text, uint32_t length) {
 
 typedef struct W7pReadCall {
     W7pReader* reader;
-    W7pText line;
+    W7pText line, path, title;
+    int32_t duration;
+    int taken; /* BMK_PL_In went through */
 } W7pReadCall;
 
-static inline void W7pCallIn(void* context) {
+static inline void W7pCallRead(void* context) {
     W7pReadCall* c = (W7pReadCall*)context;
-    c->reader->exports->In(0, c->line, c->reader->extension, c->reader->stripExt, c->reader->useTags);
+    const W7pReader* r = c->reader;
+    r->exports->In(0, c->line, r->extension, r->stripExt, r->useTags);
+    c->taken = 1;
+    r->exports->Out_1(&c->path);
+    r->exports->Out_2(&c->title);
+    c->duration = r->exports->Time();
 }
 
 /* Hands the plug-in one line (length bytes, without the line break). W7P_READ_ENTRY: the
@@ -519,43 +576,46 @@ static inline void W7pCallIn(void* context) {
    tag line whose title the plug-in took; any result but W7P_READ_ENTRY for the next line
    leaves it without a path line. W7P_READ_OTHER: the line made no entry. W7P_READ_FAILED:
    the plug-in refused the line (or memory ran out), *failure says why, and the line
-   changed nothing. */
+   changed nothing, so the next line reads as usual. Only when another thread broke the
+   one-call-at-a-time rule ("EConcurrentCall") may the line have been taken without its
+   entry: start the playlist again. */
 static inline int W7pReadLine(W7pReader* r, const char* line, uint32_t length, W7pEntry* entry, W7pFailure* failure) {
     W7pReadCall call;
-    W7pText path = NULL, title = NULL;
+    memset(&call, 0, sizeof call);
     call.reader = r;
     call.line = W7pNewText(r->memory, line, length);
     if (length && !call.line) return W7pOutOfMemory(failure);
-    if (W7pCall(W7pCallIn, &call, failure)) {
+    if (W7pCall(W7pCallRead, &call, failure)) {
         W7pReleaseText(r->memory, call.line);
+        W7pReleaseText(r->memory, call.path);
         return W7P_READ_FAILED;
     }
-    r->exports->Out_1(&path);
-    r->exports->Out_2(&title);
-    const int pathLine = call.line && path == call.line;
-    const int sameTitle = title && title == r->title;
+    const int pathLine = call.line && call.path == call.line;
+    const int sameTitle = call.title && call.title == r->title;
     W7pReleaseText(r->memory, call.line);
     W7pReleaseText(r->memory, r->title);
-    r->title = title;
+    r->title = call.title;
     if (!pathLine) {
-        W7pReleaseText(r->memory, path);
-        return r->useTags && title != NULL && !sameTitle && W7pHoldsTagMarker(line, length) ? W7P_READ_TAG
-                                                                                            : W7P_READ_OTHER;
+        W7pReleaseText(r->memory, call.path);
+        return r->useTags && call.title != NULL && !sameTitle && W7pHoldsTagMarker(line, length) ? W7P_READ_TAG
+                                                                                                 : W7P_READ_OTHER;
     }
-    entry->path = path;
-    entry->title = W7pAddRefText(title);
+    entry->path = call.path;
+    entry->title = W7pAddRefText(call.title);
     entry->tagged = r->useTags && sameTitle;
-    entry->titleLength = W7pTextLength(title) - (entry->tagged ? 1u : 0u);
-    entry->duration = r->exports->Time();
+    entry->titleLength = W7pTextLength(call.title) - (entry->tagged ? 1u : 0u);
+    entry->duration = call.duration;
     return W7P_READ_ENTRY;
 }
 
-/* Ends the playlist: releases what the reader holds and empties the plug-in's results. */
-static inline void W7pReaderEnd(W7pReader* r) {
+/* Ends the playlist: releases what the reader holds and empties the plug-in's results
+   (BMK_PL_Clear). Returns 1, or 0 with *failure when the plug-in refused; the reader is
+   ended either way, and the next W7pReaderStart empties the results. */
+static inline int W7pReaderEnd(W7pReader* r, W7pFailure* failure) {
     W7pReleaseText(r->memory, r->title);
     W7pReleaseText(r->memory, r->extension);
     r->title = r->extension = NULL;
-    r->exports->Clear(0);
+    return !W7pCall(W7pCallClear, &r->exports, failure);
 }
 
 /*
@@ -618,30 +678,38 @@ typedef struct W7pWriter {
 enum { W7P_SAVE_FAILED = -1, W7P_SAVE_REFUSED = 0, W7P_SAVE_DONE = 1 };
 
 /* Starts a playlist: BMK_PL_Clear, with extension (".W7P") kept for every entry. Like the
-   reader, the writer keeps the addresses of exports and m. Returns 0 when memory runs
-   out. */
+   reader, the writer keeps the addresses of exports and m. Returns 1, or 0 with *failure
+   when the plug-in refused or memory ran out; the writer then holds nothing. */
 static inline int W7pWriterStart(W7pWriter* w, const W7pExports* exports, const W7pMemoryManager* m,
-                                 const char* extension) {
+                                 const char* extension, W7pFailure* failure) {
     w->exports = exports;
     w->memory = m;
-    w->extension = W7pNewText(m, extension, (uint32_t)strlen(extension));
-    exports->Clear(0);
-    return w->extension != NULL || extension[0] == 0;
+    w->extension = W7pNewText(m, extension, strlen(extension));
+    if (!w->extension && extension[0]) {
+        W7pOutOfMemory(failure);
+        return 0;
+    }
+    if (!W7pCall(W7pCallClear, &w->exports, failure)) return 1;
+    W7pReleaseText(m, w->extension);
+    w->extension = NULL;
+    return 0;
 }
 
 typedef struct W7pSaveCall {
     W7pWriter* writer;
     W7pText pathText, title;
+    int32_t duration;
 } W7pSaveCall;
 
-static inline void W7pCallInSave(void* context) {
+static inline void W7pCallSave(void* context) {
     W7pSaveCall* c = (W7pSaveCall*)context;
+    c->writer->exports->PlayLitsInfo(0, c->duration, 0, 0, NULL);
     c->writer->exports->InSave(0, c->pathText, c->title, c->writer->extension);
 }
 
 /* Saves one entry: W7P_SAVE_DONE; W7P_SAVE_REFUSED when W7P cannot hold it (*problem
    says why, nothing is saved); W7P_SAVE_FAILED when the plug-in failed or memory ran out
-   (*failure says why). */
+   (*failure says why, nothing is saved). */
 static inline int W7pWriteEntry(W7pWriter* w, const char* path, uint32_t pathLength, const char* title,
                                 uint32_t titleLength, int tagged, int32_t duration, const char** problem,
                                 W7pFailure* failure) {
@@ -658,6 +726,7 @@ static inline int W7pWriteEntry(W7pWriter* w, const char* path, uint32_t pathLen
     tagTitle[1].bytes = " ";
     tagTitle[1].length = 1;
     call.writer = w;
+    call.duration = duration;
     call.pathText = W7pJoinTexts(w->memory, pathText, 2);
     call.title = tagged ? W7pJoinTexts(w->memory, tagTitle, 2) : NULL;
     if (!call.pathText || (tagged && !call.title)) {
@@ -665,22 +734,41 @@ static inline int W7pWriteEntry(W7pWriter* w, const char* path, uint32_t pathLen
         W7pReleaseText(w->memory, call.title);
         return W7pOutOfMemory(failure);
     }
-    w->exports->PlayLitsInfo(0, duration, 0, 0, NULL);
-    failed = W7pCall(W7pCallInSave, &call, failure);
+    failed = W7pCall(W7pCallSave, &call, failure);
     W7pReleaseText(w->memory, call.pathText);
     W7pReleaseText(w->memory, call.title);
     return failed ? W7P_SAVE_FAILED : W7P_SAVE_DONE;
 }
 
-/* Ends the playlist: the whole text (the caller's reference; NULL for no entries), after
-   which the plug-in's text is emptied. */
-static inline W7pText W7pWriterFinish(W7pWriter* w) {
-    W7pText text = NULL;
-    w->exports->OutSave(&text);
-    w->exports->Clear(0);
+typedef struct W7pFinishCall {
+    const W7pExports* exports;
+    W7pText text;
+} W7pFinishCall;
+
+static inline void W7pCallFinish(void* context) {
+    W7pFinishCall* c = (W7pFinishCall*)context;
+    c->exports->OutSave(&c->text);
+    c->exports->Clear(0);
+}
+
+/* Ends the playlist: *text gets the whole text (the caller's reference; NULL for no
+   entries), after which the plug-in's text is emptied. Returns 1, or 0 with *failure and
+   *text NULL when the plug-in refused; the writer is ended either way, and the next
+   W7pWriterStart empties the plug-in's text. */
+static inline int W7pWriterFinish(W7pWriter* w, W7pText* text, W7pFailure* failure) {
+    W7pFinishCall call;
+    int failed;
+    call.exports = w->exports;
+    call.text = NULL;
     W7pReleaseText(w->memory, w->extension);
     w->extension = NULL;
-    return text;
+    failed = W7pCall(W7pCallFinish, &call, failure);
+    if (failed) {
+        W7pReleaseText(w->memory, call.text);
+        call.text = NULL;
+    }
+    *text = call.text;
+    return !failed;
 }
 
 #ifdef __cplusplus

@@ -228,6 +228,12 @@ bool IsExistingFile(const std::string& name) {
     return stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+std::string MakeFolder(const std::string& name) {
+    struct stat status;
+    if (stat(name.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? std::string() : "it is no folder";
+    return mkdir(name.c_str(), 0777) == 0 ? std::string() : ErrorText(errno);
+}
+
 std::string OutOfMemoryMessage() {
     std::string message = "out of memory";
     if (!lastRead.empty()) message += " with " + lastRead + " (" + WithCommas(lastReadSize) + " bytes) read";

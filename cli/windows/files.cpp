@@ -471,6 +471,13 @@ bool IsExistingFile(const std::string& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string MakeFolder(const std::string& name) {
+    const std::wstring path = SystemPath(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::string() : "it is no folder";
+    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : host::SystemErrorText(GetLastError(), Utf16(name));
+}
+
 std::string OutOfMemoryMessage() {
     std::string message = "out of memory";
     if (!lastRead.empty()) message += " with " + lastRead + " (" + WithCommas(lastReadSize) + " bytes) read";

@@ -2,7 +2,7 @@
 """w7p under Wine, run through the ./w7p launcher exactly as a user runs it.
 
   run_cli_tests.py [GROUP ...]     GROUP: List, Convert, Codepages, Dialects, Paths, Pipes,
-                                   Errors, About (default: all)
+                                   Errors, About, Libraries (default: all)
 
 W7P_EXE may name the w7p.exe to run, W7P_SETUP_FAILURE_PLUGIN the stand-in plug-in whose
 shared-heap set-up fails, W7P_TEST_TMP the folder for the tests' files; LC_ALL chooses the
@@ -48,11 +48,12 @@ _formats = []
 
 
 def formats():
-    """(name, extension) of each format, as w7p --formats lists them."""
+    """(name, extension) of each format that w7p writes, as w7p --formats lists them."""
     if not _formats:
         status, out, err = run("--formats")
         assert status == 0, err
-        _formats.extend((line.split()[0], line.split()[1][1:]) for line in out.decode().splitlines())
+        _formats.extend((line.split()[0], line.split()[1][1:]) for line in out.decode().splitlines()
+                        if not line.endswith("(read only)"))
     return _formats
 
 
@@ -229,8 +230,8 @@ class List(W7pTest):
 
 class Convert(W7pTest):
     def test_each_format_and_back_gives_the_same_entries(self):
-        # Every format but W7P itself and the plain list, which holds no titles.
-        for ext in [ext for name, ext in formats() if name not in ("w7p", "txt")]:
+        # Every format but W7P itself and the plain list and WPL, which hold no titles.
+        for ext in [ext for name, ext in formats() if name not in ("w7p", "txt", "wpl")]:
             there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
             self.ok("convert", SAMPLE, there)
             self.ok("convert", there, back)
@@ -662,11 +663,11 @@ class Pipes(W7pTest):
     def test_what_names_no_format_is_a_usage_error(self):
         cases = [
             (["list", "-"], "w7p: standard input has no extension to tell its format; name it with --from "
-                            "(w7p, m3u, m3u8, pls, xspf or txt)"),
+                            "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
             (["convert", SAMPLE, "-"], "w7p: standard output has no extension to tell its format; name it with --to "
-                                       "(w7p, m3u, m3u8, pls, xspf or txt)"),
-            (["convert", "--to", "wpl", SAMPLE, "-"], "w7p: --to wpl: not a format that w7p knows "
-                                                      "(w7p, m3u, m3u8, pls, xspf or txt)"),
+                                       "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+            (["convert", "--to", "wma", SAMPLE, "-"], "w7p: --to wma: not a format that w7p knows "
+                                                      "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
             (["convert", "--lf", SAMPLE, self.dir / "out.w7p"],
              "w7p: --lf: W7P text ends every line in CR LF, as the plug-in writes it"),
         ]
@@ -704,14 +705,14 @@ class Errors(W7pTest):
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
-            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)'),
+            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)'),
             (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
              f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
-            (["convert", SAMPLE, self.dir / "out.asx"],
-             f"w7p: {self.dir / 'out.asx'}: not a playlist extension that w7p knows "
-             "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
-            (["list", self.dir / "in.wpl"], f"w7p: {self.dir / 'in.wpl'}: not a playlist extension that w7p knows "
-                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .txt or .lst)"),
+            (["convert", SAMPLE, self.dir / "out.wma"],
+             f"w7p: {self.dir / 'out.wma'}: not a playlist extension that w7p knows "
+             "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
+            (["list", self.dir / "in.wma"], f"w7p: {self.dir / 'in.wma'}: not a playlist extension that w7p knows "
+                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
             (["--plugin", self.dir / "none.dll", "list", SAMPLE],
              f"w7p: cannot load the plug-in {self.dir / 'none.dll'}: Module not found"),
             (["list", "--codepage", "50220", SAMPLE],
@@ -817,7 +818,175 @@ Version resource:
 """)
 
 
+FIXTURES = ROOT / "tests" / "fixtures"
+
+
+class Libraries(W7pTest):
+    """The playlists of Windows players (WPL, ASX, B4S) and the iTunes or Music library."""
+
+    def fixture(self, name):
+        return self.file(name, (FIXTURES / name).read_bytes())
+
+    def listed(self, path, *options):
+        """(status, [(path, title or None, duration)], stderr lines) of list --json."""
+        status, out, err = run("list", "--json", *options, path)
+        entries = [json.loads(line) for line in out.decode().splitlines()]
+        return status, [(e["path"], e["title"] if e["tagged"] else None, e["duration"]) for e in entries], \
+            err.decode().splitlines()
+
+    def test_players_playlists_are_read_as_their_players_wrote_them(self):
+        cases = [
+            ("media_player.wpl", 0, [("\\\\nas\\music\\Simon & Garfunkel\\01 Mrs. Robinson.mp3", None, None),
+                                     ("..\\Music\\Café\\02 Noir.wma", None, None),
+                                     ("C:\\Users\\me\\Music\\x.mp3", "Simon & Garfunkel - Mrs. Robinson", 244)]),
+            ("no_wpl_line.wpl", 0, [("Music\\Kitchen\\01 Toast.mp3", None, None),
+                                    ("D:\\Rock & Roll\\AC-DC\\T.N.T..flac", None, None)]),
+            ("zune.zpl", 0, [("C:\\Users\\me\\Music\\Zune\\Daft Punk\\Discovery\\01 One More Time.mp3",
+                              "Daft Punk - One More Time", 320), ("..\\Podcasts\\ep 12.mp3", "Episode 12", 62)]),
+            # Windows-1252 bytes in a text without a declaration: the user's code page.
+            ("radio_station.asx", 1, [("http://stream.example.fm:8000/live?type=wma&bitrate=128",
+                                       "Radio Example - Morning Show & News", 3724), ("C:\\Music\\Café.mp3", None, None)]),
+            ("fallbacks.asx", 1, [("http://jazz.example.org/high.wma", "Example Radio - Jazz & Blues", None),
+                                  ("\\\\nas\\jingles\\station id.wma", None, 7)]),
+            ("reference.asx", 0, [("http://wm.example.net/live?MSWMExt=.asf", None, None)]),
+            ("winamp.b4s", 0, [("C:\\Program Files\\Winamp\\demo.mp3", "DJ Mike Llama - Llama Whippin' Intro", 5),
+                               ("/home/me/Music/Björk/Jóga.ogg", "Björk - Jóga", 305),
+                               ("http://radio.example.org:8000/stream", None, None)]),
+        ]
+        for name, status, expected in cases:
+            got_status, got, _ = self.listed(self.fixture(name))
+            self.assertEqual((got_status, got), (status, expected), name)
+
+    def test_an_entryref_is_warned_about_once(self):
+        src = self.fixture("fallbacks.asx")
+        self.assertEqual(self.listed(src)[2], [f"{src}:10: 2 <entryref>s (playlists within the playlist) are not followed"])
+
+    def test_w7p_to_wpl_and_asx_and_back_through_the_plugin(self):
+        for ext, status, titles in [("wpl", 1, False), ("asx", 0, True)]:
+            there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
+            got, _, err = run("convert", SAMPLE, there)
+            self.assertEqual(got, status, err)
+            self.ok("convert", there, back)
+            expected = [e if titles else dict(e, title=e["path"].rsplit("\\", 1)[1], duration=None, tagged=False)
+                        for e in SAMPLE_ENTRIES]
+            self.assertEqual(self.entries(back), expected, ext)
+
+    def test_wpl_is_written_as_windows_media_player_writes_it(self):
+        src = self.file("paths.m3u8", "#EXTM3U\r\n#EXTINF:61,Simon & Garfunkel - Mrs. Robinson\r\n"
+                                      "\\\\nas\\music\\Simon & Garfunkel\\01 Mrs. Robinson.mp3\r\n"
+                                      "..\\Café 100%\\a.mp3\r\n".encode())
+        out = self.dir / "out.wpl"
+        status, _, err = run("convert", src, out)
+        self.assertEqual((status, err.decode().splitlines()),
+                         (1, [f"{src}: the titles of 1 entry have no place in WPL; left out",
+                              f"{src}: the durations of 1 entry have no place in WPL; left out"]))
+        self.assertEqual(out.read_bytes(), (
+            '<?wpl version="1.0"?>\r\n<smil>\r\n    <head>\r\n        <meta name="Generator" content="w7p"/>\r\n'
+            '        <meta name="ItemCount" content="[2]"/>\r\n        <author/>\r\n        <title/>\r\n    </head>\r\n'
+            '    <body>\r\n        <seq>\r\n'
+            '            <media src="\\\\nas\\music\\Simon &amp; Garfunkel\\01 Mrs. Robinson.mp3"/>\r\n'
+            '            <media src="..\\Café 100%\\a.mp3"/>\r\n'
+            '        </seq>\r\n    </body>\r\n</smil>\r\n').encode())
+
+    def test_wpl_to_wpl_and_asx_to_asx_keep_what_only_they_hold(self):
+        for name, ext in [("media_player.wpl", "wpl"), ("fallbacks.asx", "asx")]:
+            src, out = self.fixture(name), self.dir / f"again.{ext}"
+            run("convert", src, out)
+            self.assertEqual(self.listed(out)[:2], (0, self.listed(src)[1]), name)
+        self.assertIn(b' tid="{8F3C2E6A-1B2D-4C5E-9F00-112233445566}" cid="{C0FFEE00-0000-4000-8000-000000000001}"/>',
+                      (self.dir / "again.wpl").read_bytes())
+        self.assertIn(b'<ref href="http://jazz.example.org/high.wma"/>\r\n    <ref href="http://jazz.example.org/low.wma"/>',
+                      (self.dir / "again.asx").read_bytes())
+        src = self.fixture("fallbacks.asx")
+        status, _, err = run("convert", src, self.dir / "out.m3u8")
+        self.assertEqual(status, 1)
+        self.assertIn(f"{src}: the fallback references (the further <ref>s) of 1 entry have no place in M3U8; left out",
+                      err.decode().splitlines())
+
+    def test_formats_that_are_only_read_are_not_written(self):
+        for ext, shown in [("b4s", "B4S"), ("zpl", "ZPL"), ("xml", "an iTunes library")]:
+            status, out, err = run("convert", SAMPLE, self.dir / f"out.{ext}")
+            self.assertEqual((status, err.decode()), (2, f"w7p: w7p reads {shown} but does not write it\n"), ext)
+        self.assertFilesAre([])
+
+    def test_a_library_lists_its_playlists(self):
+        src = self.fixture("Library.xml")
+        self.assertEqual(self.ok("list", src).decode(),
+                         "#  Entries  Kind      Name\n"
+                         "1        4  library   Library\n"
+                         "2        2  built in  Music\n"
+                         "3        2  folder    Road Trips\n"
+                         "4        2            Summer: 2019/2020\n"
+                         "5        2  smart     Recently Played\n"
+                         "6        0            Summer: 2019/2020\n")
+        self.assertEqual([json.loads(line) for line in self.ok("list", "--json", src).decode().splitlines()][3:5],
+                         [{"number": 4, "name": "Summer: 2019/2020", "entries": 2, "kind": "playlist"},
+                          {"number": 5, "name": "Recently Played", "entries": 2, "kind": "smart"}])
+
+    def test_a_library_playlist_by_name_or_number(self):
+        src = self.fixture("Library.xml")
+        hey_jude = ("C:\\Users\\me\\Music\\iTunes\\iTunes Media\\Music\\The Beatles\\1\\Hey Jude.mp3",
+                    "The Beatles - Hey Jude", 431)
+        joga = ("/Users/me/Music/Björk/Homogenic/01 Jóga.m4a", "Björk - Jóga", 305)
+        no_location = f'{src}:93: track 204 ("Cloud Song") has no Location (a stream, or a track in the cloud); left out'
+        cases = [
+            (["--playlist", "recently played"], 0, [joga, ("http://stream.radioparadise.com/mp3-192", "Radio Paradise", None)], []),
+            (["--playlist", "4"], 1, [hey_jude], [no_location]),
+            (["--playlist", "2"], 0, [hey_jude, joga], []),
+        ]
+        for options, status, entries, warnings in cases:
+            self.assertEqual(self.listed(src, *options), (status, entries, warnings), options)
+        out = self.dir / "music.m3u8"
+        self.ok("convert", "--playlist", "Music", src, out)
+        self.assertEqual(out.read_bytes().decode(), "#EXTM3U\r\n#EXTINF:431,The Beatles - Hey Jude\r\n"
+                                                    f"{hey_jude[0]}\r\n#EXTINF:305,Björk - Jóga\r\n{joga[0]}\r\n")
+
+    def test_a_library_playlist_that_cannot_be_told(self):
+        src = self.fixture("Library.xml")
+        cases = [
+            (["list", "--playlist", "Summer: 2019/2020", src],
+             '--playlist Summer: 2019/2020: 2 playlists are named "Summer: 2019/2020" (numbers 4 and 6); '
+             "choose one by its number"),
+            (["list", "--playlist", "9", src],
+             "--playlist 9: the library has no playlist of that name or number (1 to 6); w7p list shows them"),
+            (["convert", src, self.dir / "x.m3u"],
+             f"{src} is an iTunes or Music library of 6 playlists: choose one with --playlist NAME or NUMBER "
+             f"('w7p list {src}' shows them), or write them all into a folder with --playlist all"),
+            (["convert", "--playlist", "all", src, self.dir / "lists"],
+             f"--playlist all writes a file for each playlist into the folder {self.dir / 'lists'}: name their format "
+             "with --to (w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+            (["list", "--playlist", "1", SAMPLE],
+             f"--playlist 1: {SAMPLE} is no iTunes or Music library, the one kind of file that holds playlists to "
+             "choose from"),
+        ]
+        for args, message in cases:
+            status, out, err = run(*args)
+            self.assertEqual((status, out, err.decode()), (2, b"", f"w7p: {message}\n"), args)
+        self.assertFilesAre(["Library.xml"])
+
+    def test_every_playlist_of_a_library_into_a_folder(self):
+        src = self.fixture("Library.xml")
+        folder = self.dir / "lists"
+        status, _, err = run("convert", "--playlist", "all", src, folder, "--to", "m3u8")
+        self.assertEqual((status, err.decode().splitlines()),
+                         (1, [f'{src} (playlist 4):93: track 204 ("Cloud Song") has no Location (a stream, or a '
+                              "track in the cloud); left out"]))
+        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                         ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8", "Summer_ 2019_2020.m3u8"])
+        self.assertEqual((folder / "Summer_ 2019_2020 (2).m3u8").read_bytes(), b"#EXTM3U\r\n")
+        self.assertEqual(self.tagged(folder / "Summer_ 2019_2020.m3u8"),
+                         [("C:\\Users\\me\\Music\\iTunes\\iTunes Media\\Music\\The Beatles\\1\\Hey Jude.mp3",
+                           "The Beatles - Hey Jude", 431)])
+        # Into W7P through the plug-in, in the folder that is there now.
+        status, _, _ = run("convert", "--playlist", "all", src, folder, "--to", "w7p")
+        self.assertEqual(status, 1)
+        self.assertEqual(self.entries(folder / "Summer_ 2019_2020.w7p"),
+                         [{"number": 1, "path": "C:\\Users\\me\\Music\\iTunes\\iTunes Media\\Music\\The Beatles\\1\\Hey Jude.mp3",
+                           "title": "The Beatles - Hey Jude", "duration": 431, "tagged": True}])
+
+
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Dialects", "Paths", "Pipes", "Errors", "About"]
+    groups = sys.argv[1:] or ["List", "Convert", "Codepages", "Dialects", "Paths", "Pipes", "Errors", "About",
+                              "Libraries"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

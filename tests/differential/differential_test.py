@@ -3,7 +3,7 @@
 the same commands, byte for byte the same results (the info line's date aside).
 
   differential_test.py collect FOLDER     the inputs into FOLDER: every playlist that the
-                                          w7p tests write, the reader fuzzers' corpus, and a
+                                          w7p tests write or read, the reader fuzzers' corpora, and a
                                           generated playlist of 100,000 varied entries
   differential_test.py compare FOLDER     each input through both, in the locale of LC_ALL
 
@@ -27,6 +27,9 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
+# The kept inputs of the XML readers' fuzzers, read as files of these extensions.
+XML_CORPORA = [("xspf_read", "xspf"), ("wpl_read", "wpl"), ("asx_read", "asx"), ("b4s_read", "b4s"),
+               ("itunes_read", "xml")]
 # Fixtures larger than this only take time: the generated playlist stands for size.
 LARGEST_FIXTURE = 1 << 20
 
@@ -143,6 +146,11 @@ def collect(folder):
         for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
             inputs[f"corpus-{corpus}-{path.name}.w7p"] = convert(path.read_bytes())
             inputs[f"corpus-{corpus}-{path.name}-raw.w7p"] = path.read_bytes()
+    for path in sorted((ROOT / "tests" / "fixtures").iterdir()):
+        inputs[f"fixture-{path.name}"] = path.read_bytes()
+    for corpus, ext in XML_CORPORA:
+        for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
+            inputs[f"corpus-{corpus}-{path.name}.{ext}"] = path.read_bytes()
     inputs["generated-100k.w7p"] = generated_playlist()
     for name, data in inputs.items():
         (folder / name).write_bytes(data)
@@ -187,9 +195,9 @@ def difference(what, native, windows):
 
 
 def output_extensions(native_program):
-    """The extension of each format, W7P's first, as w7p --formats lists them."""
+    """The extension of each format that w7p writes, W7P's first, as w7p --formats lists them."""
     out = subprocess.run([str(native_program), "--formats"], capture_output=True, check=True).stdout.decode()
-    extensions = [line.split()[1][1:] for line in out.splitlines()]
+    extensions = [line.split()[1][1:] for line in out.splitlines() if not line.endswith("(read only)")]
     return sorted(extensions, key=lambda ext: ext != "w7p")
 
 

@@ -15,27 +15,6 @@
 
 namespace w7p {
 
-// Readable failures: bytes outside printable ASCII are shown escaped.
-void PrintTo(const Entry& e, std::ostream* os) {
-    auto quoted = [os](std::string_view s) {
-        *os << '"';
-        for (unsigned char c : s) {
-            if (c >= 32 && c < 127 && c != '"') {
-                *os << c;
-            } else {
-                const char* hex = "0123456789ABCDEF";
-                *os << "\\x" << hex[c >> 4] << hex[c & 15];
-            }
-        }
-        *os << '"';
-    };
-    *os << "{";
-    quoted(e.path);
-    *os << ", ";
-    quoted(e.title);
-    *os << ", " << e.duration << (e.tagged ? ", tagged}" : ", untagged}");
-}
-
 namespace {
 
 // The entry with what M3U keeps beside it.
@@ -378,6 +357,7 @@ TEST(Writers, InPiecesWriteTheirWholeText) {
     entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
     Rows rows;
     for (const FormatInfo& format : Formats()) {
+        if (!format.write) continue;  // read only
         const WriteResult whole = rows.Write(format, entries, {"\r\n", "x-tvg-url=\"a\""});
         std::vector<std::string> pieces;
         const WriteResult inPieces = rows.Write(
@@ -460,6 +440,7 @@ TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
             e.duration = durations[random() % std::size(durations)];
         }
         for (const FormatInfo& format : Formats()) {
+            if (!format.write) continue;  // read only
             const std::string_view lineBreak = format.fixedLineBreak.empty() ? kLineBreaks[random() % 3] : "\r\n";
             const WriteResult once = rows.Write(format, entries, {lineBreak});
             const Playlist read = rows.Read(format, once.text);
@@ -485,6 +466,7 @@ TEST(Readers, SurviveAnyTextAndGiveEntriesThatWriteCleanly) {
         for (const FormatInfo& format : Formats()) {
             Playlist first = rows.Read(format, text);
             EXPECT_LE(first.warnings.size(), kMaxWarnings + 1);
+            if (!format.write) continue;  // read only
             WriteResult written = rows.Write(format, first.entries, {"\r\n", first.listAttributes});
             EXPECT_TRUE(written.warnings.empty()) << format.name << " " << testing::PrintToString(text);
             EXPECT_EQ(rows.Read(format, written.text).entries, first.entries)

@@ -126,24 +126,51 @@ TEST_F(CppHost, LoadsAndUnloadsAgainAndAgainWithNothingLeft) {
     }
 }
 
-TEST(CppHostLoad, AFileThatDoesNotLoadIsRefusedWithTheSystemsReason) {
-    try {
-        w7p::Plugin plugin(host::ProgramFolder() + L"no_such_plugin.dll");
-        ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-        const std::string what = e.what();
-        EXPECT_TRUE(what.starts_with("cannot load the plug-in: ")) << what;
-        EXPECT_EQ(what.find("system error"), std::string::npos) << what;
+// A file that does not load or is not the plug-in: a w7p::Failure that names the file, with
+// the system's reason or the first export the file lacks.
+TEST(CppHostLoad, AFileThatIsNotThePluginIsAFailureThatNamesIt) {
+    const struct {
+        std::wstring file;
+        std::string starts, ends;
+    } cases[] = {
+        {L"no_such_plugin.dll", "cannot load ", "no_such_plugin.dll: Module not found"},
+        {L"partial_plugin.dll", "", "partial_plugin.dll is not the W7P plug-in: it lacks the export BMK_PL_Out_1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            w7p::Plugin plugin(host::ProgramFolder() + c.file);
+            ADD_FAILURE() << "loaded";
+        } catch (const w7p::Failure& f) {
+            const std::string what = f.what();
+            EXPECT_TRUE(what.starts_with(c.starts) && what.ends_with(c.ends)) << what;
+            EXPECT_EQ(f.className, "");
+            EXPECT_EQ(f.message, what);
+        }
     }
 }
 
-TEST(CppHostLoad, ADllThatLacksAnExportIsRefusedByName) {
-    try {
-        w7p::Plugin plugin(host::ProgramFolder() + L"partial_plugin.dll");
-        ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "the plug-in lacks the export BMK_PL_Out_1");
+// The path as UTF-8 or wide: a copy of the plug-in whose name holds letters beyond ASCII.
+TEST(CppHostLoad, LoadsByAUtf8OrAWidePath) {
+    const std::wstring copy = host::ProgramFolder() + L"BMK_PL_\u0416\u00e9\u65e5.dll";
+    ASSERT_TRUE(CopyFileW(PluginPath().c_str(), copy.c_str(), FALSE));
+    PublishCheckingManager();
+    {
+        char utf8[MAX_PATH * 3];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, copy.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        const w7p::Plugin byUtf8(std::string_view(utf8, n - 1));
+        EXPECT_EQ(byUtf8.DllInfo().view(), "Brightmarrow PlayList {Wolf 7 Park ver. 1.0}");
+        const w7p::Plugin byWide(copy);
+        EXPECT_EQ(byWide.Count(), 1);
+        try {
+            w7p::Plugin missing(std::string(utf8, n - 5) + "_gone.dll");
+            ADD_FAILURE() << "loaded";
+        } catch (const w7p::Failure& f) {
+            EXPECT_NE(std::string(f.what()).find("BMK_PL_\xD0\x96\xC3\xA9\xE6\x97\xA5_gone.dll: "), std::string::npos)
+                << f.what() << ": the name in UTF-8";
+        }
     }
+    DeleteFileW(copy.c_str());
 }
 
 // Run in a process of its own, with nothing published before the plug-in loads.

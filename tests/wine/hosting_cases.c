@@ -89,7 +89,7 @@ static int ReadLines(Host* h, const char* const* lines, const Expected* want, in
     W7pFailure f;
     int n = 0, ok = 1;
     *failed = 0;
-    if (!W7pReaderStart(&r, &h->x, h->memory, ".W7P", 0, 1)) return Fail("out of memory");
+    if (!W7pReaderStart(&r, &h->x, h->memory, ".W7P", 0, 1, &f)) return Fail(f.className);
     for (; *lines; ++lines) {
         const int result = W7pReadLine(&r, *lines, (uint32_t)strlen(*lines), &e, &f);
         if (result == W7P_READ_FAILED) {
@@ -112,7 +112,7 @@ static int ReadLines(Host* h, const char* const* lines, const Expected* want, in
         ++n;
         W7pReleaseEntry(h->memory, &e);
     }
-    W7pReaderEnd(&r);
+    if (!W7pReaderEnd(&r, &f)) ok = Fail(f.className);
     if (ok && n != wantCount) snprintf(g_why, sizeof g_why, "%d entries, not %d", n, wantCount), ok = 0;
     return ok;
 }
@@ -208,7 +208,7 @@ static int Saving(void) {
     int ok = 1;
     if (!Load(&h, 1)) return 0;
     for (int round = 0; round < 2 && ok; ++round) {
-        if (!W7pWriterStart(&w, &h.x, h.memory, ".w7p")) return Fail("out of memory");
+        if (!W7pWriterStart(&w, &h.x, h.memory, ".w7p", &f)) return Fail(f.className);
         for (i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
             const char* problem = NULL;
             const int r = W7pWriteEntry(&w, entries[i].path, (uint32_t)strlen(entries[i].path), entries[i].title,
@@ -220,7 +220,7 @@ static int Saving(void) {
                 ok = 0;
             }
         }
-        text = W7pWriterFinish(&w);
+        if (!W7pWriterFinish(&w, &text, &f)) ok = Fail(f.className);
         /* The header and info lines come with the first save after loading only. */
         const char* entriesAt = text ? strstr(text, "@TAG:") : NULL;
         const int headed = text && strncmp(text, "@Brightmarrow PlayList\r\n@PlayList Info: ", 40) == 0;

@@ -1,0 +1,292 @@
+#include "formats/asx.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/format_text.h"
+#include "formats/line_cursor.h"
+#include "formats/tolerant_xml.h"
+#include "formats/xml_events.h"
+#include "formats/xml_text.h"
+
+namespace w7p {
+namespace {
+
+// "[[hh:]mm:]ss[.ff]" as whole seconds, a fraction of a half and more rounded up.
+std::optional<std::int32_t> AsxSeconds(std::string_view t) {
+    std::int64_t seconds = 0;
+    int fields = 0;
+    for (;;) {
+        std::int64_t value = 0;
+        const char* end = t.data() + t.size();
+        const auto [next, error] = std::from_chars(t.data(), end, value);
+        if (error != std::errc() || next == t.data() || value < 0 || value > INT32_MAX || ++fields > 3) {
+            return std::nullopt;
+        }
+        seconds = seconds * 60 + value;
+        if (seconds > INT32_MAX) return std::nullopt;
+        t.remove_prefix(static_cast<std::size_t>(next - t.data()));
+        if (t.empty()) return static_cast<std::int32_t>(seconds);
+        if (t.front() == '.') {
+            if (t.size() < 2 || !std::all_of(t.begin() + 1, t.end(), IsDigit)) return std::nullopt;
+            if (t[1] >= '5') ++seconds;
+            if (seconds > INT32_MAX) return std::nullopt;
+            return static_cast<std::int32_t>(seconds);
+        }
+        if (t.front() != ':') return std::nullopt;
+        t.remove_prefix(1);
+    }
+}
+
+std::string AsxDuration(std::int32_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.00", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+enum class Node { Other, Asx, Repeat, Entry, Title, Author };
+
+class AsxReader {
+public:
+    explicit AsxReader(bool bytesKept) : bytesKept_(bytesKept) {}
+
+    void On(const XmlEvent& event) {
+        switch (event.kind) {
+        case XmlEvent::Kind::Start: Start(event); break;
+        case XmlEvent::Kind::End: End(); break;
+        case XmlEvent::Kind::Text:
+            if (!open_.empty() && (open_.back() == Node::Title || open_.back() == Node::Author)) text_.append(event.text);
+            break;
+        }
+    }
+
+    Playlist Finish() {
+        if (rootName_ != "asx") {
+            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an ASX <asx>; nothing read");
+            entries_.clear();
+        } else if (entryrefs_) {
+            report_.AtLine(entryrefLine_, entryrefs_ == 1
+                                              ? std::string("1 <entryref> (a playlist within the playlist) is not followed")
+                                              : std::to_string(entryrefs_) +
+                                                    " <entryref>s (playlists within the playlist) are not followed");
+        }
+        Playlist result(std::move(entries_), report_.Take());
+        result.texts = std::move(texts_);
+        return result;
+    }
+
+private:
+    void Start(const XmlEvent& event) {
+        Node node = Node::Other;
+        // An element left open, as <ref href="x"> often is, holds what follows it: what
+        // counts is the nearest element that the reader knows.
+        const auto known = std::find_if(open_.rbegin(), open_.rend(), [](Node n) { return n != Node::Other; });
+        const Node parent = known == open_.rend() ? Node::Other : *known;
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            rootLine_ = event.line;
+            rootName_.assign(event.name);
+            if (event.name == "asx") node = Node::Asx;
+        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "entry") {
+            node = Node::Entry;
+            entry_ = Item{};
+            entry_.line = event.line;
+        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "repeat") {
+            node = Node::Repeat;
+        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "entryref") {
+            if (entryrefs_++ == 0) entryrefLine_ = event.line;
+        } else if (parent == Node::Entry && event.name == "title") {
+            node = Node::Title;
+        } else if (parent == Node::Entry && event.name == "author") {
+            node = Node::Author;
+        } else if (parent == Node::Entry && event.name == "ref") {
+            const std::string_view href = TrimXmlSpace(AttributeOf(event, "href").value_or(""));
+            if (!href.empty()) entry_.refs.emplace_back(Kept(href));
+        } else if (parent == Node::Entry && event.name == "duration" && !entry_.duration) {
+            const std::string_view value = TrimXmlSpace(AttributeOf(event, "value").value_or(""));
+            entry_.duration = AsxSeconds(value).value_or(-2);
+            if (*entry_.duration == -2) {
+                report_.AtLine(event.line, "the <duration> is not [[hh:]mm:]ss[.ff] within 32 bits of seconds; "
+                                           "the entry has no duration");
+            }
+        }
+        open_.push_back(node);
+        if (node == Node::Title || node == Node::Author) text_.clear();
+    }
+
+    void End() {
+        const Node node = open_.back();
+        open_.pop_back();
+        if (node == Node::Title && !entry_.title) entry_.title = Kept(TrimXmlSpace(text_));
+        if (node == Node::Author && !entry_.author) entry_.author = Kept(TrimXmlSpace(text_));
+        if (node == Node::Entry) Add();
+    }
+
+    std::string Kept(std::string_view text) const { return bytesKept_ ? Restored(text) : std::string(text); }
+
+    void Add() {
+        if (entry_.refs.empty()) {
+            report_.AtLine(entry_.line, "an <entry> without a <ref href>; left out");
+            return;
+        }
+        Entry& entry = entries_.emplace_back(texts_.Keep(entry_.refs.front()));
+        if (entry_.title || entry_.author) {
+            entry.tagged = true;
+            const std::string author = entry_.author.value_or(""), title = entry_.title.value_or("");
+            entry.title = texts_.Keep(author.empty() ? title : title.empty() ? author : author + " - " + title);
+        }
+        if (entry_.duration && *entry_.duration >= 0) entry.duration = *entry_.duration;
+        if (entry_.refs.size() > 1) {
+            XmlData kept;
+            kept.asxFallbacks.assign(entry_.refs.begin() + 1, entry_.refs.end());
+            entry.xml = std::make_shared<const XmlData>(std::move(kept));
+        }
+    }
+
+    struct Item {
+        std::size_t line = 0;
+        std::vector<std::string> refs;
+        std::optional<std::string> title, author;
+        std::optional<std::int32_t> duration;  // -2: given, but unreadable
+    };
+
+    bool bytesKept_;
+    std::vector<Node> open_;
+    std::string text_;
+    bool rootSeen_ = false;
+    std::size_t rootLine_ = 0, entryrefs_ = 0, entryrefLine_ = 0;
+    std::string rootName_;
+    Item entry_;
+    std::vector<Entry> entries_;
+    TextStore texts_;
+    WarningList report_;
+};
+
+bool IsReferenceText(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+    return StartsWithNoCase(text, "[reference]");
+}
+
+// [Reference] with Ref1=, Ref2=, ...: one entry, played from the first, in order of number.
+Playlist ReadReference(std::string_view text) {
+    WarningList report;
+    std::map<std::uint64_t, std::string_view> refs;
+    LineCursor cursor(text);
+    bool inReference = false;
+    for (Line line; cursor.Next(line);) {
+        const std::string_view t = Trim(line.text);
+        if (t.empty() || t.front() == ';') continue;
+        if (t.front() == '[') {
+            inReference = EqualsNoCase(t, "[reference]");
+            continue;
+        }
+        const std::size_t equals = t.find('=');
+        if (!inReference || equals == std::string_view::npos) continue;
+        const std::string_view key = Trim(t.substr(0, equals)), value = Trim(t.substr(equals + 1));
+        std::uint64_t n = 0;
+        const std::string_view digits = key.substr(std::min<std::size_t>(3, key.size()));
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (!StartsWithNoCase(key, "ref") || digits.empty() || error != std::errc() ||
+            end != digits.data() + digits.size()) {
+            continue;  // BASEURL, Version and the like say nothing of what to play
+        }
+        if (value.empty()) {
+            report.AtLine(line.number, "the reference is blank; ignored");
+        } else if (!refs.emplace(n, value).second) {
+            report.AtLine(line.number, "a second reference of this number; the first one stays");
+        }
+    }
+    Playlist result;
+    if (!refs.empty()) {
+        Entry& entry = result.entries.emplace_back(refs.begin()->second);
+        if (refs.size() > 1) {
+            XmlData kept;
+            for (auto it = std::next(refs.begin()); it != refs.end(); ++it) kept.asxFallbacks.emplace_back(it->second);
+            entry.xml = std::make_shared<const XmlData>(std::move(kept));
+        }
+    } else {
+        report.AtLine(0, "the [Reference] section names no RefN= to play");
+    }
+    result.warnings = report.Take();
+    return result;
+}
+
+}  // namespace
+
+Playlist ReadAsx(std::string_view text, const ReadOptions&) {
+    if (IsReferenceText(text)) return ReadReference(text);
+    const std::string utf8 = Utf8WithBytesKept(text);
+    AsxReader reader(utf8.size() != text.size());
+    // Tidied, the text is well-formed: the parser fails only where the machine does.
+    return ReadXmlWith(TolerantXml(utf8), reader);
+}
+
+WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& options) {
+    WriteResult result;
+    WarningList report;
+    const std::string_view br = options.lineBreak;
+    std::string& out = result.text;
+    out.append("<asx version=\"3.0\">").append(br);
+    std::string item;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (const std::string problem = AttributeProblem(entry.path, "ASX"); !problem.empty()) {
+            report.AtEntry(i + 1, "the path " + problem + "; entry left out");
+            continue;
+        }
+        item.assign("  <entry>").append(br);
+        if (entry.tagged) {
+            const std::string_view title = TrimXmlSpace(entry.title);
+            if (title.size() != entry.title.size()) {
+                report.AtEntry(i + 1, "the title begins or ends with blanks, which ASX readers drop; written without them");
+            }
+            item.append("    <title>");
+            if (!AppendXmlText(item, title)) {
+                report.AtEntry(i + 1, "the title holds bytes that are no UTF-8 or characters that XML cannot hold; "
+                                      "written as replacement characters");
+            }
+            item.append("</title>").append(br);
+        }
+        if (entry.duration >= 0) {
+            item.append("    <duration value=\"").append(AsxDuration(entry.duration)).append("\"/>").append(br);
+        } else if (entry.duration != -1) {
+            report.AtEntry(i + 1, "the duration is negative, which ASX cannot hold; written without one");
+        }
+        item.append("    <ref href=\"");
+        AppendXmlAttribute(item, entry.path);
+        item.append("\"/>").append(br);
+        for (const std::string& fallback : entry.xmlData().asxFallbacks) {
+            if (const std::string problem = AttributeProblem(fallback, "ASX"); !problem.empty()) {
+                report.AtEntry(i + 1, "a fallback " + problem + "; left out");
+                continue;
+            }
+            item.append("    <ref href=\"");
+            AppendXmlAttribute(item, fallback);
+            item.append("\"/>").append(br);
+        }
+        out.append(item).append("  </entry>").append(br);
+        ++result.written;
+        PassOnFullPiece(out, options);
+    }
+    out.append("</asx>").append(br);
+    PassOnFullPiece(out, options, true);
+    result.warnings = report.Take();
+    return result;
+}
+
+void WarnXmlDataLeftOut(const std::vector<Entry>& entries, std::string_view target, WarningList& report) {
+    const std::size_t fallbacks = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const Entry& e) { return !e.xmlData().asxFallbacks.empty(); }));
+    if (fallbacks) {
+        report.AtLine(0, "the fallback references (the further <ref>s) of " + EntryCount(fallbacks) +
+                             " have no place in " + std::string(target) + "; left out");
+    }
+}
+
+}  // namespace w7p

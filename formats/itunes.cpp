@@ -1,0 +1,335 @@
+#include "formats/itunes.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/text.h"
+#include "formats/format_text.h"
+#include "formats/paths.h"
+#include "formats/utf8.h"
+#include "formats/xml_events.h"
+#include "formats/xml_text.h"
+
+namespace w7p {
+
+// Where the reader stands: a frame for each dict or array, with the key that names the value
+// now being read, if the frame is a dict.
+class LibraryReader {
+    enum class Role { Other, Plist, Top, Tracks, Track, Playlists, Playlist, Items, Item };
+
+public:
+    void On(const XmlEvent& event) {
+        switch (event.kind) {
+        case XmlEvent::Kind::Start: Start(event); break;
+        case XmlEvent::Kind::End: End(event); break;
+        case XmlEvent::Kind::Text:
+            if (collecting_) text_.append(event.text);
+            break;
+        }
+    }
+
+    Library Finish() {
+        if (!plist_) {
+            library_.refused = "the root element is <" + rootName_ + ">, not a property list; no iTunes or Music library";
+        } else if (!tracks_) {
+            library_.refused = "the property list has no Tracks; no iTunes or Music library";
+        }
+        std::sort(library_.byId_.begin(), library_.byId_.end());
+        library_.warnings = report_.Take();
+        return std::move(library_);
+    }
+
+private:
+    struct Frame {
+        Role role;
+        std::string key;
+    };
+
+    Role Parent() const { return frames_.empty() ? Role::Other : frames_.back().role; }
+    std::string_view Key() const { return frames_.empty() ? std::string_view() : frames_.back().key; }
+
+    void Start(const XmlEvent& event) {
+        const std::string_view name = event.name;
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            rootName_.assign(name);
+            plist_ = name == "plist";
+            frames_.push_back({plist_ ? Role::Plist : Role::Other, {}});
+            return;
+        }
+        if (name == "dict" || name == "array") {
+            frames_.push_back({ContainerRole(name == "dict"), {}});
+            if (frames_.back().role == Role::Track) {
+                track_ = LibraryTrack{};
+                track_.line = event.line;
+                std::from_chars(keyOfTrack_.data(), keyOfTrack_.data() + keyOfTrack_.size(), track_.id);
+            } else if (frames_.back().role == Role::Playlist) {
+                playlist_ = LibraryPlaylist{};
+                playlist_.line = event.line;
+            } else if (frames_.back().role == Role::Item) {
+                itemLine_ = event.line;
+            }
+            return;
+        }
+        // A key, or a value: string, integer, real, date, data, true or false.
+        collecting_ = true;
+        text_.clear();
+    }
+
+    Role ContainerRole(bool dict) {
+        const Role parent = Parent();
+        const std::string_view key = Key();
+        if (parent == Role::Plist && dict) return Role::Top;
+        if (parent == Role::Top && dict && key == "Tracks") return tracks_ = true, Role::Tracks;
+        if (parent == Role::Tracks && dict) {
+            keyOfTrack_.assign(key);
+            return Role::Track;
+        }
+        if (parent == Role::Top && !dict && key == "Playlists") return Role::Playlists;
+        if (parent == Role::Playlists && dict) return Role::Playlist;
+        if (parent == Role::Playlist && !dict && key == "Playlist Items") return Role::Items;
+        if (parent == Role::Items && dict) return Role::Item;
+        return Role::Other;
+    }
+
+    void End(const XmlEvent& event) {
+        const std::string_view name = event.name;
+        if (name == "dict" || name == "array" || name == "plist") {
+            if (frames_.empty()) return;
+            const Role role = frames_.back().role;
+            frames_.pop_back();
+            if (role == Role::Track) AddTrack();
+            if (role == Role::Playlist) library_.playlists.push_back(std::move(playlist_));
+            if (!frames_.empty()) frames_.back().key.clear();
+            return;
+        }
+        collecting_ = false;
+        if (frames_.empty()) return;
+        Frame& frame = frames_.back();
+        if (name == "key") {
+            frame.key = text_;
+            return;
+        }
+        Value(frame.role, frame.key, name, event.line);
+        frame.key.clear();
+    }
+
+    void Value(Role role, std::string_view key, std::string_view type, std::size_t line) {
+        const bool yes = type == "true";
+        if (role == Role::Track) {
+            if (key == "Track ID") Integer(text_, track_.id);
+            if (key == "Name") track_.name = text_;
+            if (key == "Artist") track_.artist = text_;
+            if (key == "Location") track_.location = TrimXmlSpace(text_);
+            if (key == "Total Time") track_.totalTime = std::string(TrimXmlSpace(text_));
+        } else if (role == Role::Playlist) {
+            using Kind = LibraryPlaylist::Kind;
+            if (key == "Name") playlist_.name = text_;
+            if (key == "Master" && yes) playlist_.kind = Kind::Library;
+            const bool builtIn = key == "Distinguished Kind" ||
+                                 (yes && (key == "Music" || key == "Movies" || key == "TV Shows" ||
+                                          key == "Podcasts" || key == "Audiobooks" || key == "Purchased Music"));
+            if (builtIn && playlist_.kind != Kind::Library) playlist_.kind = Kind::BuiltIn;
+            if (key == "Folder" && yes && playlist_.kind == Kind::Playlist) playlist_.kind = Kind::Folder;
+            if ((key == "Smart Info" || key == "Smart Criteria") && playlist_.kind == Kind::Playlist) {
+                playlist_.kind = Kind::Smart;
+            }
+        } else if (role == Role::Item && key == "Track ID") {
+            std::int64_t id = 0;
+            if (Integer(text_, id)) {
+                playlist_.items.push_back(id);
+                playlist_.itemLines.push_back(itemLine_);
+            } else {
+                report_.AtLine(line, "a playlist item's Track ID is not a number; left out");
+            }
+        }
+    }
+
+    static bool Integer(std::string_view t, std::int64_t& value) {
+        t = TrimXmlSpace(t);
+        const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+        return error == std::errc() && end == t.data() + t.size() && !t.empty();
+    }
+
+    void AddTrack() {
+        library_.byId_.emplace_back(track_.id, library_.tracks.size());
+        library_.tracks.push_back(std::move(track_));
+    }
+
+    std::vector<Frame> frames_;
+    std::string text_, rootName_, keyOfTrack_;
+    bool collecting_ = false, rootSeen_ = false, plist_ = false, tracks_ = false;
+    LibraryTrack track_;
+    LibraryPlaylist playlist_;
+    std::size_t itemLine_ = 0;
+    Library library_;
+    WarningList report_;
+};
+
+namespace {
+
+void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, WarningList& report) {
+    if (track.location.empty()) {
+        report.AtLine(line, "track " + std::to_string(track.id) + " (\"" + track.name +
+                                "\") has no Location (a stream, or a track in the cloud); left out");
+        return;
+    }
+    const std::optional<std::string> path = PathFromFileUrl(track.location);
+    Entry& entry = result.entries.emplace_back(result.texts.Keep(path ? *path : track.location));
+    if (!track.name.empty() || !track.artist.empty()) {
+        entry.tagged = true;
+        const std::string both = track.artist + " - " + track.name;
+        entry.title = result.texts.Keep(track.artist.empty() ? track.name : track.name.empty() ? track.artist : both);
+    }
+    if (track.totalTime) {
+        if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(*track.totalTime)) {
+            entry.duration = *seconds;
+        } else {
+            report.AtLine(track.line, "the Total Time of track " + std::to_string(track.id) +
+                                          " is not a whole number of milliseconds within 32 bits of seconds; "
+                                          "the entry has no duration");
+        }
+    }
+}
+
+Library ParsedLibrary(std::string_view text) {
+    LibraryReader reader;
+    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
+    if (error) {
+        Library failed;
+        failed.refused = "the XML is not well-formed at line " + std::to_string(error->line) + " (" + error->message +
+                         "); no iTunes or Music library";
+        return failed;
+    }
+    return reader.Finish();
+}
+
+bool IsDeviceName(std::string_view stem) {
+    std::string lower(stem.substr(0, stem.find('.')));
+    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
+    for (char& c : lower) c = AsciiLower(c);
+    for (std::string_view device : {"con", "prn", "aux", "nul"}) {
+        if (lower == device) return true;
+    }
+    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
+           lower[3] <= '9';
+}
+
+std::string SafeName(std::string_view name) {
+    constexpr std::size_t kLongest = 120;
+    std::string safe;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t start = i;
+        const std::optional<char32_t> c = NextCodePoint(name, i);
+        const bool refused = c && *c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(*c)) != std::string_view::npos;
+        if (!c || *c < 0x20 || *c == 0x7F || refused) {
+            safe.push_back('_');
+        } else if (safe.size() + (i - start) > kLongest) {
+            break;
+        } else {
+            safe.append(name.substr(start, i - start));
+        }
+    }
+    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
+    while (!safe.empty() && safe.front() == ' ') safe.erase(0, 1);
+    if (safe.empty()) safe = "Playlist";
+    if (IsDeviceName(safe)) safe.insert(0, "_");
+    return safe;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
+
+}  // namespace
+
+std::string_view KindName(LibraryPlaylist::Kind kind) {
+    switch (kind) {
+    case LibraryPlaylist::Kind::Smart: return "smart";
+    case LibraryPlaylist::Kind::Folder: return "folder";
+    case LibraryPlaylist::Kind::Library: return "library";
+    case LibraryPlaylist::Kind::BuiltIn: return "built in";
+    case LibraryPlaylist::Kind::Playlist: break;
+    }
+    return {};
+}
+
+const LibraryTrack* Library::Track(std::int64_t id) const {
+    const auto at = std::lower_bound(byId_.begin(), byId_.end(), std::pair{id, std::size_t{0}});
+    return at != byId_.end() && at->first == id ? &tracks[at->second] : nullptr;
+}
+
+Library ReadLibrary(std::string_view text) { return ParsedLibrary(text); }
+
+Playlist LibraryPlaylistEntries(const Library& library, std::size_t index) {
+    Playlist result;
+    WarningList report;
+    const LibraryPlaylist& playlist = library.playlists[index];
+    result.entries.reserve(playlist.items.size());
+    for (std::size_t i = 0; i < playlist.items.size(); ++i) {
+        if (const LibraryTrack* track = library.Track(playlist.items[i])) {
+            AddEntry(*track, playlist.itemLines[i], result, report);
+        } else {
+            report.AtLine(playlist.itemLines[i],
+                          "the library has no track " + std::to_string(playlist.items[i]) + "; left out");
+        }
+    }
+    result.warnings = report.Take();
+    return result;
+}
+
+Playlist ReadItunes(std::string_view text, const ReadOptions&) {
+    const Library library = ParsedLibrary(text);
+    Playlist result;
+    if (!library.refused.empty()) {
+        result.refused = library.refused;
+        return result;
+    }
+    WarningList report;
+    for (const LibraryTrack& track : library.tracks) AddEntry(track, track.line, result, report);
+    result.warnings = library.warnings;
+    for (Warning& w : report.Take()) result.warnings.push_back(std::move(w));
+    return result;
+}
+
+std::optional<std::size_t> ChoosePlaylist(const Library& library, std::string_view choice, std::string& error) {
+    const std::vector<LibraryPlaylist>& all = library.playlists;
+    if (!choice.empty() && std::all_of(choice.begin(), choice.end(), IsDigit)) {
+        std::size_t n = 0;
+        std::from_chars(choice.data(), choice.data() + choice.size(), n);
+        if (n >= 1 && n <= all.size()) return n - 1;
+    }
+    for (const bool exact : {true, false}) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (exact ? all[i].name == choice : Lower(all[i].name) == Lower(std::string(choice))) found.push_back(i);
+        }
+        if (found.size() == 1) return found[0];
+        if (found.size() > 1) {
+            error = std::to_string(found.size()) + " playlists are named \"" + std::string(choice) +
+                    "\" (numbers " + std::to_string(found[0] + 1) + " and " + std::to_string(found[1] + 1) +
+                    "); choose one by its number";
+            return std::nullopt;
+        }
+    }
+    error = "the library has no playlist of that name or number (1 to " + std::to_string(all.size()) +
+            "); w7p list shows them";
+    return std::nullopt;
+}
+
+std::vector<std::string> SafeFileNames(const std::vector<std::string>& names, std::string_view extension) {
+    std::vector<std::string> files, taken;
+    for (const std::string& name : names) {
+        const std::string stem = SafeName(name);
+        std::string file = stem + std::string(extension);
+        for (int n = 2; std::find(taken.begin(), taken.end(), Lower(file)) != taken.end(); ++n) {
+            file = stem + " (" + std::to_string(n) + ")" + std::string(extension);
+        }
+        taken.push_back(Lower(file));
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+}  // namespace w7p

@@ -1,0 +1,148 @@
+#include "formats/wpl.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/format_text.h"
+#include "formats/xml_events.h"
+#include "formats/xml_text.h"
+
+namespace w7p {
+namespace {
+
+enum class Node { Other, Smil, Body, Seq };
+
+class WplReader {
+public:
+    void On(const XmlEvent& event) {
+        if (event.kind == XmlEvent::Kind::End) {
+            open_.pop_back();
+            return;
+        }
+        if (event.kind != XmlEvent::Kind::Start) return;
+        Node node = Node::Other;
+        const Node parent = open_.empty() ? Node::Other : open_.back();
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            rootLine_ = event.line;
+            rootName_.assign(event.name);
+            if (event.ns.empty() && event.name == "smil") node = Node::Smil;
+        } else if (parent == Node::Smil && event.name == "body") {
+            node = Node::Body;
+        } else if (parent == Node::Body && event.name == "seq") {
+            node = Node::Seq;
+        } else if (parent == Node::Seq && event.name == "media") {
+            Media(event);
+        }
+        open_.push_back(node);
+    }
+
+    Playlist Finish() {
+        if (rootName_ != "smil") {
+            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not a WPL <smil>; nothing read");
+            entries_.clear();
+        }
+        Playlist result(std::move(entries_), report_.Take());
+        result.texts = std::move(texts_);
+        return result;
+    }
+
+private:
+    void Media(const XmlEvent& event) {
+        const std::string_view src = TrimXmlSpace(AttributeOf(event, "src").value_or(""));
+        if (src.empty()) {
+            report_.AtLine(event.line, "a <media> without a src; left out");
+            return;
+        }
+        Entry& entry = entries_.emplace_back(texts_.Keep(src));
+        XmlData kept;
+        bool durationRead = true;
+        if (const std::optional<std::string_view> duration = AttributeOf(event, "duration")) {
+            if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
+                entry.duration = *seconds;
+            } else {
+                durationRead = false;
+                report_.AtLine(event.line, "the duration is not a whole number of milliseconds within 32 bits of "
+                                           "seconds; the entry has no duration");
+            }
+        }
+        // What was unreadable is not written again.
+        for (const XmlAttribute& a : event.attributes) {
+            if (a.ns.empty() && a.name != "src" && (durationRead || a.name != "duration")) {
+                kept.wplAttributes.emplace_back(a.name, a.value);
+            }
+        }
+        const std::string_view artist = AttributeOf(event, "trackArtist").value_or("");
+        const std::string_view title = AttributeOf(event, "trackTitle").value_or("");
+        if (!artist.empty() || !title.empty()) {
+            entry.tagged = true;
+            const std::string both = std::string(artist).append(" - ").append(title);
+            entry.title = texts_.Keep(artist.empty() ? title : title.empty() ? artist : std::string_view(both));
+        }
+        if (!kept.empty()) entry.xml = std::make_shared<const XmlData>(std::move(kept));
+    }
+
+    std::vector<Node> open_;
+    bool rootSeen_ = false;
+    std::size_t rootLine_ = 0;
+    std::string rootName_;
+    std::vector<Entry> entries_;
+    TextStore texts_;
+    WarningList report_;
+};
+
+}  // namespace
+
+Playlist ReadWpl(std::string_view text, const ReadOptions&) {
+    WplReader reader;
+    return ReadXmlWith(text, reader);
+}
+
+WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& options) {
+    WriteResult result;
+    WarningList report;
+    const std::string_view br = options.lineBreak;
+    std::size_t count = 0, titles = 0, durations = 0;
+    for (const Entry& entry : entries) {
+        if (!AttributeProblem(entry.path, "WPL").empty()) continue;
+        ++count;
+        // Attributes from a WPL text carry its titles and durations back.
+        if (!entry.xmlData().wplAttributes.empty()) continue;
+        titles += entry.tagged && !entry.title.empty();
+        durations += entry.duration >= 0;
+    }
+    std::string& out = result.text;
+    out.append("<?wpl version=\"1.0\"?>").append(br).append("<smil>").append(br);
+    out.append("    <head>").append(br);
+    out.append("        <meta name=\"Generator\" content=\"w7p\"/>").append(br);
+    out.append("        <meta name=\"ItemCount\" content=\"[").append(std::to_string(count)).append("]\"/>").append(br);
+    out.append("        <author/>").append(br).append("        <title/>").append(br);
+    out.append("    </head>").append(br).append("    <body>").append(br).append("        <seq>").append(br);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (const std::string problem = AttributeProblem(entry.path, "WPL"); !problem.empty()) {
+            report.AtEntry(i + 1, "the path " + problem + "; entry left out");
+            continue;
+        }
+        out.append("            <media src=\"");
+        AppendXmlAttribute(out, entry.path);
+        out.append("\"");
+        for (const auto& [name, value] : entry.xmlData().wplAttributes) {
+            out.append(" ").append(name).append("=\"");
+            AppendXmlAttribute(out, value);
+            out.append("\"");
+        }
+        out.append("/>").append(br);
+        ++result.written;
+        PassOnFullPiece(out, options);
+    }
+    out.append("        </seq>").append(br).append("    </body>").append(br).append("</smil>").append(br);
+    PassOnFullPiece(out, options, true);
+    if (titles) report.AtLine(0, "the titles of " + EntryCount(titles) + " have no place in WPL; left out");
+    if (durations) report.AtLine(0, "the durations of " + EntryCount(durations) + " have no place in WPL; left out");
+    result.warnings = report.Take();
+    return result;
+}
+
+}  // namespace w7p

@@ -1,0 +1,110 @@
+#include "formats/itunes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/entry_testing.h"
+
+namespace w7p {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(ReadLibrary, NamesEveryPlaylistWithItsKind) {
+    const Library library = ReadLibrary(Fixture("Library.xml"));
+    ASSERT_EQ(library.refused, "");
+    EXPECT_TRUE(library.warnings.empty());
+    using Kind = LibraryPlaylist::Kind;
+    const std::vector<std::tuple<std::string, Kind, std::size_t>> expected = {
+        {"Library", Kind::Library, 4}, {"Music", Kind::BuiltIn, 2},         {"Road Trips", Kind::Folder, 2},
+        {"Summer: 2019/2020", Kind::Playlist, 2}, {"Recently Played", Kind::Smart, 2}, {"Summer: 2019/2020", Kind::Playlist, 0},
+    };
+    std::vector<std::tuple<std::string, Kind, std::size_t>> got;
+    for (const LibraryPlaylist& p : library.playlists) got.emplace_back(p.name, p.kind, p.items.size());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(library.tracks.size(), 4u);
+}
+
+TEST(ReadLibrary, MakesPathsOfLocationsAndTitlesOfArtistAndName) {
+    const Library library = ReadLibrary(Fixture("Library.xml"));
+    const Playlist library1 = LibraryPlaylistEntries(library, 0);
+    EXPECT_EQ(library1.entries,
+              (std::vector<Entry>{
+                  Tagged("C:\\Users\\me\\Music\\iTunes\\iTunes Media\\Music\\The Beatles\\1\\Hey Jude.mp3",
+                         "The Beatles - Hey Jude", 431),
+                  Tagged("/Users/me/Music/Bj\xC3\xB6rk/Homogenic/01 J\xC3\xB3ga.m4a", "Bj\xC3\xB6rk - J\xC3\xB3ga", 305),
+                  Tagged("http://stream.radioparadise.com/mp3-192", "Radio Paradise", -1)}));
+    EXPECT_EQ(WarningTexts(library1.warnings),
+              Strings{"58: track 204 (\"Cloud Song\") has no Location (a stream, or a track in the cloud); left out"});
+    EXPECT_EQ(ReadItunes(Fixture("Library.xml")).entries, library1.entries);
+}
+
+TEST(ReadLibrary, RefusesWhatIsNoLibrary) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<plist version=\"1.0\"><dict><key>Playlists</key><array/></dict></plist>",
+         "the property list has no Tracks; no iTunes or Music library"},
+        {"<smil/>", "the root element is <smil>, not a property list; no iTunes or Music library"},
+        {"<!DOCTYPE plist [<!ENTITY a \"aaaaaaaa\">]>\n<plist><dict><key>Tracks</key><dict/></dict></plist>",
+         "the XML is not well-formed at line 1 (a document type declaration with definitions of its own, which a "
+         "playlist has no use for); no iTunes or Music library"},
+        {"<!DOCTYPE plist SYSTEM \"x.dtd\">\n<plist><dict><key>Tracks</key><dict/><key>&name;</key></dict></plist>",
+         "the XML is not well-formed at line 2 (a reference to an undefined entity); no iTunes or Music library"},
+    };
+    for (const auto& [text, refused] : cases) {
+        EXPECT_EQ(ReadLibrary(text).refused, refused) << text;
+        EXPECT_EQ(ReadItunes(text).refused, refused) << text;
+    }
+}
+
+TEST(ReadLibrary, LeavesOutItemsOfTracksThatAreNotThere) {
+    const Library library = ReadLibrary(
+        "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Track ID</key><integer>1</integer>"
+        "<key>Location</key><string>file:///a.mp3</string><key>Total Time</key><integer>-5</integer></dict></dict>\n"
+        "<key>Playlists</key><array><dict><key>Name</key><string>p</string><key>Playlist Items</key><array>\n"
+        "<dict><key>Track ID</key><integer>1</integer></dict>\n<dict><key>Track ID</key><integer>9</integer></dict>\n"
+        "<dict><key>Track ID</key><string>x</string></dict></array></dict></array></dict></plist>");
+    ASSERT_EQ(library.refused, "");
+    const Playlist read = LibraryPlaylistEntries(library, 0);
+    EXPECT_EQ(read.entries, std::vector<Entry>{Untagged("/a.mp3")});
+    EXPECT_EQ(WarningTexts(library.warnings), Strings{"5: a playlist item's Track ID is not a number; left out"});
+    EXPECT_EQ(WarningTexts(read.warnings),
+              (Strings{"1: the Total Time of track 1 is not a whole number of milliseconds within 32 bits of seconds; "
+                       "the entry has no duration",
+                       "4: the library has no track 9; left out"}));
+}
+
+TEST(ChoosePlaylist, TakesANumberOrAName) {
+    const Library library = ReadLibrary(Fixture("Library.xml"));
+    const std::tuple<std::string, std::optional<std::size_t>, std::string> cases[] = {
+        {"1", 0, ""},
+        {"5", 4, ""},
+        {"Road Trips", 2, ""},
+        {"road trips", 2, ""},
+        {"Summer: 2019/2020", std::nullopt,
+         "2 playlists are named \"Summer: 2019/2020\" (numbers 4 and 6); choose one by its number"},
+        {"7", std::nullopt, "the library has no playlist of that name or number (1 to 6); w7p list shows them"},
+        {"0", std::nullopt, "the library has no playlist of that name or number (1 to 6); w7p list shows them"},
+        {"", std::nullopt, "the library has no playlist of that name or number (1 to 6); w7p list shows them"},
+    };
+    for (const auto& [choice, index, why] : cases) {
+        std::string error;
+        EXPECT_EQ(ChoosePlaylist(library, choice, error), index) << choice;
+        EXPECT_EQ(error, why) << choice;
+    }
+}
+
+TEST(SafeFileNames, AreNamesThatEverySystemTakesAndTellApart) {
+    EXPECT_EQ(SafeFileNames({"Summer: 2019/2020", "summer: 2019/2020", "Summer_ 2019_2020", "a<b>c|d?e*f\"g\\h",
+                             "CON", "com1.x", "Trailing. . ", "", "\t", "Caf\xC3\xA9 \xE6\x97\xA5", "bad\xFF"},
+                            ".m3u8"),
+              (Strings{"Summer_ 2019_2020.m3u8", "summer_ 2019_2020 (2).m3u8", "Summer_ 2019_2020 (3).m3u8",
+                       "a_b_c_d_e_f_g_h.m3u8", "_CON.m3u8", "_com1.x.m3u8", "Trailing.m3u8", "Playlist.m3u8",
+                       "_.m3u8", "Caf\xC3\xA9 \xE6\x97\xA5.m3u8", "bad_.m3u8"}));
+    const std::string longName(300, 'x');
+    EXPECT_EQ(SafeFileNames({longName}, ".wpl")[0], std::string(120, 'x') + ".wpl");
+}
+
+}  // namespace
+}  // namespace w7p

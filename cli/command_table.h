@@ -16,7 +16,7 @@ struct Options {
     std::string file, in, out;
     std::string from, to;  // format names that stand in for the extensions
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
-    bool lf = false, slashes = false;
+    bool lf = false, slashes = false, keepTagLines = false;
     std::vector<std::string> maps;  // FROM=TO
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
     std::string playlist;  // of a library: its name or number, or "all"

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,11 @@ int Run(int argc, char** argv) {
                                  "Run 'w7p --help' for more information.\n", extra[0].c_str(), CommandNames().c_str());
             return kFailed;
         }
-        const int code = app.exit(e, std::cout, std::cerr);
-        std::cout.flush();
+        // Help goes out as any output does, so that a failed write of it fails the run.
+        std::ostringstream help;
+        const int code = app.exit(e, help, std::cerr);
+        Output out;
+        out.text() = help.str();
         return code == 0 ? kDone : kFailed;
     }
     if (o.version) return PrintVersion(o);

@@ -53,6 +53,14 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
         WarnM3uDataLeftOut(list.entries, list.listAttributes, target.shown, notes);
         list.listAttributes.clear();
     }
+    if (target.format == Format::Plain) {
+        const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
+                                          [](const Entry& e) { return e.tagged || e.duration >= 0; });
+        if (titled > 0) {
+            notes.AtLine(0, "the titles and durations of " + Counted(static_cast<std::size_t>(titled), "entry", "entries") +
+                                " have no place in " + std::string(target.shown) + "; left out");
+        }
+    }
     if (target.format != Format::Asx) WarnXmlDataLeftOut(list.entries, target.shown, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers);
@@ -60,6 +68,26 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
         notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
                             " cannot hold; written with replacement characters");
     }
+}
+
+// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
+// line; such a "path" means nothing to another player.
+void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+    Playlist& list = entries.list;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        if (list.entries[i].path.find(kTagMarker) != std::string_view::npos) {
+            notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+            continue;
+        }
+        if (kept != i) {
+            list.entries[kept] = std::move(list.entries[i]);
+            entries.numbers[kept] = entries.numbers[i];
+        }
+        ++kept;
+    }
+    list.entries.resize(kept);
+    entries.numbers.resize(kept);
 }
 
 // Rewrites the paths, which stand in code page cp, as the target wants them, leaving out
@@ -141,6 +169,10 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     WarningList notes;
     const bool utf8 = target.encoding == Encoding::Utf8 || target.encoding == Encoding::Utf8OrAnsi;
     const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
+    if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
+        FormatOf(options.in, options.from, false).format == Format::W7p) {
+        LeaveOutTagLines(entries, notes);
+    }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
@@ -241,6 +273,10 @@ Command ConvertCommand() {
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
                        ValueKind::None, &Options::lf});
+    options.push_back({"--keep-tag-lines", "",
+                       "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they "
+                       "are then (left out of other formats than W7P without it)",
+                       ValueKind::None, &Options::keepTagLines});
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
             std::move(options), Convert};
 }

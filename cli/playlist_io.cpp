@@ -55,7 +55,8 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
         if (bad) {
             warnings.push_back({0, 0, "the " + std::string(ByteOrderMarkName(mark)) + " text holds " +
                                           Counted(bad, "piece", "pieces") +
-                                          " that are no characters (a lone surrogate or a last odd byte); "
+                                          (bad == 1 ? " that is no character" : " that are no characters") +
+                                          " (a lone surrogate or a last odd byte); "
                                           "read as replacement characters"});
         }
         codePage = kUtf8CodePage;

@@ -69,7 +69,12 @@ Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
         if (t.front() == '#') {
             if (StartsWithNoCase(t, "#ext-x-")) return {{}, {}, {}, std::string(kStreamManifest)};
             if (StartsWithNoCase(t, "#extm3u") && (t.size() == 7 || IsSpaceOrTab(t[7]))) {
-                if (!header) result.listAttributes.assign(Trim(t.substr(7)));
+                const std::string_view attributes = Trim(t.substr(7));
+                if (!header) {
+                    result.listAttributes.assign(attributes);
+                } else if (!attributes.empty()) {
+                    report.AtLine(line.number, "a second #EXTM3U line; its attributes are left out, the first line's stay");
+                }
                 header = true;
             } else if (StartsWithNoCase(t, "#extinf:")) {
                 if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");

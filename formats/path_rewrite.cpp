@@ -36,8 +36,8 @@ bool EntryPathRewriter::Rewrite(Entry& entry, TextStore& texts) {
     if (cp_ != utf8 && !conversion_.isAscii(path_) && !conversion_.recode(path_, cp_, utf8)) path_.assign(entry.path);
     const PathChange change = RewritePath(path_, rewrite_);
     if (change == PathChange::Unfit) {
-        problem_ = "\"" + path_ + "\" cannot be a W7P path line (a URL or a POSIX path); entry left out "
-                   "(--map FROM=TO rewrites the beginnings of paths)";
+        problem_ = "\"" + path_ + "\" cannot be a W7P path line (" + std::string(WhyNoPathLine(path_)) +
+                   "); entry left out (--map FROM=TO rewrites the beginnings of paths)";
         return false;
     }
     if (change == PathChange::None) return true;

@@ -213,6 +213,17 @@ std::optional<std::string> W7pPathFrom(std::string_view path) {
     return out;
 }
 
+std::string_view WhyNoPathLine(std::string_view path) {
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+        IsSeparator(path[3])) {
+        return "a name with the \\\\?\\ or \\\\.\\ prefix, which the plug-in does not take for a path";
+    }
+    if (HasDrive(path) && (path.size() == 2 || !IsSeparator(path[2]))) {
+        return "a drive-relative name, which means a file in that drive's current folder, whatever it is then";
+    }
+    return "a URL or a POSIX path";
+}
+
 std::string RelativeWithSlashes(std::string_view path) {
     if (path.empty() || HasDrive(path) || IsSeparator(path.front()) || SchemeLength(path) > 0) return std::string(path);
     return WithSlashes(path);

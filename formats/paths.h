@@ -27,6 +27,8 @@ std::optional<std::string> MapPath(std::string_view path, const std::vector<Path
 // bare relative name gets ".\" in front. nullopt for what still cannot be a path line (an
 // http:// or other non-file URL, a POSIX absolute path).
 std::optional<std::string> W7pPathFrom(std::string_view path);
+// Why W7pPathFrom has no path line for path: what kind of name it is.
+std::string_view WhyNoPathLine(std::string_view path);
 
 // A file: URL as a local path (as above; file:///home/me/a.mp3 -> /home/me/a.mp3); nullopt for
 // anything else or a malformed one.

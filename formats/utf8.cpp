@@ -40,6 +40,41 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
     return c;
 }
 
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned b = at(i);
+    length = 1;
+    if (b < 0x80) return b;
+    std::size_t need;
+    char32_t code;
+    unsigned low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1, code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2, code = b & 0x0F;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3, code = b & 0x07;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return std::nullopt;
+        const unsigned c = at(i + k);
+        if (c < low || c > high) {
+            if (k == 1 && c >= 0x80 && c <= 0xBF) length = 2;
+            return std::nullopt;
+        }
+        low = 0x80, high = 0xBF;
+        code = code << 6 | (c & 0x3F);
+        length = k + 1;
+    }
+    return code;
+}
+
 bool IsUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         if (!NextCodePoint(s, i)) return false;

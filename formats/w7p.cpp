@@ -127,6 +127,10 @@ Playlist ReadW7p(std::string_view text, const ReadOptions& options) {
             warnings.AtLine(line.number, "the info line reads as a path line (its date holds a backslash) "
                                          "and is taken for an entry");
         if (!pathLine) continue;
+        if (tagLine && !options.useTags) {
+            warnings.AtEntry(list.entries.size() + 1, "a tag line, which with tags ignored the plug-in reads as a "
+                                                      "path line (it holds a backslash and a dot)");
+        }
         // A title the plug-in made during the path line came from the path; one it already
         // held came from the tag line before, if tag lines are read at all.
         const bool fromTagLine = options.useTags && !newTitle && !title.empty();

@@ -1,7 +1,7 @@
 #pragma once
 // The little that the XML readers (XSPF, WPL, ASX, B4S, the iTunes library) need of an XML
-// parser, so that each is written once over it, whatever the parser (expat, in
-// xml_expat.cpp, on every system).
+// parser, so that each is written once over it, whatever the parser (expat, in xml_expat.cpp,
+// on every system).
 #include <cstddef>
 #include <functional>
 #include <optional>

@@ -183,13 +183,14 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
                                       "hold; written as replacement characters");
             }
             track.append("</title>\n");
-            if (entry.duration >= 0) {
-                track.append("      <duration>")
-                    .append(std::to_string(std::int64_t{entry.duration} * 1000))
-                    .append("</duration>\n");
-            } else if (entry.duration != -1) {
-                report.AtEntry(i + 1, "the duration is negative, which XSPF cannot hold; written without one");
-            }
+        }
+        // A track may have a duration and no title; so may an entry read from one.
+        if (entry.duration >= 0) {
+            track.append("      <duration>")
+                .append(std::to_string(std::int64_t{entry.duration} * 1000))
+                .append("</duration>\n");
+        } else if (entry.duration != -1) {
+            report.AtEntry(i + 1, "the duration is negative, which XSPF cannot hold; written without one");
         }
         track.append("    </track>\n");
         out.append(track);

@@ -8,6 +8,8 @@
 
 #include "native/code_page_table.h"
 
+#include "formats/utf8.h"
+
 namespace w7p::native {
 namespace {
 
@@ -39,43 +41,9 @@ std::size_t AsciiRun(std::string_view s, std::size_t i) {
     return end - i;
 }
 
-// The character of UTF-8 text at i, and how many bytes it takes. Invalid bytes give
-// kNoChar, for as many bytes as Windows replaces with one character: the longest start of
-// a valid sequence, and also a second byte that continues the first but makes an overlong
-// form, a surrogate or a value beyond U+10FFFF.
-std::uint32_t NextUtf8(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned b = at(i);
-    length = 1;
-    if (b < 0x80) return b;
-    std::size_t need;
-    std::uint32_t code;
-    unsigned low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1, code = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2, code = b & 0x0F;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3, code = b & 0x07;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return kNoChar;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return kNoChar;
-        const unsigned c = at(i + k);
-        if (c < low || c > high) {
-            if (k == 1 && c >= 0x80 && c <= 0xBF) length = 2;
-            return kNoChar;
-        }
-        low = 0x80, high = 0xBF;
-        code = code << 6 | (c & 0x3F);
-        length = k + 1;
-    }
-    return code;
+// The character of UTF-8 text at i, or kNoChar, and how many bytes it takes (see NextUtf8).
+std::uint32_t NextUtf8Code(std::string_view s, std::size_t i, std::size_t& length) {
+    return NextUtf8(s, i, length).value_or(kNoChar);
 }
 
 bool DecodeUtf8(std::string_view bytes, std::string& utf8) {
@@ -86,7 +54,7 @@ bool DecodeUtf8(std::string_view bytes, std::string& utf8) {
             utf8.append(bytes.substr(i, length));
             continue;
         }
-        const std::uint32_t code = NextUtf8(bytes, i, length);
+        const std::uint32_t code = NextUtf8Code(bytes, i, length);
         if (code == kNoChar) {
             valid = false;
             AppendUtf8(utf8, kReplacement);
@@ -163,7 +131,7 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
             bytes.append(utf8.substr(i, length));
             continue;
         }
-        const std::uint32_t code = NextUtf8(utf8, i, length);
+        const std::uint32_t code = NextUtf8Code(utf8, i, length);
         const std::uint16_t index = code < 0x10000 ? t.encode[code] : kUnheld;
         if (index == kUnheld) {
             held = false;
@@ -185,7 +153,7 @@ std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
 std::string FirstUnheld(unsigned cp, std::string_view utf8) {
     std::string bytes;
     for (std::size_t i = 0, length; i < utf8.size(); i += length) {
-        const std::uint32_t code = NextUtf8(utf8, i, length);
+        const std::uint32_t code = NextUtf8Code(utf8, i, length);
         const std::string_view c = utf8.substr(i, length);
         if (!EncodeCodePage(cp, c, bytes)) {
             char u[16];

@@ -101,11 +101,18 @@ struct Descriptor {
 };
 
 // The file that a name ends at once symbolic links are followed; the name itself when it
-// names nothing yet.
-std::string FinalPath(const std::string& name) {
+// names nothing yet. A link that leads nowhere yet leads to the file that it names.
+std::string FinalPath(std::string name) {
     char resolved[PATH_MAX];
     struct stat link;
-    if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(name.c_str(), resolved)) return resolved;
+    for (int hops = 0; hops < 40 && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode); ++hops) {
+        if (realpath(name.c_str(), resolved)) return resolved;
+        const ssize_t n = readlink(name.c_str(), resolved, sizeof resolved);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof resolved) break;
+        const std::string to(resolved, static_cast<std::size_t>(n));
+        const std::size_t slash = name.rfind('/');
+        name = to.front() == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+    }
     return name;
 }
 
@@ -128,7 +135,12 @@ void EndOnInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal that the caller ignores (nohup, SIGINT of a background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 std::string ReadWholeFile(const std::string& name, std::string& bytes) {
@@ -147,6 +159,9 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 }
 
 std::string ReadStandardInput(std::string& bytes) {
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) != 0) return errno == EBADF ? "it is closed" : ErrorText(errno);
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
     lastRead = "standard input";
     lastReadSize = 0;
     return ReadToEnd(STDIN_FILENO, 0, bytes);
@@ -157,6 +172,10 @@ struct FileWriter::State {
     int fd = -1;
     bool exists = false;
     mode_t mode = 0;
+    // A device or a pipe is written as it is, never replaced; what goes to it waits here for
+    // the commit, so that a run that ends in refusal writes nothing there, as with a file.
+    bool inPlace = false;
+    std::string held;
 };
 
 FileWriter::FileWriter() : state_(std::make_unique<State>()) {}
@@ -175,12 +194,24 @@ void FileWriter::Discard() {
 
 std::string FileWriter::Create(const std::string& name) {
     State& s = *state_;
+    struct stat status;
+    if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        if (S_ISSOCK(status.st_mode)) return "it is a socket, which takes no file; it is left as it was";
+        // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
+        s.fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (s.fd < 0) return ErrorText(errno);
+        s.inPlace = true;
+        return {};
+    }
     // A link stays a link: the file it leads to is the one replaced, as editors do.
     s.target = FinalPath(name);
-    struct stat status;
     s.exists = stat(s.target.c_str(), &status) == 0;
     if (s.exists && S_ISDIR(status.st_mode)) return "it is a folder";
-    if (s.exists && access(s.target.c_str(), W_OK) != 0 && errno == EACCES) return "it is read-only; it is left as it was";
+    // The write bits, not access(): root may write anything, but a file that nobody may write
+    // to was made read-only on purpose.
+    if (s.exists && ((status.st_mode & 0222) == 0 || (access(s.target.c_str(), W_OK) != 0 && errno == EACCES))) {
+        return "it is read-only; it is left as it was";
+    }
     s.mode = s.exists ? status.st_mode & 07777 : 0;
 
     // A short name in the target's folder: it fits wherever the target's name fits.
@@ -201,10 +232,21 @@ std::string FileWriter::Create(const std::string& name) {
     return {};
 }
 
-std::string FileWriter::Put(std::string_view bytes) { return WriteAll(state_->fd, bytes); }
+std::string FileWriter::Put(std::string_view bytes) {
+    if (!state_->inPlace) return WriteAll(state_->fd, bytes);
+    state_->held.append(bytes);
+    return {};
+}
 
 std::string FileWriter::Replace() {
     State& s = *state_;
+    if (s.inPlace) {
+        std::string error = WriteAll(s.fd, s.held);
+        if (close(s.fd) != 0 && error.empty()) error = ErrorText(errno);
+        s.fd = -1;
+        outputInPlace = 1;
+        return error;
+    }
     if (s.exists) fchmod(s.fd, s.mode);
     close(s.fd);
     s.fd = -1;

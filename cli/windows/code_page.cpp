@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/windows/wide_text.h"
+#include "formats/utf8.h"
 
 namespace w7p::cli {
 namespace {
@@ -43,6 +44,15 @@ bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
     const int n = static_cast<int>(bytes.size());
     int length = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
     const bool valid = length > 0 && !HoldsUndefinedBytes(cp, bytes);
+    if (length <= 0 && cp == CP_UTF8) {
+        // Wine's decoder takes the ASCII after a broken lead byte into the bad sequence; each run
+        // of bytes that Windows replaces with one character becomes one, and nothing else changes.
+        std::string replaced;
+        for (std::size_t i = 0, length; i < bytes.size(); i += length) {
+            replaced.append(NextUtf8(bytes, i, length) ? bytes.substr(i, length) : "\xEF\xBF\xBD");
+        }
+        length = MultiByteToWideChar(cp, 0, replaced.data(), static_cast<int>(replaced.size()), wide.data(), n);
+    }
     if (length <= 0) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
     wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     // An undefined byte is shown as what it is: no character.

@@ -264,6 +264,41 @@ void KeepUnixMode(const std::wstring& target, const std::wstring& replacement) {
     SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+std::string WriteAll(HANDLE file, std::string_view bytes, const std::string& name) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+        if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) {
+            return host::SystemErrorText(GetLastError(), Utf16(name));
+        }
+        if (put == 0) return "nothing could be written";
+        done += put;
+    }
+    return {};
+}
+
+// The same file, whether or not the name has the long-name prefix that the system adds.
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    for (std::wstring_view* p : {&a, &b}) {
+        if (p->substr(0, 4) == LR"(\\?\)") p->remove_prefix(4);
+    }
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// ERROR_NO_SUCH_DEVICE, which mingw-w64's headers do not name.
+constexpr DWORD kNoSuchDevice = 433;
+
+// A device or a pipe, which is written as it is rather than replaced: Wine shows a Linux
+// character or block device as a character device and a FIFO as a pipe.
+bool IsDeviceOrPipe(const std::wstring& path) {
+    const Handle file{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(file.h);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 // Errors that another program holding the target open, or moving its own file onto it
 // at the same moment, gives a rename.
 bool IsBusy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
@@ -351,6 +386,13 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
 std::string ReadStandardInput(std::string& bytes) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
+    // Wine gives a closed standard input a descriptor of its own; the launcher says so.
+    if (GetEnvironmentVariableW(L"W7P_STDIN_CLOSED", nullptr, 0) > 0) return "it is closed";
+    // Wine answers this, not GetFileInformationByHandle, for a folder.
+    if (FILE_BASIC_INFO info; GetFileInformationByHandleEx(input, FileBasicInfo, &info, sizeof info) &&
+                              (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return "it is a folder";
+    }
     lastRead = "standard input";
     lastReadSize = 0;
     return ReadToEnd(input, "standard input", 0, bytes);
@@ -361,6 +403,12 @@ struct FileWriter::State {
     std::wstring target, temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     bool exists = false;
+    // A device or a pipe is written as it is, never replaced; what goes to it waits here for
+    // the commit, so that a run that ends in refusal writes nothing there, as with a file.
+    bool inPlace = false;
+    std::string held;
+    // The empty file made where a link that led nowhere points, removed unless committed.
+    std::wstring placeholder;
 
     void Close() {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -375,6 +423,8 @@ FileWriter::~FileWriter() { Discard(); }
 void FileWriter::Discard() {
     State& s = *state_;
     s.Close();
+    if (!s.placeholder.empty()) DeleteFileW(s.placeholder.c_str());
+    s.placeholder.clear();
     if (s.temporary.empty()) return;
     StateLock lock;
     Remove(s.temporary);
@@ -387,6 +437,20 @@ std::string FileWriter::Create(const std::string& name) {
     s.name = name;
     if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
     const std::wstring given = SystemPath(name);
+    if (IsDeviceOrPipe(given)) {
+        // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
+        s.file = CreateFileW(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        if (s.file == INVALID_HANDLE_VALUE) return host::SystemErrorText(GetLastError(), Utf16(name));
+        s.inPlace = true;
+        return {};
+    }
+    // What Wine gives for a Linux socket, which takes no file.
+    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_PARAMETER &&
+        CreateFileW(given.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr) == INVALID_HANDLE_VALUE &&
+        GetLastError() == kNoSuchDevice) {
+        return "it is a socket, which takes no file; it is left as it was";
+    }
     // Names that differ only in case are one file to Windows and to Wine: replacing it
     // would lose a file that the user named differently.
     WIN32_FIND_DATAW found;
@@ -401,6 +465,21 @@ std::string FileWriter::Create(const std::string& name) {
     s.target = FinalPath(given);
     const DWORD attributes = GetFileAttributesW(s.target.c_str());
     s.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // Win32 sees no link that leads nowhere, but opening the name makes the file that it
+        // names: then the link, not the file, is what the name was.
+        const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made != INVALID_HANDLE_VALUE) {
+            CloseHandle(made);
+            s.target = FinalPath(given);
+            if (SamePath(s.target, given)) {
+                s.target = given;
+                DeleteFileW(given.c_str());
+            } else {
+                s.placeholder = s.target;
+            }
+        }
+    }
     if (s.exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
 
     // A short name in the target's folder: it fits wherever the target's name fits.
@@ -427,20 +506,21 @@ std::string FileWriter::Create(const std::string& name) {
 
 std::string FileWriter::Put(std::string_view bytes) {
     State& s = *state_;
-    for (std::size_t done = 0; done < bytes.size();) {
-        DWORD put = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
-        if (!WriteFile(s.file, bytes.data() + done, want, &put, nullptr)) {
-            return host::SystemErrorText(GetLastError(), Utf16(s.name));
-        }
-        if (put == 0) return "nothing could be written";
-        done += put;
+    if (s.inPlace) {
+        s.held.append(bytes);
+        return {};
     }
-    return {};
+    return WriteAll(s.file, bytes, s.name);
 }
 
 std::string FileWriter::Replace() {
     State& s = *state_;
+    if (s.inPlace) {
+        std::string error = WriteAll(s.file, s.held, s.name);
+        s.Close();
+        outputInPlace = true;
+        return error;
+    }
     s.Close();
     if (s.exists && UnderWine()) KeepUnixMode(s.target, s.temporary);
     // Another program that has the target open, or another w7p that moves its own file
@@ -451,6 +531,7 @@ std::string FileWriter::Replace() {
             StateLock lock;
             if (MoveFileExW(s.temporary.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
                 outputInPlace = true;
+                s.placeholder.clear();
                 s.temporary.clear();
                 SetTemporary({});
                 return {};

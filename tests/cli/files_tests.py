@@ -26,6 +26,7 @@ SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\
               b"#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n"
               b"#EXTINF:245,AC\\DC - T.N.T.\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
 ONE_ENTRY = b"#EXTINF:5,Five\r\nC:\\a\\five.mp3\r\n"
+PATHS_ONLY = pathlib.Path(__file__).resolve().parent / "paths_only.w7p"
 
 DEVICE = 'Windows takes "{}" for a device in any folder and with any extension, not for a file; rename the file'
 NOT_UTF8 = ("the name is not UTF-8 or holds U+FFFD, the character that stands for bytes that are not, "
@@ -60,7 +61,8 @@ class Files(Test):
             path = self.dir / os.fsdecode(name)
             path.write_bytes(ONE_ENTRY)
             shown = os.fsdecode(name).encode(errors="surrogateescape").decode(errors="replace")
-            for args, verb in [(["list", name], "read"), (["convert", SAMPLE, name], "write")]:
+            # Paths alone, which every format has room for.
+            for args, verb in [(["list", name], "read"), (["convert", PATHS_ONLY, name], "write")]:
                 status, out, err = run(*args, cwd=self.dir)
                 self.assertEqual((status, out, err.decode(errors="replace")),
                                  (2, b"", f"w7p: cannot {verb} {shown}: {reason}\n"), name)

@@ -128,7 +128,10 @@ class List(W7pTest):
         # With tags ignored, the tag line with a backslash and a dot is a path line like any
         # other, and the plug-in makes no title for a line that holds the marker: the entry
         # shows the title still in place, as a player would.
-        untagged = self.entries(SAMPLE, "--no-tags")
+        status, out, err = run("list", "--json", "--no-tags", SAMPLE)
+        self.assertEqual((status, err.decode()), (1, f"{SAMPLE}: entry 4: a tag line, which with tags ignored the plug-in "
+                                                     "reads as a path line (it holds a backslash and a dot)\n"))
+        untagged = [json.loads(line) for line in out.decode().splitlines()]
         self.assertEqual([(e["path"], e["title"], e["duration"], e["tagged"]) for e in untagged],
                          [("C:\\Music\\first.mp3", "first.mp3", None, False),
                           ("C:\\Music\\second.mp3", "second.mp3", None, False),
@@ -258,7 +261,9 @@ class Convert(W7pTest):
 
     def test_a_plain_list_keeps_the_paths(self):
         txt = self.dir / "sample.txt"
-        self.ok("convert", SAMPLE, txt)
+        status, _, err = run("convert", SAMPLE, txt)
+        self.assertEqual((status, err.decode()), (1, f"{SAMPLE}: the titles and durations of 3 entries have no place in "
+                                                     "a plain list; left out\n"))
         self.assertEqual(txt.read_bytes(), b"C:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
                                            b"D:\\Audio\\third.wav\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
         self.ok("convert", txt, self.dir / "paths.w7p")

@@ -33,6 +33,7 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
         std::string text;
         std::vector<Entry> entries;
         std::string listAttributes;
+        std::string warning = {};  // the one expected, if any
     } cases[] = {
         {"commas inside quoted values",
          "#EXTINF:-1 tvg-id=\"x\" user-agent=\"Mozilla/5.0 (KHTML, like Gecko)\",Channel, the First\nhttp://a/1\n",
@@ -50,7 +51,8 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
          {Directed("rtp://239.0.0.1:5000", {"#EXTVLCOPT:network-caching=1000"})}, ""},
         {"blanks around lines, and only the first #EXTM3U line counts",
          "  #EXTM3U\turl-tvg=\"u\"  \r\n#EXTM3U other=\"o\"\r\n\t#EXTINF:10.5,Title\t\r\n \tC:\\a.mp3 \r\n",
-         {Entry("C:\\a.mp3", "Title", 11, true)}, "url-tvg=\"u\""},
+         {Entry("C:\\a.mp3", "Title", 11, true)}, "url-tvg=\"u\"",
+         "a second #EXTM3U line; its attributes are left out, the first line's stay"},
         {"a header word that only begins like #EXTM3U is a directive", "#EXTM3Ux\na\n",
          {Directed("a", {"#EXTM3Ux"})}, ""},
         {"halves round away from zero", "#EXTINF:-1.5,a\na\n#EXTINF:0.49,b\nb\n#EXTINF:2147483646.5,c\nc\n",
@@ -60,7 +62,8 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
         Playlist r = ReadM3u(c.text);
         EXPECT_EQ(r.entries, c.entries) << c.name;
         EXPECT_EQ(r.listAttributes, c.listAttributes) << c.name;
-        EXPECT_TRUE(r.warnings.empty()) << c.name << ": " << r.warnings.front().message;
+        ASSERT_EQ(r.warnings.size(), c.warning.empty() ? 0u : 1u) << c.name;
+        if (!c.warning.empty()) EXPECT_EQ(r.warnings.front().message, c.warning) << c.name;
         EXPECT_EQ(r.refused, "") << c.name;
     }
 }

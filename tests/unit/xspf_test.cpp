@@ -284,6 +284,7 @@ TEST(WriteXspf, WritesUtf8XmlWithOneTrackAnEntry) {
               "    </track>\n"
               "    <track>\n"
               "      <location>http://radio.example.net/live?x=1&amp;y=2</location>\n"
+              "      <duration>30000</duration>\n"
               "    </track>\n"
               "  </trackList>\n"
               "</playlist>\n");

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <functional>
 
 #include "tests/wine/test_support.h"
 
@@ -136,13 +136,29 @@ void Calls(HMODULE m, const Inputs& in) {
     for (W7pText t : {path, title, saved, aboutText}) W7pReleaseText(&manager, t);
 }
 
+// Runs work on a thread of its own, made as a player makes its workers, and waits for the
+// thread to end. Not std::thread: its run-time (winpthreads) makes an event for one of its
+// own locks the first time two of its threads meet there, at a moment that chance decides,
+// and keeps it: a handle that no load or unload has made.
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<std::function<void()>*>(work))();
+    return 0;
+}
+
+void OnThreadThatEnds(std::function<void()> work) {
+    HANDLE thread = CreateThread(nullptr, 0, RunWork, &work, 0, nullptr);
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
 // Loads the plug-in, makes the calls, on a thread of their own if asked (one that ends
 // before the unload, as a player's worker does), and unloads it.
 void Cycle(const Inputs& in, bool onAnotherThread) {
     HMODULE m = LoadLibraryW(PluginPath().c_str());
     ASSERT_TRUE(m);
     if (onAnotherThread)
-        std::thread([&] { Calls(m, in); }).join();
+        OnThreadThatEnds([&] { Calls(m, in); });
     else
         Calls(m, in);
     EXPECT_TRUE(FreeLibrary(m));
@@ -173,7 +189,7 @@ void ExpectCyclesLeaveNothing(int cycles, bool onAnotherThread = false) {
     const Inputs in;
     // Wine keeps a little of the first threads it ends for the ones after them.
     if (onAnotherThread)
-        for (int i = 0; i < 2; ++i) std::thread([] {}).join();
+        for (int i = 0; i < 2; ++i) OnThreadThatEnds([] {});
     Cycle(in, onAnotherThread);
     const Footprint first = Take();
     for (int i = 0; i < cycles && !::testing::Test::HasFailure(); ++i) Cycle(in, onAnotherThread);

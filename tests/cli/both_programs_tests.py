@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""The same case through both programs: the native w7p (W7P_NATIVE, run as it is) and w7p.exe
+on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
+
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages, Losses
+                                         (default: all)
+
+The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
+"""
+import json
+import os
+import pathlib
+import re
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from run_cli_tests import ENV, LAUNCHER, ROOT, SAMPLE, W7pTest  # noqa: E402
+
+XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
+XSPF_TAIL = "</trackList></playlist>\n"
+
+
+def track(location, title, duration_ms=None):
+    duration = "" if duration_ms is None else f"<duration>{duration_ms}</duration>"
+    return f"<track><location>{location}</location><title>{title}</title>{duration}</track>"
+
+
+def xspf(*tracks, head=XSPF_HEAD):
+    return head + "".join(tracks) + XSPF_TAIL
+
+
+DATE = re.compile(rb"^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*", re.M)
+
+
+def program_run(wine, args, cwd, input=None):
+    """(status, stdout, stderr) of one program, the Windows one through the launcher."""
+    env = dict(ENV)
+    if wine:
+        command = [str(LAUNCHER)]
+    else:
+        native = os.environ.get("W7P_NATIVE", "")
+        if not os.access(native, os.X_OK):
+            raise AssertionError(f"W7P_NATIVE ({native!r}) names no native w7p; build the native tree first")
+        command = [native]
+    p = subprocess.run(command + [str(a) for a in args], capture_output=True, env=env, cwd=cwd, input=input,
+                       stdin=subprocess.DEVNULL if input is None else None, timeout=120)
+    return p.returncode, p.stdout, p.stderr.decode(errors="replace")
+
+
+class BothTest(W7pTest):
+    def both(self, *args, input=None, written=None, what=None):
+        """What both programs say to these arguments, run in the test folder, and what they leave
+        in the file written (its info line's date aside), if named; the two must agree."""
+        results = []
+        for wine in (False, True):
+            result = program_run(wine, args, self.dir, input)
+            if written:
+                path = self.dir / written
+                result += (DATE.sub(rb"\1<date>", path.read_bytes()) if path.exists() else None,)
+                path.unlink(missing_ok=True)
+            results.append(result)
+        self.assertEqual(results[0], results[1], what or args)
+        return results[0]
+
+
+class Xml(BothTest):
+    def test_every_xspf_reads_alike_on_both(self):
+        ok = 0
+        cases = [
+            # name, text, status, entries (path, title, duration) or the message
+            ("cut after an end tag",
+             xspf(track("C:\\a.mp3", "A", 5000))[:-len(XSPF_TAIL)] + "<track><location>C:\\b.mp3</location>",
+             1, "in.xspf:2: the XML is not well-formed (no element found); nothing read\n"),
+            ("character references",
+             xspf(track("C:\\a&#x1F3B5;b&#9;c.mp3", "T&#x1F3B5;x&#9;y&#10;z&#13;w", 1000)),
+             ok, [("C:\\a\U0001F3B5b\tc.mp3", "T\U0001F3B5x\ty\nz\rw", 1)]),
+            ("600 KB of references", xspf(track("C:\\a.mp3", "a&amp;" * 100_000, 2000)),
+             ok, [("C:\\a.mp3", "a&" * 100_000, 2)]),
+            ("a zero byte before the root", b"\0" + xspf(track("C:\\a.mp3", "A")).encode(),
+             1, "in.xspf:1: the XML is not well-formed (not well-formed (invalid token)); nothing read\n"),
+            ("a UTF-32 byte-order mark", b"\xff\xfe\0\0" + xspf(track("C:\\a.mp3", "A")).encode("utf-32-le"),
+             1, "in.xspf:3: the XML is not well-formed (unclosed token); nothing read\n"),
+            ("254 nested elements", xspf(track("C:\\a.mp3", "A" + "<x>" * 254 + "</x>" * 254)),
+             ok, [("C:\\a.mp3", "A", None)]),
+            ("UTF-16 without a byte-order mark",
+             xspf(track("C:\\a.mp3", "Café"), head=XSPF_HEAD.replace("UTF-8", "UTF-16")).encode("utf-16-le"),
+             ok, [("C:\\a.mp3", "Café", None)]),
+            ("UTF-16 big-endian without a byte-order mark",
+             xspf(track("C:\\a.mp3", "Café"), head=XSPF_HEAD.replace("UTF-8", "UTF-16")).encode("utf-16-be"),
+             ok, [("C:\\a.mp3", "Café", None)]),
+        ]
+        for name, text, status, expected in cases:
+            self.file("in.xspf", text if isinstance(text, bytes) else text.encode())
+            got_status, out, err = self.both("list", "--json", "in.xspf", what=name)
+            if status == ok:
+                got = [(e["path"], e["title"], e["duration"]) for e in map(json.loads, out.decode().splitlines())]
+                self.assertEqual((got_status, err, got), (ok, "", expected), name)
+            else:
+                self.assertEqual((got_status, out, err), (status, b"", expected), name)
+            for target in ["out.w7p", "out.xspf", "out.m3u8"]:
+                self.both("convert", "in.xspf", target, written=target, what=(name, target))
+
+
+SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
+              b"#EXTINF:-1,Live, Part Two\r\nD:\\Audio\\third.wav\r\n"
+              b"#EXTINF:245,AC\\DC - T.N.T.\r\nE:\\Rock\\AC-DC\\tnt.flac\r\n")
+READ_ONLY = "w7p: cannot write out.m3u: it is read-only; it is left as it was\n"
+SOCKET = "w7p: cannot write out.m3u: it is a socket, which takes no file; it is left as it was\n"
+
+
+class Targets(BothTest):
+    """Targets that are not plain files: written as the shell's "> target" writes them, or
+    refused, and never replaced."""
+
+    def make(self, kind):
+        """out.m3u as this kind of target; returns what must read from it afterwards, if anything."""
+        out = self.dir / "out.m3u"
+        if kind in ("device", "link to a device"):
+            os.mknod(self.dir / "null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))  # a /dev/null of our own
+            os.chmod(self.dir / "null", 0o666)
+            if kind == "device":
+                os.rename(self.dir / "null", out)
+            else:
+                out.symlink_to("null")
+        elif kind in ("fifo", "link to a fifo"):
+            os.mkfifo(self.dir / "fifo")
+            if kind == "fifo":
+                os.rename(self.dir / "fifo", out)
+            else:
+                out.symlink_to("fifo")
+            # Open for reading first, so that the writer finds a reader there, as it would after cat.
+            return os.open(out, os.O_RDONLY | os.O_NONBLOCK)
+        elif kind == "socket":
+            self.socket = socket.socket(socket.AF_UNIX)
+            self.socket.bind(str(out))
+        elif kind == "read-only":
+            out.write_bytes(b"old")
+            out.chmod(0o444)
+        elif kind == "dangling link":
+            out.symlink_to("named.m3u")
+        return None
+
+    def test_devices_pipes_sockets_read_only_files_and_links_are_never_replaced(self):
+        cases = [
+            # kind, needs root, status, stderr, what the reader gets
+            ("device", True, 0, "", None),
+            ("link to a device", True, 0, "", None),
+            ("fifo", False, 0, "", SAMPLE_M3U),
+            ("link to a fifo", False, 0, "", SAMPLE_M3U),
+            ("socket", False, 2, SOCKET, None),
+            ("read-only", False, 2, READ_ONLY, None),
+            ("dangling link", False, 0, "", None),
+        ]
+        for kind, needs_root, status, err, received in cases:
+            if needs_root and os.geteuid() != 0:
+                continue
+            for wine in (False, True):
+                what = (kind, "Windows" if wine else "native")
+                for entry in list(self.dir.iterdir()):
+                    entry.unlink()
+                reader = self.make(kind)
+                before = os.lstat(self.dir / "out.m3u")
+                final_before = os.stat(self.dir / "out.m3u") if kind != "dangling link" else None
+                got_status, out, got_err = program_run(wine, ["convert", SAMPLE, "out.m3u"], self.dir)
+                self.assertEqual((got_status, out, got_err), (status, b"", err), what)
+                after = os.lstat(self.dir / "out.m3u")
+                self.assertEqual((stat.S_IFMT(after.st_mode), after.st_ino), (stat.S_IFMT(before.st_mode), before.st_ino),
+                                 what)
+                if final_before:
+                    final_after = os.stat(self.dir / "out.m3u")
+                    self.assertEqual((final_after.st_ino, final_after.st_mode), (final_before.st_ino, final_before.st_mode),
+                                     what)
+                if reader is not None:
+                    with os.fdopen(reader, "rb") as pipe:
+                        self.assertEqual(pipe.read(), received, what)
+                if kind == "read-only":
+                    self.assertEqual((self.dir / "out.m3u").read_bytes(), b"old", what)
+                if kind == "dangling link":
+                    self.assertEqual((self.dir / "named.m3u").read_bytes(), SAMPLE_M3U, what)
+                if kind == "socket":
+                    self.socket.close()
+
+
+class Messages(BothTest):
+    def test_each_failure_says_what_it_is_on_both(self):
+        self.file("long.m3u", b"#EXTM3U\r\n\\\\?\\C:\\Music\\a.mp3\r\nC:\\ok.mp3\r\n")
+        self.file("drive.m3u", b"#EXTM3U\r\nc:x.mp3\r\nC:\\ok.mp3\r\n")
+        self.file("odd.m3u8", "\ufeff#EXTINF:5,Five\r\nC:\\a.mp3\r\n".encode("utf-16-le") + b"\x00")
+        (self.dir / "folder").mkdir()
+        left_out = "; entry left out (--map FROM=TO rewrites the beginnings of paths)\n"
+        cases = [
+            # arguments, standard input ("folder", "closed" or None), standard output, status, stderr
+            (["--help"], None, "/dev/full", 2, "w7p: cannot write the output: No space left on device\n"),
+            (["convert", "long.m3u", "out.w7p"], None, None, 1,
+             'long.m3u: entry 1: "\\\\?\\C:\\Music\\a.mp3" cannot be a W7P path line (a name with the \\\\?\\ or '
+             '\\\\.\\ prefix, which the plug-in does not take for a path)' + left_out + "w7p: 1 of 2 entries written\n"),
+            (["convert", "drive.m3u", "out.w7p"], None, None, 1,
+             'drive.m3u: entry 1: "c:x.mp3" cannot be a W7P path line (a drive-relative name, which means a file in '
+             "that drive's current folder, whatever it is then)" + left_out + "w7p: 1 of 2 entries written\n"),
+            (["list", "odd.m3u8"], None, None, 1,
+             "odd.m3u8: the UTF-16 LE text holds 1 piece that is no character (a lone surrogate or a last odd byte); "
+             "read as replacement characters\n"),
+            (["list", "--from", "m3u", "-"], "folder", None, 2, "w7p: cannot read standard input: it is a folder\n"),
+            (["list", "--from", "m3u", "-"], "closed", None, 2, "w7p: cannot read standard input: it is closed\n"),
+        ]
+        for args, stdin, stdout, status, err in cases:
+            for wine in (False, True):
+                command = [str(LAUNCHER)] if wine else [os.environ.get("W7P_NATIVE", "")]
+                opened = {"folder": os.open(self.dir / "folder", os.O_RDONLY | os.O_DIRECTORY),
+                          "closed": None}.get(stdin, subprocess.DEVNULL) if stdin else subprocess.DEVNULL
+                out = open(stdout, "wb") if stdout else subprocess.PIPE
+                # A closed standard input, as "<&-" leaves it.
+                closing = (lambda: os.close(0)) if stdin == "closed" else None
+                p = subprocess.run(command + args, stdin=opened, stdout=out, stderr=subprocess.PIPE, env=ENV,
+                                   cwd=self.dir, timeout=120, preexec_fn=closing)
+                if stdout:
+                    out.close()
+                if isinstance(opened, int) and opened > 0:
+                    os.close(opened)
+                what = (args, stdin, "Windows" if wine else "native")
+                self.assertEqual((p.returncode, p.stderr.decode(errors="replace")), (status, err), what)
+                (self.dir / "out.w7p").unlink(missing_ok=True)
+
+
+class Losses(BothTest):
+    def test_only_the_bytes_that_are_no_utf8_are_replaced(self):
+        self.file("o.m3u8", b"#EXTINF:5,Ol\xe9!\nC:\\a.mp3\n")
+        # E9 80 is the start of a character cut short: one replacement, as Windows makes it.
+        self.file("sq.w7p", b"C:\\a\xf0Sq\r\nC:\\b\xe9\x80!.mp3\r\n")
+        status, _, err, written = self.both("convert", "o.m3u8", "o.m3u", written="o.m3u")
+        self.assertEqual((status, written), (1, b"#EXTM3U\r\n#EXTINF:5,Ol?!\r\nC:\\a.mp3\r\n"))
+        self.assertEqual(err, "o.m3u8: entry 1: the title holds bytes that are no text in UTF-8; "
+                              "written with a replacement character\n")
+        status, out, _ = self.both("list", "--json", "--codepage", "65001", "sq.w7p")
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
+                         ["C:\\a\ufffdSq", "C:\\b\ufffd!.mp3"])
+
+
+    def test_a_track_with_a_duration_and_no_title_keeps_its_duration(self):
+        self.file("in.xspf", xspf("<track><location>file:///C:/a.mp3</location><duration>7000</duration></track>").encode())
+        status, _, err, written = self.both("convert", "in.xspf", "out.xspf", written="out.xspf")
+        self.assertEqual((status, err), (0, ""))
+        self.file("back.xspf", written)
+        status, out, _ = self.both("list", "--json", "back.xspf")
+        self.assertEqual([(e["path"], e["duration"]) for e in map(json.loads, out.decode().splitlines())],
+                         [("C:\\a.mp3", 7)])
+
+
+    def test_a_plain_list_says_that_it_leaves_titles_and_durations_out(self):
+        self.file("in.m3u", b"#EXTM3U\r\n#EXTINF:5,Five\r\nC:\\five.mp3\r\nC:\\bare.mp3\r\n")
+        status, _, err, written = self.both("convert", "in.m3u", "out.txt", written="out.txt")
+        self.assertEqual((status, err, written), (1, "in.m3u: the titles and durations of 1 entry have no place in "
+                                                     "a plain list; left out\n", b"C:\\five.mp3\r\nC:\\bare.mp3\r\n"))
+
+
+    def test_tag_lines_read_as_paths_are_reported_and_left_out_unless_kept(self):
+        read_as_path = ("sample.w7p: entry 4: a tag line, which with tags ignored the plug-in reads as a path line "
+                        "(it holds a backslash and a dot)\n")
+        left_out = "sample.w7p: entry 4: a tag line read as a path line; left out (--keep-tag-lines keeps it)\n"
+        paths = [b"C:\\Music\\first.mp3", b"C:\\Music\\second.mp3", b"D:\\Audio\\third.wav"]
+        tag_line, last = b"@TAG:245,AC\\DC - T.N.T. ", b"E:\\Rock\\AC-DC\\tnt.flac"
+        shutil.copy(SAMPLE, self.dir / "sample.w7p")
+        cases = [
+            # options, target, stderr, the lines written
+            ([], "out.txt", read_as_path + left_out + "w7p: 4 of 5 entries written\n", paths + [last]),
+            (["--keep-tag-lines"], "out.txt", read_as_path, paths + [tag_line, last]),
+        ]
+        for options, target, err, lines in cases:
+            status, _, got_err, written = self.both("convert", "--no-tags", *options, "sample.w7p", target,
+                                                    written=target)
+            self.assertEqual((status, got_err, written), (1, err, b"".join(line + b"\r\n" for line in lines)), options)
+
+
+    def test_the_attributes_of_a_second_extm3u_line_are_reported(self):
+        self.file("two.m3u8", b'#EXTM3U url-tvg="a.xml"\r\n#EXTINF:5,Five\r\nC:\\five.mp3\r\n'
+                              b'#EXTM3U url-tvg="b.xml"\r\nC:\\six.mp3\r\n')
+        status, _, err, written = self.both("convert", "two.m3u8", "out.m3u8", written="out.m3u8")
+        self.assertEqual((status, err), (1, "two.m3u8:4: a second #EXTM3U line; its attributes are left out, "
+                                            "the first line's stay\n"))
+        self.assertTrue(written.startswith(b'#EXTM3U url-tvg="a.xml"\r\n'), written)
+
+
+def pipe_holders(pipe_fd):
+    """The processes other than this one that hold the pipe whose end pipe_fd is."""
+    pipe = os.readlink(f"/proc/self/fd/{pipe_fd}")
+    holders = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+            if any(os.readlink(f"/proc/{pid}/fd/{fd}") == pipe for fd in fds):
+                holders.append(pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode())
+        except OSError:
+            pass  # ended meanwhile, or not ours to look into
+    return holders
+
+
+class Launcher(W7pTest):
+    def test_the_w7p_that_users_run_is_the_optimised_build(self):
+        env = {k: v for k, v in ENV.items() if k not in ("W7P_EXE", "W7P_WINE")}
+        # Asked for help, the sanitizers' run-time lists its options before the program starts.
+        p = subprocess.run([str(LAUNCHER), "--version"], capture_output=True, timeout=60,
+                           env=dict(env, ASAN_OPTIONS="help=1", UBSAN_OPTIONS="help=1"))
+        self.assertEqual((p.returncode, p.stderr.decode(errors="replace")), (0, ""))
+        self.assertTrue(p.stdout.startswith(b"w7p "), p.stdout)
+
+    def test_the_wine_server_holds_none_of_the_callers_streams(self):
+        # A prefix of this test's own, so that its Wine server is started by this run.
+        prefix = self.dir / "prefix"
+        shutil.copytree(ROOT / "build" / "wineprefix", prefix, symlinks=True)
+        env = dict(ENV, WINEPREFIX=str(prefix))
+        read_end, write_end = os.pipe()
+        try:
+            p = subprocess.Popen([str(LAUNCHER), "about"], stdin=subprocess.DEVNULL, stdout=write_end,
+                                 stderr=write_end, env=env)
+            os.close(write_end)
+            self.assertEqual(p.wait(timeout=120), 0)
+            self.assertEqual(pipe_holders(read_end), [])
+        finally:
+            os.close(read_end)
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+
+    def test_a_signal_that_the_caller_ignores_stays_ignored(self):
+        # Long enough to be at work when the signals come.
+        src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
+                                            for i in range(300_000)))
+        for wine in (False, True):
+            out = self.dir / "out.m3u"
+            out.unlink(missing_ok=True)
+            command = [str(LAUNCHER)] if wine else [os.environ.get("W7P_NATIVE", "")]
+            p = subprocess.Popen(command + ["convert", str(src), str(out)], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=ENV,
+                                 preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+            # As nohup leaves it, then hung up on again and again while it works.
+            while p.poll() is None:
+                os.kill(p.pid, signal.SIGHUP)
+                time.sleep(0.05)
+            self.assertEqual((p.returncode, p.stderr.read()), (0, b""), "Windows" if wine else "native")
+            p.stderr.close()
+            self.assertTrue(out.exists())
+
+
+if __name__ == "__main__":
+    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages", "Losses"]
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
+    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

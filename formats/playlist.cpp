@@ -29,7 +29,8 @@ std::string_view TextStore::Keep(std::string_view text) {
     if (text.size() > room_ - used_) {
         constexpr std::size_t kBlock = 1 << 20;
         room_ = std::max(kBlock, text.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+        // Left unfilled (make_unique_for_overwrite, which emscripten's library lacks).
+        blocks_.push_back(std::unique_ptr<char[]>(new char[room_]));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;

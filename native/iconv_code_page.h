@@ -1,7 +1,7 @@
 #pragma once
 // Text in Windows code pages without Windows: the conversions that w7p's Windows side gets
-// from MultiByteToWideChar and WideCharToMultiByte, built on iconv and made to agree with
-// Windows byte for byte. UTF-8 is the text of the program; a code page is named by its
+// from MultiByteToWideChar and WideCharToMultiByte, read from tables that agree with
+// Windows byte for byte (code_page_table.h: natively built on iconv). UTF-8 is the text of the program; a code page is named by its
 // Windows number (1251, 932, 65001 for UTF-8).
 #include <string>
 #include <string_view>

@@ -1,0 +1,243 @@
+// The page in headless Chromium, as a user has it: served on 127.0.0.1 and opened from
+// disk; playlists dropped and chosen, a target and a map rule chosen, Convert pressed, the
+// downloads held against what the native w7p writes with the same options; a warning
+// shown; a failed conversion followed by one that works; no request but for the page.
+// A screenshot of each step goes to the folder given.
+// Usage: node browser_test.js PAGE NATIVE_W7P SCREENSHOTS
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const [page_, native, shots] = process.argv.slice(2);
+if (!shots) {
+  console.error('usage: node browser_test.js PAGE NATIVE_W7P SCREENSHOTS');
+  process.exit(2);
+}
+const pagePath = path.resolve(page_);
+const nativePath = path.resolve(native);
+fs.mkdirSync(shots, { recursive: true });
+
+// Playlists as players write them: a W7P in code page 1252 with a title and a path that
+// are not ASCII, an M3U that a Windows editor saved as UTF-16 with its byte-order mark,
+// and an M3U with a line that w7p warns about, under a name that starts like an option.
+const w7p = Buffer.from('@Brightmarrow PlayList\r\n@PlayList Info: Filter #1 W7P version 1.0.0.15; Date 21.12.2024 10:30:05\r\n' +
+  '@TAG:215,Caf\xe9 del Mar \r\nC:\\Music\\Chill\\caf\xe9.mp3\r\nC:\\Music\\second.mp3\r\n@TAG:245,AC\\DC - T.N.T. \r\nE:\\Rock\\tnt.flac\r\n', 'latin1');
+const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('#EXTM3U\r\n#EXTINF:61,Zoë Keating – Escape Artist\r\n' +
+  'C:\\Music\\Zoë\\escape.flac\r\n#EXTINF:-1,Радио\r\nhttp://radio.example.org/live\r\n', 'utf16le')]);
+const bad = Buffer.from('#EXTM3U\r\n#EXTINF:12,Fine\r\nC:\\Music\\fine.mp3\r\n#EXTINF:twelve,Bad duration\r\nC:\\Music\\bad.mp3\r\n');
+// And a W7P that a Russian Windows saved, in code page 1251 (А to я are 0xC0 to 0xFF there).
+const cp1251 = (text) => Buffer.from(Array.from(text, (c) => (c >= 'А' && c <= 'я' ? 0xc0 + c.charCodeAt(0) - 0x410 : c.charCodeAt(0))));
+const russian = cp1251('@TAG:200,Кино - Группа крови \r\nD:\\Аудио\\кино.mp3\r\n');
+const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad, 'Русское.w7p': russian };
+
+const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/m;
+const withoutDate = (bytes) => Buffer.from(bytes.toString('latin1').replace(DATE, '$1<date>'), 'latin1');
+
+// What the native w7p writes for the same command, in a folder of the same names.
+function nativeConvert(name, args, out) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-'));
+  fs.mkdirSync(path.join(dir, 'out'));
+  fs.writeFileSync(path.join(dir, name), inputs[name]);
+  const p = spawnSync(nativePath, ['convert', ...args, '--', name, 'out/' + out], { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
+  const target = path.join(dir, 'out', out);
+  const result = { status: p.status, stderr: p.stderr.toString(), bytes: fs.existsSync(target) ? fs.readFileSync(target) : null };
+  fs.rmSync(dir, { recursive: true });
+  return result;
+}
+
+function chromiumPath() {
+  if (process.env.W7P_CHROMIUM) return process.env.W7P_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no Chromium on PATH; set W7P_CHROMIUM to one');
+}
+
+function serve() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    if (req.url === '/w7p.html') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(fs.readFileSync(pagePath));
+    } else {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, requests })));
+}
+
+// Drops files on the page as a file manager does: a drop event that carries them.
+async function drop(page, names) {
+  const files = names.map((name) => ({ name, data: inputs[name].toString('base64') }));
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const f of files) {
+      const bytes = Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], f.name));
+    }
+    const target = document.getElementById('drop');
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+async function downloadsOf(page, count, action) {
+  const saved = {};
+  const done = new Promise((resolve) => {
+    page.on('download', async (d) => {
+      const file = path.join(shots, 'downloads', d.suggestedFilename());
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      await d.saveAs(file);
+      saved[d.suggestedFilename()] = fs.readFileSync(file);
+      if (Object.keys(saved).length === count) resolve();
+    });
+  });
+  await action();
+  let timer;
+  await Promise.race([done, new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(
+    `downloads: ${Object.keys(saved).length} of ${count} within 30 s`)), 30000); })]);
+  clearTimeout(timer);
+  page.removeAllListeners('download');
+  return saved;
+}
+
+async function checkOrigin(browser, url, label) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: 'de-DE', viewport: { width: 1000, height: 900 } });
+  const page = await context.newPage();
+  const requested = [];
+  page.on('request', (r) => requested.push(r.url()));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForSelector('#private');
+  // The formats to write come from the module's w7p --formats.
+  await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
+  assert.strictEqual(await page.$eval('#target', (t) => t.value), 'm3u8');
+  assert.match(await page.textContent('#private'), /Nothing leaves this computer/);
+  const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
+
+  // Dropped: the W7P and the UTF-16 M3U; chosen: the broken one.
+  await drop(page, ['Evening.w7p', 'Editor list.m3u']);
+  await page.waitForFunction(() => document.querySelectorAll('.file table').length === 2);
+  await page.setInputFiles('#files', [{ name: '-broken.m3u', mimeType: 'audio/x-mpegurl', buffer: bad }]);
+  await page.waitForFunction(() => document.querySelectorAll('.file').length === 3 && document.querySelectorAll('.file table').length === 3);
+  const cards = await page.$$eval('.file', (all) => all.map((c) => c.innerText));
+  assert.match(cards[0], /Café del Mar/);
+  assert.match(cards[0], /C:\\Music\\Chill\\café\.mp3/);
+  assert.match(cards[1], /Zoë Keating – Escape Artist/);
+  assert.match(cards[1], /http:\/\/radio\.example\.org\/live/);
+  assert.match(cards[2], /-broken\.m3u:4: #EXTINF duration is not a number/);
+  await shot('1-listed');
+
+  // Chosen from the keyboard: M3U8, one map rule, LF line ends.
+  await page.focus('#target');
+  await page.selectOption('#target', 'm3u8');
+  await page.fill('#maps', 'C:\\Music=/home/me/Music');
+  await page.check('#lf');
+  await shot('2-options');
+  const args = ['--to', 'm3u8', '--codepage', '1252', '--map', 'C:\\Music=/home/me/Music', '--lf'];
+  const saved = await downloadsOf(page, 3, () => page.click('#convert'));
+  for (const [name, out] of [['Evening.w7p', 'Evening.m3u8'], ['Editor list.m3u', 'Editor list.m3u8'], ['-broken.m3u', '-broken.m3u8']]) {
+    const expected = nativeConvert(name, args, out);
+    assert.strictEqual(expected.status === 2, false, `native w7p failed on ${name}: ${expected.stderr}`);
+    assert.ok(saved[out], `no download of ${out}`);
+    assert.ok(saved[out].equals(expected.bytes), `${out}: the page's download differs from the native w7p's file`);
+  }
+  await page.waitForFunction(() => document.querySelectorAll('.converted .tally').length === 3);
+  const tallies = await page.$$eval('.converted .tally', (all) => all.map((t) => t.innerText));
+  assert.deepStrictEqual(tallies.slice(0, 2), ['3 of 3 entries written', '2 of 2 entries written']);
+  await shot('3-converted');
+
+  // A W7P written in the page: the date in the browser's locale (de-DE), code page 1251.
+  await page.selectOption('#target', 'w7p');
+  await page.selectOption('#codepage', '1251');
+  await page.fill('#maps', '');
+  await page.uncheck('#lf');
+  const asW7p = await downloadsOf(page, 3, () => page.click('#convert'));
+  const w7pArgs = ['--to', 'w7p', '--codepage', '1251'];
+  const expected = nativeConvert('Editor list.m3u', w7pArgs, 'Editor list.w7p');
+  assert.ok(withoutDate(asW7p['Editor list.w7p']).equals(withoutDate(expected.bytes)), 'the W7P written differs from the native w7p\'s');
+  const plain = nativeConvert('-broken.m3u', w7pArgs, '-broken.w7p');
+  assert.ok(withoutDate(asW7p['-broken.w7p']).equals(withoutDate(plain.bytes)), 'the W7P written differs from the native w7p\'s');
+  assert.match(asW7p['-broken.w7p'].toString('latin1'), /; Date \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\r\n/);
+  await page.waitForFunction(() => /left out/.test(document.querySelectorAll('.converted')[1].innerText));
+  await shot('4-w7p');
+
+  // A conversion that fails (a map rule without "="), then the same one put right.
+  await page.selectOption('#target', 'pls');
+  await page.selectOption('#codepage', '1252');
+  await page.fill('#maps', 'no equals sign');
+  await page.click('#convert');
+  await page.waitForFunction(() => /not written/.test(document.querySelector('.converted').innerText));
+  const failed = await page.$eval('.converted', (c) => c.innerText);
+  assert.match(failed, /--map/);
+  assert.doesNotMatch(failed, /^\s*\d+\s*$/m, 'a bare number instead of a message');
+  await shot('5-failed');
+  await page.fill('#maps', 'C:\\=D:\\');
+  // From the keyboard: Tab from the last option reaches Convert, Enter presses it.
+  await page.focus('#strip-ext');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'convert');
+  const again = await downloadsOf(page, 3, () => page.keyboard.press('Enter'));
+  const plsExpected = nativeConvert('Evening.w7p', ['--to', 'pls', '--codepage', '1252', '--map', 'C:\\=D:\\'], 'Evening.pls');
+  assert.ok(again['Evening.pls'].equals(plsExpected.bytes), 'the conversion after a failed one differs');
+
+  // The Russian W7P, read in its own code page and written as M3U8.
+  await page.setInputFiles('#files', [{ name: 'Русское.w7p', mimeType: 'application/octet-stream', buffer: russian }]);
+  await page.waitForFunction(() => document.querySelectorAll('.file table').length === 4);
+  await page.selectOption('#in-codepage', '1251');
+  await page.waitForFunction(() => /Кино - Группа крови/.test(document.querySelectorAll('.file')[3].innerText));
+  await page.selectOption('#target', 'm3u8');
+  await page.fill('#maps', '');
+  const fromRussian = await downloadsOf(page, 4, () => page.click('#convert'));
+  const russianExpected = nativeConvert('Русское.w7p', ['--to', 'm3u8', '--codepage', '1252', '--in-codepage', '1251'], 'Русское.m3u8');
+  assert.ok(fromRussian['Русское.m3u8'].equals(russianExpected.bytes), 'the M3U8 of the Russian W7P differs');
+  assert.match(fromRussian['Русское.m3u8'].toString('utf8'), /Кино - Группа крови/);
+  await shot('6-in-codepage');
+
+  // A phone's width: nothing wider than the screen.
+  await page.setViewportSize({ width: 390, height: 844 });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  assert.ok(overflow <= 0, `the page is ${overflow} px wider than a phone's screen`);
+  await shot('7-phone');
+
+  // Every control has a label.
+  const unlabelled = await page.$$eval('input, select, textarea', (all) => all.filter((e) => !e.labels || !e.labels.length).map((e) => e.id));
+  assert.deepStrictEqual(unlabelled, []);
+  assert.deepStrictEqual(errors, []);
+  const others = requested.filter((r) => r !== url && !r.startsWith('blob:'));
+  assert.deepStrictEqual(others, [], 'the page asked for more than itself');
+  await context.close();
+}
+
+(async () => {
+  const { server, requests } = await serve();
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const served = `http://127.0.0.1:${server.address().port}/w7p.html`;
+    await checkOrigin(browser, served, 'served');
+    assert.deepStrictEqual(requests, ['/w7p.html'], 'the server was asked for more than the page');
+    await checkOrigin(browser, 'file://' + pagePath, 'file');
+    console.log(`the page, served and from disk: the same files as the native w7p; screenshots in ${shots}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,75 @@
+// w7p in the page: the commands of the native w7p on the plug-in's core, in-process, with
+// the files in the module's memory and the date settings of the browser's locale. The page
+// (w7p_runner.js) runs each command in a fresh instance of the module, as a process.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/backend.h"
+#include "cli/commands.h"
+#include "native/locale_settings.h"
+
+namespace {
+
+// What the page says of the browser's locale (w7p_runner.js, localeLines), in the
+// environment: the code page that a W7P is written in, then one line each for the date
+// format, the time formats (24- and 12-hour, as strftime pictures), AM, PM, the months,
+// their abbreviations, the days from Sunday and their abbreviations; all UTF-8.
+constexpr const char* kLocaleVariable = "W7P_PAGE_LOCALE";
+
+struct PageLocale {
+    unsigned codePage = 1252;
+    w7p::native::LocaleFormats formats;
+    bool hasFormats = false;
+};
+
+PageLocale ReadPageLocale() {
+    const char* text = std::getenv(kLocaleVariable);
+    std::istringstream in(text ? text : "1252");
+    PageLocale locale;
+    std::string line;
+    if (std::getline(in, line)) locale.codePage = static_cast<unsigned>(std::strtoul(line.c_str(), nullptr, 10));
+    w7p::native::LocaleFormats& f = locale.formats;
+    std::vector<std::string*> fields = {&f.dateFormat, &f.timeFormat, &f.timeFormat12, &f.am, &f.pm};
+    for (auto& m : f.months) fields.push_back(&m);
+    for (auto& m : f.abbreviatedMonths) fields.push_back(&m);
+    for (auto& d : f.days) fields.push_back(&d);
+    for (auto& d : f.abbreviatedDays) fields.push_back(&d);
+    std::size_t read = 0;
+    for (std::string* field : fields) read += static_cast<bool>(std::getline(in, *field));
+    locale.hasFormats = read == fields.size();
+    return locale;
+}
+
+}  // namespace
+
+namespace w7p::cli {
+
+std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::string& error) {
+    if (!pluginOption.empty()) {
+        error = "--plugin " + pluginOption + ": the page loads no DLL; it runs the plug-in's core in-process";
+        return nullptr;
+    }
+    const PageLocale locale = ReadPageLocale();
+    const DateSettings settings = locale.hasFormats ? native::MapDateSettings(locale.formats, locale.codePage)
+                                                    : native::EnglishDateSettings(locale.codePage);
+    return std::make_unique<Backend>(locale.codePage, settings);
+}
+
+}  // namespace w7p::cli
+
+int main(int argc, char** argv) {
+    // Whatever escapes the commands becomes a message, never a bare number in the page.
+    try {
+        return w7p::cli::Main(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "w7p: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "w7p: internal error\n");
+    }
+    return w7p::cli::kFailed;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env python3
+"""Makes the page: page.html with the module, the runner and the page's script inside it,
+so that the one file works opened from disk. Usage: make_page.py PAGE MODULE RUNNER SCRIPT OUT"""
+import pathlib
+import sys
+
+if len(sys.argv) != 6:
+    sys.exit(__doc__)
+page, *scripts, out = (pathlib.Path(a) for a in sys.argv[1:])
+parts = []
+for script in scripts:
+    text = script.read_text(encoding="utf-8")
+    if "</script" in text.lower():
+        sys.exit(f"{script} holds </script, which would end its script element early")
+    parts.append("<script>\n" + text + "\n</script>")
+html = page.read_text(encoding="utf-8")
+if html.count("<!-- scripts -->") != 1:
+    sys.exit(f"{page} must hold one <!-- scripts --> for the scripts")
+out.write_text(html.replace("<!-- scripts -->", "\n".join(parts)), encoding="utf-8")

@@ -1,0 +1,100 @@
+// Runs w7p's commands on files held in memory: in the page, and under node for the tests.
+// Each command runs in a fresh instance of the module, as a process of its own, so that
+// one that fails or runs out of memory leaves nothing behind for the next.
+(function (root) {
+  'use strict';
+
+  // The folder of a command's files: inputs by their own names, outputs under out/, so
+  // that messages name them as a user who ran w7p in that folder would see them.
+  const kFolder = '/files';
+
+  // What the module reads of the browser's locale (web/main.cpp): the code page of a W7P
+  // written, then the date and time formats as strftime pictures and the names.
+  function localeLines(codePage, locale) {
+    const at = (options, date) => new Intl.DateTimeFormat(locale, options).formatToParts(date);
+    const picture = (parts, fields) => parts.map((p) => fields[p.type] ||
+        (p.type === 'literal' ? p.value.replace(/%/g, '%%') : '')).join('');
+    const sample = new Date(2006, 0, 2, 15, 4, 5);
+    const date = picture(at({ year: 'numeric', month: '2-digit', day: '2-digit' }, sample),
+                         { day: '%d', month: '%m', year: '%Y' });
+    const clock = { hour: '2-digit', minute: '2-digit', second: '2-digit' };
+    const time24 = picture(at(clock, sample), { hour: '%H', minute: '%M', second: '%S', dayPeriod: '%p' });
+    const time12 = picture(at({ ...clock, hour12: true }, sample), { hour: '%I', minute: '%M', second: '%S', dayPeriod: '%p' });
+    const period = (hour) => (at({ hour: 'numeric', hour12: true }, new Date(2006, 0, 2, hour)).find((p) => p.type === 'dayPeriod') || { value: '' }).value;
+    const name = (options, date) => new Intl.DateTimeFormat(locale, options).format(date);
+    const months = (style) => Array.from({ length: 12 }, (_, m) => name({ month: style }, new Date(2006, m, 1)));
+    // 1 January 2006 was a Sunday.
+    const days = (style) => Array.from({ length: 7 }, (_, d) => name({ weekday: style }, new Date(2006, 0, 1 + d)));
+    const hour12 = new Intl.DateTimeFormat(locale, { hour: 'numeric' }).resolvedOptions().hour12;
+    return [String(codePage), date, hour12 ? time12 : time24, time12, period(9), period(21),
+            ...months('long'), ...months('short'), ...days('long'), ...days('short')]
+        .map((line) => line.replace(/[\r\n]/g, ' ')).join('\n');
+  }
+
+  function utf8(bytes) { return new TextDecoder('utf-8').decode(new Uint8Array(bytes)); }
+
+  // Why the module stopped, as a user can read it: never a bare number.
+  function stopMessage(error) {
+    const text = String((error && error.message) || error);
+    if (error instanceof RangeError || /memory|enlarge|Aborted\(OOM\)/i.test(text)) {
+      return 'w7p: out of memory: the playlist is too large for the memory that this browser gives the page';
+    }
+    return 'w7p: stopped: ' + text;
+  }
+
+  // Runs `w7p args...` in the folder of the command's files. inputs: { name: bytes };
+  // outputs: the names (under out/) to hand back. The date settings come from locale (a
+  // BCP 47 name, or undefined for the browser's own) and a W7P's code page.
+  async function run(createModule, args, inputs, options) {
+    const { outputs = [], codePage = 1252, locale } = options || {};
+    const out = [], err = [];
+    const module = {
+      noInitialRun: true,
+      print: () => {}, printErr: () => {},
+      preRun: [() => {
+        module.FS.init(null, (b) => { if (b !== null) out.push(b); }, (b) => { if (b !== null) err.push(b); });
+        module.ENV.W7P_PAGE_LOCALE = localeLines(codePage, locale);
+      }],
+    };
+    let status;
+    try {
+      const m = await createModule(module);
+      // The module's files grow by an eighth at a time beyond a megabyte, each time copied
+      // whole: a large output would be copied dozens of times. They double instead.
+      const memfs = m.FS.filesystems.MEMFS;
+      const expand = memfs.expandFileStorage;
+      memfs.expandFileStorage = (node, capacity) =>
+        expand(node, Math.max(capacity, 2 * (node.contents ? node.contents.length : 0)));
+      m.FS.mkdirTree(kFolder + '/out');
+      m.FS.chdir(kFolder);
+      // The module reads the inputs where they are, and hands the outputs back in place:
+      // a large playlist is not copied on its way in or out.
+      for (const [name, bytes] of Object.entries(inputs)) m.FS.writeFile(name, bytes, { canOwn: true });
+      try {
+        status = m.callMain(args.slice());
+      } catch (e) {
+        if (e && e.name === 'ExitStatus') {
+          status = e.status;
+        } else {
+          throw e;
+        }
+      }
+      const files = {};
+      for (const name of outputs) {
+        const found = m.FS.analyzePath(name);
+        if (found.exists) files[name] = found.object.contents ? found.object.contents.subarray(0, found.object.usedBytes) : new Uint8Array(0);
+      }
+      return { status, stdout: utf8(out), stderr: utf8(err), files };
+    } catch (e) {
+      const said = utf8(err);
+      return { status: 2, stdout: utf8(out), stderr: (said && !said.endsWith('\n') ? said + '\n' : said) + stopMessage(e) + '\n', files: {} };
+    }
+  }
+
+  const api = { run, localeLines };
+  if (typeof module === 'object' && module.exports) {
+    module.exports = api;
+  } else {
+    root.w7pRunner = api;
+  }
+})(this);

@@ -78,7 +78,9 @@ struct Resolver::Folder {
     // The names whose key is key.
     std::span<const Keyed> Named(std::string_view key) const {
         const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), key, Compare{this});
-        return {from, to};
+        // By place and count: emscripten's library has no span from two vector iterators.
+        return std::span<const Keyed>(sorted).subspan(static_cast<std::size_t>(from - sorted.begin()),
+                                                      static_cast<std::size_t>(to - from));
     }
     struct Compare {
         const Folder* folder;

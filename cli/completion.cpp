@@ -141,7 +141,7 @@ std::string Bash() {
            "complete -F _w7p w7p\n";
 }
 
-// A description inside an _arguments spec's brackets.
+// A description inside the brackets of one of zsh's _arguments rules.
 std::string ZshDescription(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -158,20 +158,20 @@ std::string ZshAction(const OptionInfo& option) {
     return choices.empty() ? std::string(" ") : std::string("(").append(Joined(choices)).append(")");
 }
 
-std::string ZshSpecs(const Place& place, std::string_view indent) {
-    std::string specs;
+std::string ZshRules(const Place& place, std::string_view indent) {
+    std::string rules;
     std::size_t position = 0;
     for (const OptionInfo* option : place.options) {
-        std::string spec = Repeats(*option) ? "*" : "";
-        spec += std::string(option->name) + (TakesValue(*option) ? "=" : "") + "[" + ZshDescription(option->help) + "]";
-        if (TakesValue(*option)) spec += ":" + std::string(option->valueName) + ":" + ZshAction(*option);
-        specs += std::string(indent) + Quoted(spec) + " \\\n";
+        std::string rule = Repeats(*option) ? "*" : "";
+        rule += std::string(option->name) + (TakesValue(*option) ? "=" : "") + "[" + ZshDescription(option->help) + "]";
+        if (TakesValue(*option)) rule += ":" + std::string(option->valueName) + ":" + ZshAction(*option);
+        rules += std::string(indent) + Quoted(rule) + " \\\n";
     }
     for (const OptionInfo* argument : place.arguments) {
-        specs += std::string(indent) + Quoted(std::to_string(++position) + ":" + std::string(argument->name) + ":" +
+        rules += std::string(indent) + Quoted(std::to_string(++position) + ":" + std::string(argument->name) + ":" +
                                               ZshAction(*argument)) + " \\\n";
     }
-    return specs + std::string(indent) + "'(- *)--help[print the help and end]'";
+    return rules + std::string(indent) + "'(- *)--help[print the help and end]'";
 }
 
 std::string Zsh() {
@@ -184,7 +184,7 @@ std::string Zsh() {
     for (const Place& place : places) {
         if (place.command == kNoCommand) continue;
         arguments += "        " + std::string(place.command) + ")\n            _arguments \\\n" +
-                     ZshSpecs(place, "                ") + " ;;\n";
+                     ZshRules(place, "                ") + " ;;\n";
     }
     return "#compdef w7p\n"
            "# w7p's completion for zsh, as `w7p completion zsh` prints it.\n"
@@ -192,7 +192,7 @@ std::string Zsh() {
            "    local curcontext=$curcontext state line\n"
            "    local -a commands=(\n" + commands +
            "    )\n"
-           "    _arguments -C \\\n" + ZshSpecs(places[0], "        ") + " \\\n"
+           "    _arguments -C \\\n" + ZshRules(places[0], "        ") + " \\\n"
            "        '1: :->command' \\\n"
            "        '*:: :->argument' && return\n"
            "    case $state in\n"

@@ -64,16 +64,16 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
     }
 }
 
-// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
-// line; such a "path" means nothing to another player.
-void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+// Keeps the entries for which keep(i, entry) holds, in their order, with their numbers and
+// what stands beside them in the playlist's extras.
+template <class Keep>
+void KeepEntries(Numbered& entries, Keep keep) {
     Playlist& list = entries.list;
+    ExtrasKeeper keeper(&list.extras);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        if (list.entries[i].path.find(kTagMarker) != std::string_view::npos) {
-            notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
-            continue;
-        }
+        if (!keep(i, list.entries[i])) continue;
+        keeper.Kept(i, kept);
         if (kept != i) {
             list.entries[kept] = std::move(list.entries[i]);
             entries.numbers[kept] = entries.numbers[i];
@@ -82,6 +82,17 @@ void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
     }
     list.entries.resize(kept);
     entries.numbers.resize(kept);
+    keeper.Finish();
+}
+
+// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
+// line; such a "path" means nothing to another player.
+void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+    KeepEntries(entries, [&](std::size_t i, const Entry& entry) {
+        if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
+        notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+        return false;
+    });
 }
 
 // Rewrites the paths, which stand in code page cp, as the target wants them, leaving out
@@ -89,27 +100,13 @@ void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
 void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite, WarningList& notes,
                       Progress& progress) {
     Playlist& list = entries.list;
-    std::vector<std::uint32_t>& numbers = entries.numbers;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
-    ExtrasKeeper keeper(&list.extras);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         progress.Step("rewriting paths", i, list.entries.size());
-        Entry& entry = list.entries[i];
-        if (!rewriter.Rewrite(entry, list.texts)) {
-            notes.AtEntry(numbers[i], rewriter.problem());
-            continue;
-        }
-        keeper.Kept(i, kept);
-        if (kept != i) {
-            list.entries[kept] = std::move(entry);
-            numbers[kept] = numbers[i];
-        }
-        ++kept;
-    }
-    list.entries.resize(kept);
-    numbers.resize(kept);
-    keeper.Finish();
+        if (rewriter.Rewrite(entry, list.texts)) return true;
+        notes.AtEntry(entries.numbers[i], rewriter.problem());
+        return false;
+    });
 }
 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
@@ -118,14 +115,11 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
 void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::string& outName, WarningList& notes,
                  Session& session) {
     Playlist& list = entries.list;
-    std::vector<std::uint32_t>& numbers = entries.numbers;
+    const std::vector<std::uint32_t>& numbers = entries.numbers;
     const Options& options = session.options();
     const std::string outputFolder = FolderOfFile(outName);
-    ExtrasKeeper keeper(&list.extras);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         session.progress().Step("looking entries up on disk", i, list.entries.size());
-        Entry& entry = list.entries[i];
         std::string path(entry.path);
         if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
         const LocatedEntry located = disk.Locate(path);
@@ -138,7 +132,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
             if (!located.found.candidates.empty()) message += ")";
             if (options.dropMissing) {
                 notes.AtEntry(numbers[i], message + "; left out");
-                continue;
+                return false;
             }
             notes.AtEntry(numbers[i], message + "; kept as it was");
         }
@@ -151,16 +145,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
                 entry.path = list.texts.Keep(*written);
             }
         }
-        keeper.Kept(i, kept);
-        if (kept != i) {
-            list.entries[kept] = std::move(entry);
-            numbers[kept] = numbers[i];
-        }
-        ++kept;
-    }
-    list.entries.resize(kept);
-    numbers.resize(kept);
-    keeper.Finish();
+        return true;
+    });
     for (const std::string& problem : disk.TakeProblems()) notes.AtLine(0, problem);
 }
 

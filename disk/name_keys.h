@@ -18,5 +18,9 @@ public:
 // library's key); other valid UTF-8 through keys; a name that is not valid UTF-8 is its own
 // key, so that it matches only itself, byte for byte.
 std::string NameKey(std::string_view name, const NameKeys& keys);
+// The same key appended to out, which a caller reuses for many names.
+void AppendNameKey(std::string_view name, const NameKeys& keys, std::string& out);
+// Whether name's key is key: for plain ASCII without making the key.
+bool HasNameKey(std::string_view name, std::string_view key, const NameKeys& keys);
 
 }  // namespace w7p::disk

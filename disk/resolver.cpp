@@ -90,91 +90,159 @@ struct Resolver::Folder {
     };
 };
 
+// Hashes, each with the first of its items, which lead on to the others: each item keeps
+// the next of its hash (+ 1; 0: the last) where Add is told.
+struct Chains {
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t head;  // an item, + 1; 0: the slot is free
+    };
+    std::vector<Slot> slots;
+    std::size_t used = 0;
+
+    // The first item of hash, + 1; 0: none.
+    std::uint32_t Head(std::uint64_t hash) const { return slots.empty() ? 0 : slots[At(hash)].head; }
+    void Add(std::uint64_t hash, std::uint32_t item, std::uint32_t& next) {
+        // Twice the slots of the hashes, at least, and no more than that: many items may
+        // share a hash, and a table that fits the caches is read faster.
+        if ((used + 1) * 2 > slots.size()) Grow();
+        Slot& slot = slots[At(hash)];
+        used += slot.head == 0;
+        slot.hash = hash;
+        next = slot.head;
+        slot.head = item + 1;
+    }
+    void Clear() { slots.clear(), used = 0; }
+
+private:
+    std::size_t At(std::uint64_t hash) const {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = hash & mask;
+        while (slots[at].head != 0 && slots[at].hash != hash) at = (at + 1) & mask;
+        return at;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(std::max<std::size_t>(16, slots.size() * 2)));
+        for (const Slot& slot : old)
+            if (slot.head != 0) slots[At(slot.hash)] = slot;
+    }
+};
+
 struct Resolver::Walked {
     struct WalkedFolder {
         std::string path, key;  // key: of its own name
         std::uint32_t parent;
-        std::uint64_t hash;  // of key
+        std::uint64_t hash;                    // of key
+        std::uint32_t firstFile = 0, files = 0;  // its files, sorted by hash
+        std::uint32_t nextPair = 0;            // in pairs
     };
     struct File {
+        std::uint64_t hash;  // of its name's key
         std::uint32_t folder;
-        std::string name;
-        std::uint64_t hash;  // of its name's key, which is made again only to tell namesakes apart
+        std::uint32_t nameAt, nameSize;  // in names
+        std::uint32_t next[3];           // in files' chains, one for each By
     };
-    // What a file is looked for by: its name alone, or with its album's (its folder's)
-    // name, its artist's (the folder above) or both, so that a name that many albums hold
-    // (01 Intro.mp3) finds its best candidates at once.
-    enum By : std::uint64_t { kName = 1, kAlbum, kArtist, kBoth };
+    // What a file is looked for by, when its album's (its folder's) name and its artist's
+    // (the folder above) do not both match: its name with the album's, with the artist's,
+    // or alone, so that a name that many albums hold (01 Intro.mp3) finds its best
+    // candidates at once.
+    enum By : std::uint8_t { kName, kAlbum, kArtist };
+    // The keys of an entry's file name, album and artist ("" where it has none), and the
+    // components they are of: consecutive entries mostly share their album and artist.
+    struct Sought {
+        std::string name, album, artist;
+        std::string albumWritten, artistWritten;
+        std::uint64_t nameHash = 0, albumHash = 0, artistHash = 0;
+    };
 
     std::vector<WalkedFolder> folders;
     std::vector<File> files;
-    // Four hashes of each file, one for each By, and the file; and once all are in, a table
-    // of the hashes, each with the first of its entries, which lead on (next) to the others.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> index;
-    struct Slot {
-        std::uint64_t hash;
-        std::uint32_t head;  // an entry of index, + 1; 0: the slot is free
-    };
-    std::vector<Slot> table;
-    std::vector<std::uint32_t> next;  // for each entry of index, the next of its hash, + 1
-    bool built = true;
+    std::string names;  // the files' names, end to end: a few allocations, not one a file
+    // The folders by their name's and their parent's (album and artist), as they are walked;
+    // the files by each By, once they are first looked for so.
+    Chains pairs, chains;
+    bool chained = true;
+    Sought sought;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     std::unordered_set<std::string> seenUnidentified;
 
     static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
     static std::uint64_t Mixed(By by, std::uint64_t name, std::uint64_t album, std::uint64_t artist) {
-        std::uint64_t h = by * 0x9E3779B97F4A7C15u;
+        std::uint64_t h = (by + 1) * 0x9E3779B97F4A7C15u;
         for (std::uint64_t part : {name, album, artist}) h = (h ^ part) * 0xFF51AFD7ED558CCDu + (h >> 29);
         return h;
     }
-    void Add(std::uint32_t folder, std::string name, std::uint64_t nameHash) {
-        const auto file = static_cast<std::uint32_t>(files.size());
-        const std::uint64_t album = folders[folder].hash;
-        index.emplace_back(Mixed(kName, nameHash, 0, 0), file);
-        index.emplace_back(Mixed(kAlbum, nameHash, album, 0), file);
-        if (const std::uint32_t up = folders[folder].parent; up != UINT32_MAX) {
-            index.emplace_back(Mixed(kArtist, nameHash, 0, folders[up].hash), file);
-            index.emplace_back(Mixed(kBoth, nameHash, album, folders[up].hash), file);
-        }
-        files.push_back({folder, std::move(name), nameHash});
-        built = false;
+    static std::uint64_t PairHash(std::uint64_t album, std::uint64_t artist) { return Mixed(kName, 0, album, artist); }
+
+    std::string_view NameOf(const File& file) const { return std::string_view(names).substr(file.nameAt, file.nameSize); }
+    static bool Is(const WalkedFolder& folder, const std::string& key, std::uint64_t hash) {
+        return folder.hash == hash && folder.key == key;
     }
-    Slot& SlotOf(std::uint64_t hash) {
-        const std::size_t mask = table.size() - 1;
-        std::size_t at = hash & mask;
-        while (table[at].head != 0 && table[at].hash != hash) at = (at + 1) & mask;
-        return table[at];
+    bool HasArtist(const WalkedFolder& album, const Sought& s) const {
+        return album.parent != UINT32_MAX && Is(folders[album.parent], s.artist, s.artistHash);
     }
-    void Build() {
-        std::size_t size = 16;
-        while (size < index.size() * 2) size *= 2;
-        table.assign(size, {0, 0});
-        next.assign(index.size(), 0);
-        for (std::uint32_t i = 0; i < index.size(); ++i) {
-            Slot& slot = SlotOf(index[i].first);
-            slot.hash = index[i].first;
-            next[i] = slot.head;
-            slot.head = i + 1;
+
+    void AddFolder(std::string path, std::string key, std::uint32_t parent) {
+        const std::uint64_t hash = Hash(key);
+        const auto at = static_cast<std::uint32_t>(folders.size());
+        folders.push_back({std::move(path), std::move(key), parent, hash});
+        if (parent != UINT32_MAX) pairs.Add(PairHash(hash, folders[parent].hash), at, folders[at].nextPair);
+    }
+    void AddFile(std::uint32_t folder, std::string_view name, std::uint64_t nameHash) {
+        files.push_back({nameHash, folder, static_cast<std::uint32_t>(names.size()),
+                         static_cast<std::uint32_t>(name.size()), {}});
+        names += name;
+        chained = false;
+    }
+    // After the files of folder are added.
+    void SortFiles(std::uint32_t folder, std::uint32_t first) {
+        folders[folder].firstFile = first;
+        folders[folder].files = static_cast<std::uint32_t>(files.size() - first);
+        std::sort(files.begin() + first, files.end(), [](const File& a, const File& b) { return a.hash < b.hash; });
+    }
+
+    // The files named as sought in the folders named as its album under folders named as its artist.
+    std::vector<std::uint32_t> FindInAlbums(const NameKeys& keys) const {
+        std::vector<std::uint32_t> found;
+        for (std::uint32_t at = pairs.Head(PairHash(sought.albumHash, sought.artistHash)); at != 0;
+             at = folders[at - 1].nextPair) {
+            const WalkedFolder& album = folders[at - 1];
+            if (!Is(album, sought.album, sought.albumHash) || !HasArtist(album, sought)) continue;
+            const auto from = files.begin() + album.firstFile, to = from + album.files;
+            auto file = std::lower_bound(from, to, sought.nameHash,
+                                         [](const File& f, std::uint64_t hash) { return f.hash < hash; });
+            for (; file != to && file->hash == sought.nameHash; ++file)
+                if (HasNameKey(NameOf(*file), sought.name, keys)) found.push_back(static_cast<std::uint32_t>(file - files.begin()));
         }
-        built = true;
+        return found;
+    }
+
+    std::uint64_t HashBy(By by, std::uint64_t name, std::uint64_t album, std::uint64_t artist) const {
+        return Mixed(by, name, by == kAlbum ? album : 0, by == kArtist ? artist : 0);
+    }
+    void Chain() {
+        chains.Clear();
+        for (std::uint32_t i = 0; i < files.size(); ++i) {
+            File& file = files[i];
+            const WalkedFolder& album = folders[file.folder];
+            const std::uint64_t artist = album.parent == UINT32_MAX ? 0 : folders[album.parent].hash;
+            for (By by : {kName, kAlbum, kArtist})
+                if (by != kArtist || album.parent != UINT32_MAX)
+                    chains.Add(HashBy(by, file.hash, album.hash, artist), i, file.next[by]);
+        }
+        chained = true;
     }
     // The files that match by, the hash's rare namesakes left out.
-    std::vector<std::uint32_t> Find(By by, const std::string& name, const std::string& album, const std::string& artist,
-                                    const NameKeys& keys) {
-        if (!built) Build();
-        const std::uint64_t nameHash = Hash(name);
-        const std::uint64_t h = Mixed(by, nameHash, by == kAlbum || by == kBoth ? Hash(album) : 0,
-                                      by == kArtist || by == kBoth ? Hash(artist) : 0);
+    std::vector<std::uint32_t> Find(By by, const NameKeys& keys) {
+        if (!chained) Chain();
         std::vector<std::uint32_t> found;
-        for (std::uint32_t at = SlotOf(h).head; at != 0; at = next[at - 1]) {
-            const std::uint32_t fileIndex = index[at - 1].second;
-            const File& file = files[fileIndex];
-            const WalkedFolder& parent = folders[file.folder];
-            const bool same = file.hash == nameHash && ((by != kAlbum && by != kBoth) || parent.key == album) &&
-                              ((by != kArtist && by != kBoth) ||
-                               (parent.parent != UINT32_MAX && folders[parent.parent].key == artist)) &&
-                              NameKey(file.name, keys) == name;
-            if (same) found.push_back(fileIndex);
+        for (std::uint32_t at = chains.Head(HashBy(by, sought.nameHash, sought.albumHash, sought.artistHash)); at != 0;
+             at = files[at - 1].next[by]) {
+            const File& file = files[at - 1];
+            const WalkedFolder& album = folders[file.folder];
+            const bool same = file.hash == sought.nameHash && (by != kAlbum || Is(album, sought.album, sought.albumHash)) &&
+                              (by != kArtist || HasArtist(album, sought)) && HasNameKey(NameOf(file), sought.name, keys);
+            if (same) found.push_back(at - 1);
         }
         return found;
     }
@@ -197,16 +265,15 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     const std::vector<FolderName>& names = folder.listing.names;
     folder.sorted.reserve(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        const std::string key = Key(names[i].name);
-        folder.sorted.push_back(
-            {static_cast<std::uint32_t>(folder.keys.size()), static_cast<std::uint32_t>(key.size()), i});
-        folder.keys += key;
+        const auto at = static_cast<std::uint32_t>(folder.keys.size());
+        AppendNameKey(names[i].name, keys_, folder.keys);
+        folder.sorted.push_back({at, static_cast<std::uint32_t>(folder.keys.size() - at), i});
     }
     std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
     return folder;
 }
 
-void Resolver::Spellings(const std::string& folder, const std::string& component, NameKind kind,
+void Resolver::Spellings(const std::string& folder, std::string_view component, NameKind kind,
                          std::vector<std::string>& out) {
     const Folder& listed = Listed(folder);
     const std::size_t before = out.size();
@@ -245,20 +312,22 @@ Resolution Resolver::Look(const std::string& path) {
     const std::string_view folderText = ParentOf(path, style_);
     const std::size_t nameAt = folderText.size() + (IsRootOnly(folderText) ? 0 : 1);
     if (folderText.empty() || nameAt >= path.size()) return {};
-    const std::string name = path.substr(nameAt);
+    const std::string_view name = std::string_view(path).substr(nameAt);
     const bool statusTells = !folders_.KindIgnoresCase();
     // Most entries are spelled as on disk: one look at the file then, and no listing. Once
     // its folder is listed, the listing answers.
-    if (statusTells && !placedFolders_.contains(folderText) && folders_.Kind(path) == NameKind::File)
+    const auto known = placedFolders_.find(folderText);
+    if (statusTells && known == placedFolders_.end() && folders_.Kind(path) == NameKind::File)
         return {EntryState::Found, path, {}};
+    const std::vector<std::string>& placed = known != placedFolders_.end() ? known->second : Placed(folderText);
+    if (placed.empty()) return {};
 
     std::vector<std::string> found;
-    for (const std::string& folder : Placed(folderText)) {
+    for (const std::string& folder : placed) {
         Spellings(folder, name, NameKind::File, found);
         if (found.size() >= kMostCandidates) break;
     }
     // A folder there as written may let its files be looked at but not listed.
-    const std::vector<std::string>& placed = Placed(folderText);
     if (found.empty() && statusTells && placed.size() == 1 && placed[0] == folderText &&
         !Listed(placed[0]).listing.listed && folders_.Kind(path) == NameKind::File)
         return {EntryState::Found, path, {}};
@@ -273,11 +342,10 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
     Walked& w = *walked_;
     const std::string tidy = Joined(Split(folder, style_), style_);
     const SplitPath split = Split(tidy, style_);
-    std::string key = split.components.empty() ? std::string() : Key(split.components.back());
-    const std::uint64_t hash = Walked::Hash(key);
-    w.folders.push_back({tidy, std::move(key), UINT32_MAX, hash});
+    w.AddFolder(tidy, split.components.empty() ? std::string() : Key(split.components.back()), UINT32_MAX);
     std::vector<std::uint32_t> pending{static_cast<std::uint32_t>(w.folders.size() - 1)};
     std::size_t walkedCount = 0;
+    std::string key;
     while (!pending.empty()) {
         const std::uint32_t at = pending.back();
         pending.pop_back();
@@ -290,17 +358,18 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
         const bool again = listing.identified ? !w.seen.emplace(listing.device, listing.node).second
                                               : !w.seenUnidentified.insert(path).second;
         if (again) continue;
-        for (FolderName& entry : listing.names) {
+        const auto firstFile = static_cast<std::uint32_t>(w.files.size());
+        for (const FolderName& entry : listing.names) {
+            key.clear();
+            AppendNameKey(entry.name, keys_, key);
             if (entry.kind == NameKind::Folder) {
-                std::string key = Key(entry.name);
-                const std::uint64_t hash = Walked::Hash(key);
-                w.folders.push_back({JoinName(path, entry.name, style_), std::move(key), at, hash});
+                w.AddFolder(JoinName(path, entry.name, style_), key, at);
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                const std::uint64_t hash = Walked::Hash(Key(entry.name));
-                w.Add(at, std::move(entry.name), hash);
+                w.AddFile(at, entry.name, Walked::Hash(key));
             }
         }
+        w.SortFiles(at, firstFile);
         ++walkedCount;
         if (progress) progress(walkedCount, w.files.size());
     }
@@ -315,19 +384,28 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     SplitPath whole;
     const std::size_t parts = LastComponents(path, pathStyle, last, whole);
     if (parts == 0) return {};
-    const std::string name = Key(last[0]);
+    Walked::Sought& sought = w.sought;
+    sought.name = Key(last[0]);
+    sought.nameHash = Walked::Hash(sought.name);
+    const auto keyed = [this](std::string_view written, std::string& was, std::string& key, std::uint64_t& hash) {
+        if (written == was && !was.empty()) return;
+        was = written;
+        key = written.empty() ? std::string() : Key(written);
+        hash = Walked::Hash(key);
+    };
+    keyed(parts >= 2 ? last[1] : std::string_view(), sought.albumWritten, sought.album, sought.albumHash);
+    keyed(parts >= 3 ? last[2] : std::string_view(), sought.artistWritten, sought.artist, sought.artistHash);
     // The album's folder counts for more than the artist's, which counts for more than none.
-    const std::string album = parts >= 2 ? Key(last[1]) : std::string();
-    const std::string artist = parts >= 3 ? Key(last[2]) : std::string();
     std::vector<std::uint32_t> best;
-    if (!album.empty() && !artist.empty()) best = w.Find(Walked::kBoth, name, album, artist, keys_);
-    if (best.empty() && !album.empty()) best = w.Find(Walked::kAlbum, name, album, artist, keys_);
-    if (best.empty() && !artist.empty()) best = w.Find(Walked::kArtist, name, album, artist, keys_);
-    if (best.empty()) best = w.Find(Walked::kName, name, album, artist, keys_);
+    if (parts >= 3) best = w.FindInAlbums(keys_);
+    if (best.empty() && parts >= 2) best = w.Find(Walked::kAlbum, keys_);
+    if (best.empty() && parts >= 3) best = w.Find(Walked::kArtist, keys_);
+    if (best.empty()) best = w.Find(Walked::kName, keys_);
     if (best.empty()) return {};
     std::vector<std::string> chosen;
     for (std::uint32_t index : best) {
-        chosen.push_back(JoinName(w.folders[w.files[index].folder].path, w.files[index].name, style_));
+        const Walked::File& file = w.files[index];
+        chosen.push_back(JoinName(w.folders[file.folder].path, w.NameOf(file), style_));
         if (chosen.size() == kMostCandidates) break;
     }
     if (chosen.size() > 1) return Ambiguous(std::move(chosen));

@@ -56,7 +56,7 @@ private:
     const Folder& Listed(const std::string& path);
     // The names in folder that spell component (the exact one alone when it is there),
     // joined to it, onto out.
-    void Spellings(const std::string& folder, const std::string& component, NameKind kind,
+    void Spellings(const std::string& folder, std::string_view component, NameKind kind,
                    std::vector<std::string>& out);
     // Where a folder as written is on disk: each of its spellings.
     const std::vector<std::string>& Placed(std::string_view folder);

@@ -49,6 +49,8 @@ public:
     }
     // Takes the line away again.
     void Done();
+    // Whether a line is shown at all (standard error is a terminal).
+    bool Enabled() const { return enabled_; }
 
 private:
     void Draw(const char* what, std::size_t done, std::size_t total);

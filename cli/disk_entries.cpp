@@ -133,6 +133,8 @@ std::vector<OptionInfo> DiskOptions(bool conversion) {
 WalkMeter WalkMeterFor(Progress& progress) {
     return
         [&progress, line = std::string()](const std::string& folder, std::size_t folders, std::size_t files) mutable {
+            // Made for each folder walked, so not made where it is not shown.
+            if (!progress.Enabled()) return;
             line = "walking " + Printable(folder) + ": " + WithCommas(folders) + " folders, " + WithCommas(files) +
                    " files";
             progress.Step(line.c_str(), 0, 0);

@@ -3,6 +3,7 @@
 // (disk/listed_folders.h), such as a browser has of a folder the user picked.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace w7p::disk {
@@ -10,18 +11,26 @@ namespace w7p::disk {
 // A link counts as what it leads to.
 enum class NameKind : std::uint8_t { None, File, Folder };
 
-struct FolderName {
-    std::string name;
-    NameKind kind = NameKind::File;
-};
-
 struct FolderListing {
     bool listed = false;
     std::string error;  // why not, when not listed
-    std::vector<FolderName> names;
+    // The names end to end in one text, and where each one is in it: a few allocations a
+    // folder, not one a name.
+    struct Name {
+        std::uint32_t at, size;
+        NameKind kind;
+    };
+    std::string text;
+    std::vector<Name> names;
     // Which folder this is, however it was reached (device and node), when the system says.
     bool identified = false;
     std::uint64_t device = 0, node = 0;
+
+    std::string_view NameOf(const Name& name) const { return std::string_view(text).substr(name.at, name.size); }
+    void Add(std::string_view name, NameKind kind) {
+        names.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size()), kind});
+        text += name;
+    }
 };
 
 class Folders {

@@ -9,7 +9,7 @@ void ListedFolders::Add(const std::string& path, NameKind kind) {
         const bool last = i + 1 == split.components.size();
         const NameKind here = last ? kind : NameKind::Folder;
         const std::string named = JoinName(folder, split.components[i], style_);
-        if (kinds_.emplace(named, here).second) names_[folder].push_back({split.components[i], here});
+        if (kinds_.emplace(named, here).second) names_[folder].Add(split.components[i], here);
         folder = named;
     }
     names_[folder];
@@ -30,8 +30,8 @@ FolderListing ListedFolders::List(const std::string& folder) {
     } else if (unreadable_.count(folder)) {
         listing.error = "permission denied";
     } else {
+        listing = names->second;
         listing.listed = true;
-        listing.names = names->second;
     }
     return listing;
 }

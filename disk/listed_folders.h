@@ -25,7 +25,7 @@ private:
     void Add(const std::string& path, NameKind kind);
     PathStyle style_;
     std::map<std::string, NameKind> kinds_;
-    std::map<std::string, std::vector<FolderName>> names_;
+    std::map<std::string, FolderListing> names_;
     std::map<std::string, bool> unreadable_;
 };
 

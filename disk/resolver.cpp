@@ -262,11 +262,11 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     if (!slot->listing.listed && folders_.Kind(path) == NameKind::Folder)
         NoteUnreadable(path, slot->listing.error);
     Folder& folder = *slot;
-    const std::vector<FolderName>& names = folder.listing.names;
-    folder.sorted.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
+    const FolderListing& listing = folder.listing;
+    folder.sorted.reserve(listing.names.size());
+    for (std::uint32_t i = 0; i < listing.names.size(); ++i) {
         const auto at = static_cast<std::uint32_t>(folder.keys.size());
-        AppendNameKey(names[i].name, keys_, folder.keys);
+        AppendNameKey(listing.NameOf(listing.names[i]), keys_, folder.keys);
         folder.sorted.push_back({at, static_cast<std::uint32_t>(folder.keys.size() - at), i});
     }
     std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
@@ -278,14 +278,15 @@ void Resolver::Spellings(const std::string& folder, std::string_view component, 
     const Folder& listed = Listed(folder);
     const std::size_t before = out.size();
     for (const Folder::Keyed& named : listed.Named(Key(component))) {
-        const FolderName& found = listed.listing.names[named.name];
+        const FolderListing::Name& found = listed.listing.names[named.name];
         if (found.kind != kind) continue;
-        if (found.name == component) {
+        const std::string_view name = listed.listing.NameOf(found);
+        if (name == component) {
             out.resize(before);
-            out.push_back(JoinName(folder, found.name, style_));
+            out.push_back(JoinName(folder, name, style_));
             return;
         }
-        out.push_back(JoinName(folder, found.name, style_));
+        out.push_back(JoinName(folder, name, style_));
     }
 }
 
@@ -359,14 +360,15 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
                                               : !w.seenUnidentified.insert(path).second;
         if (again) continue;
         const auto firstFile = static_cast<std::uint32_t>(w.files.size());
-        for (const FolderName& entry : listing.names) {
+        for (const FolderListing::Name& entry : listing.names) {
+            const std::string_view name = listing.NameOf(entry);
             key.clear();
-            AppendNameKey(entry.name, keys_, key);
+            AppendNameKey(name, keys_, key);
             if (entry.kind == NameKind::Folder) {
-                w.AddFolder(JoinName(path, entry.name, style_), key, at);
+                w.AddFolder(JoinName(path, name, style_), key, at);
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                w.AddFile(at, entry.name, Walked::Hash(key));
+                w.AddFile(at, name, Walked::Hash(key));
             }
         }
         w.SortFiles(at, firstFile);
@@ -385,7 +387,8 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     const std::size_t parts = LastComponents(path, pathStyle, last, whole);
     if (parts == 0) return {};
     Walked::Sought& sought = w.sought;
-    sought.name = Key(last[0]);
+    sought.name.clear();
+    AppendNameKey(last[0], keys_, sought.name);
     sought.nameHash = Walked::Hash(sought.name);
     const auto keyed = [this](std::string_view written, std::string& was, std::string& key, std::uint64_t& hash) {
         if (written == was && !was.empty()) return;

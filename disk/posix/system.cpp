@@ -44,7 +44,7 @@ public:
             // A link counts as what it leads to; some file systems do not say what a name is.
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
                 kind = fstatat(dirfd(dir), name, &status, 0) == 0 ? KindOf(status) : NameKind::None;
-            if (kind != NameKind::None) listing.names.push_back({name, kind});
+            if (kind != NameKind::None) listing.Add(name, kind);
         }
         if (errno != 0) {
             listing.error = std::strerror(errno);

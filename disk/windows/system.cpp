@@ -57,7 +57,7 @@ public:
         do {
             const std::wstring_view name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            listing.names.push_back({Narrow(name), KindOf(found.dwFileAttributes)});
+            listing.Add(Narrow(name), KindOf(found.dwFileAttributes));
         } while (FindNextFileW(find, &found));
         const DWORD error = GetLastError();
         FindClose(find);

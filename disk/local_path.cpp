@@ -44,12 +44,12 @@ bool IsTidy(std::string_view path, PathStyle style) {
     if (style == PathStyle::Windows && (path.find('/') != std::string_view::npos || !HasDrive(path))) return false;
     const std::size_t root = RootLength(path, style);
     if (root == 0 || root == path.size() || IsSeparator(path.back(), style)) return false;
-    std::size_t start = root;
-    for (std::size_t i = root; i <= path.size(); ++i) {
-        if (i < path.size() && !IsSeparator(path[i], style)) continue;
-        const std::string_view part = path.substr(start, i - start);
+    // A Windows path here holds no '/': one separator to look for, a fast search each.
+    for (std::size_t start = root; start <= path.size();) {
+        const std::size_t end = std::min(path.find(Separator(style), start), path.size());
+        const std::string_view part = path.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return false;
-        start = i + 1;
+        start = end + 1;
     }
     return true;
 }
@@ -165,8 +165,8 @@ std::string RelativePath(std::string_view path, std::string_view folder, PathSty
 }
 
 std::string_view ParentOf(std::string_view path, PathStyle style) {
-    std::size_t end = path.size();
-    while (end > 0 && !IsSeparator(path[end - 1], style)) --end;
+    const std::size_t last = style == PathStyle::Windows ? path.find_last_of("/\\") : path.rfind('/');
+    const std::size_t end = last == std::string_view::npos ? 0 : last + 1;
     const std::size_t root = RootLength(path, style);
     if (end <= root) return path.substr(0, root);
     return path.substr(0, end - 1);

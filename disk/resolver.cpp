@@ -264,6 +264,7 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     Folder& folder = *slot;
     const FolderListing& listing = folder.listing;
     folder.sorted.reserve(listing.names.size());
+    folder.keys.reserve(listing.text.size());  // as long as the names, where they are ASCII
     for (std::uint32_t i = 0; i < listing.names.size(); ++i) {
         const auto at = static_cast<std::uint32_t>(folder.keys.size());
         AppendNameKey(listing.NameOf(listing.names[i]), keys_, folder.keys);

@@ -293,8 +293,12 @@ void Resolver::Spellings(const std::string& folder, std::string_view component, 
 
 const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
     if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
-    std::vector<std::string> here;
     const std::string_view parent = ParentOf(folder, style_);
+    // A folder in one that is nowhere is nowhere too: not looked at (the folders of a moved tree).
+    if (const auto above = placedFolders_.find(parent);
+        parent != folder && above != placedFolders_.end() && above->second.empty())
+        return placedFolders_.emplace(std::string(folder), std::vector<std::string>()).first->second;
+    std::vector<std::string> here;
     if (parent == folder ||
         (folders_.KindIgnoresCase() ? false : folders_.Kind(std::string(folder)) == NameKind::Folder)) {
         // A root, or a folder there as it is written: the folders above it need no listing.

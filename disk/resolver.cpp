@@ -291,12 +291,15 @@ void Resolver::Spellings(const std::string& folder, std::string_view component, 
     }
 }
 
+bool Resolver::Nowhere(std::string_view folder) const {
+    const auto placed = placedFolders_.find(folder);
+    return placed != placedFolders_.end() && placed->second.empty();
+}
+
 const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
     if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
     const std::string_view parent = ParentOf(folder, style_);
-    // A folder in one that is nowhere is nowhere too: not looked at (the folders of a moved tree).
-    if (const auto above = placedFolders_.find(parent);
-        parent != folder && above != placedFolders_.end() && above->second.empty())
+    if (parent != folder && Nowhere(parent))
         return placedFolders_.emplace(std::string(folder), std::vector<std::string>()).first->second;
     std::vector<std::string> here;
     if (parent == folder ||
@@ -323,7 +326,8 @@ Resolution Resolver::Look(const std::string& path) {
     // Most entries are spelled as on disk: one look at the file then, and no listing. Once
     // its folder is listed, the listing answers.
     const auto known = placedFolders_.find(folderText);
-    if (statusTells && known == placedFolders_.end() && folders_.Kind(path) == NameKind::File)
+    if (statusTells && known == placedFolders_.end() && !Nowhere(ParentOf(folderText, style_)) &&
+        folders_.Kind(path) == NameKind::File)
         return {EntryState::Found, path, {}};
     const std::vector<std::string>& placed = known != placedFolders_.end() ? known->second : Placed(folderText);
     if (placed.empty()) return {};

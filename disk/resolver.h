@@ -60,6 +60,9 @@ private:
                    std::vector<std::string>& out);
     // Where a folder as written is on disk: each of its spellings.
     const std::vector<std::string>& Placed(std::string_view folder);
+    // A folder known to be nowhere, under no spelling: nothing in it is looked at (the
+    // folders of a moved tree).
+    bool Nowhere(std::string_view folder) const;
     std::string Key(std::string_view name) const { return NameKey(name, keys_); }
 
     Folders& folders_;

@@ -148,6 +148,64 @@ TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
     }
 }
 
+// Counts the looks at single paths too, to show what a moved tree costs.
+class LookingFolders : public CountingFolders {
+public:
+    using CountingFolders::CountingFolders;
+    NameKind Kind(const std::string& path) override {
+        ++looks;
+        return CountingFolders::Kind(path);
+    }
+    int looks = 0;
+};
+
+// A library whose albums share their names across artists and whose tracks share theirs
+// across albums, as most do, moved whole: each entry finds its own file, by the album and
+// the artist it was in.
+TEST(Resolver, RelinksEachFileOfAMovedLibraryToItsOwnPlace) {
+    constexpr int kArtists = 40, kAlbums = 12, kTracks = 6;
+    auto name = [](const char* what, int n) { return std::string(what) + " " + std::to_string(n); };
+    auto onDisk = [&](int a, int b, int t) {
+        return "/new/" + name("Artist", a) + "/" + name("Album", b) + "/" + name("Track", t) + ".mp3";
+    };
+    LookingFolders folders(PathStyle::Posix);
+    for (int a = 0; a < kArtists; ++a)
+        for (int b = 0; b < kAlbums; ++b)
+            for (int t = 0; t < kTracks; ++t) folders.AddFile(onDisk(a, b, t));
+    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    resolver.AddRelinkFolder("/new");
+    folders.lists.clear();
+    folders.looks = 0;
+
+    for (int a = 0; a < kArtists; ++a) {
+        for (int b = 0; b < kAlbums; ++b) {
+            for (int t = 0; t < kTracks; ++t) {
+                const std::string moved =
+                    "/old/" + name("artist", a) + "/" + name("ALBUM", b) + "/" + name("track", t) + ".MP3";
+                EXPECT_EQ(resolver.Look(moved).state, State::Missing) << moved;
+                const Resolution r = resolver.Relink(moved, PathStyle::Posix);
+                EXPECT_EQ(r.state, State::Relinked) << moved;
+                EXPECT_EQ(r.disk, onDisk(a, b, t));
+            }
+        }
+    }
+    // Only the root is listed, and a path looked at no more than twice an artist: nothing
+    // under a folder that is nowhere is looked for.
+    EXPECT_EQ(folders.lists, (std::map<std::string, int>{{"/", 1}}));
+    EXPECT_LE(folders.looks, 2 * kArtists + 2);
+
+    // Under another album: the artist's albums that hold the track; under another artist:
+    // the albums of that name, as many as are shown.
+    const Resolution album = resolver.Relink("/old/Artist 3/Other/Track 2.mp3", PathStyle::Posix);
+    EXPECT_EQ(album.state, State::Ambiguous);
+    ASSERT_EQ(album.candidates.size(), static_cast<std::size_t>(kAlbums));
+    for (const std::string& c : album.candidates) EXPECT_TRUE(c.starts_with("/new/Artist 3/Album ")) << c;
+    const Resolution artist = resolver.Relink("/old/Other/Album 5/Track 2.mp3", PathStyle::Posix);
+    EXPECT_EQ(artist.state, State::Ambiguous);
+    EXPECT_EQ(artist.candidates.size(), 32u);
+    for (const std::string& c : artist.candidates) EXPECT_TRUE(c.ends_with("/Album 5/Track 2.mp3")) << c;
+}
+
 TEST(PlaceEntry, FindsWhereAnEntryIsOnThisMachine) {
     const std::vector<PathMapping> map{{"C:\\Music", "/home/me/Music"}};
     struct Case {

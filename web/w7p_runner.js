@@ -42,18 +42,30 @@
     return 'w7p: stopped: ' + text;
   }
 
+  // The folder that the user picked, as the module reads it (web/picked_folder.cpp): where
+  // it is, then its files' paths below it, each ended by a NUL.
+  const kFolderListing = '/picked-folder';
+  function folderListing(folder) {
+    return new TextEncoder().encode([folder.at, ...folder.names].map((n) => n + '\0').join(''));
+  }
+
   // Runs `w7p args...` in the folder of the command's files. inputs: { name: bytes };
   // outputs: the names (under out/) to hand back. The date settings come from locale (a
-  // BCP 47 name, or undefined for the browser's own) and a W7P's code page.
+  // BCP 47 name, or undefined for the browser's own) and a W7P's code page. folder: the
+  // disk that entries are looked up on, { at: an absolute path, names: ['a/b.mp3', ...] }.
   async function run(createModule, args, inputs, options) {
-    const { outputs = [], codePage = 1252, locale } = options || {};
+    const { outputs = [], codePage = 1252, locale, folder } = options || {};
     const out = [], err = [];
     const module = {
       noInitialRun: true,
       print: () => {}, printErr: () => {},
+      // The status is the command's alone: under node, the module would make it the exit
+      // code of the process that runs it.
+      quit: (status, toThrow) => { throw toThrow; },
       preRun: [() => {
         module.FS.init(null, (b) => { if (b !== null) out.push(b); }, (b) => { if (b !== null) err.push(b); });
         module.ENV.W7P_PAGE_LOCALE = localeLines(codePage, locale);
+        if (folder) module.ENV.W7P_PAGE_FOLDER = kFolderListing;
       }],
     };
     let status;
@@ -65,6 +77,7 @@
       const expand = memfs.expandFileStorage;
       memfs.expandFileStorage = (node, capacity) =>
         expand(node, Math.max(capacity, 2 * (node.contents ? node.contents.length : 0)));
+      if (folder) m.FS.writeFile(kFolderListing, folderListing(folder), { canOwn: true });
       m.FS.mkdirTree(kFolder + '/out');
       m.FS.chdir(kFolder);
       // The module reads the inputs where they are, and hands the outputs back in place:

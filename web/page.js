@@ -193,8 +193,6 @@
   }
 
   const kStates = ['found', 'respelled', 'relinked', 'missing', 'ambiguous', 'remote'];
-  const kStateLabels = { found: 'Found', respelled: 'Respelled', relinked: 'Moved', missing: 'Missing',
-                         ambiguous: 'Ambiguous', remote: 'Remote' };
   let checking = 0;  // the latest check: an older one that ends later shows nothing
 
   // As `w7p check` says it: each entry that is not found as written, and the count of each state.
@@ -230,7 +228,7 @@
       const there = row.disk !== null ? row.disk : row.candidates.join(' or ');
       body.append(element('tr', {},
         element('td', { className: 'number' }, String(row.number)),
-        element('td', { className: 'state ' + row.state }, kStateLabels[row.state] || row.state),
+        element('td', { className: 'state ' + row.state }, row.state[0].toUpperCase() + row.state.slice(1)),
         element('td', { className: 'path' }, row.path), element('td', { className: 'path' }, there)));
     }
     table.append(body);

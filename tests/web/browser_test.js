@@ -310,6 +310,22 @@ async function checkFolder(browser, url, label) {
   assert.deepStrictEqual(unlabelled, []);
   assert.deepStrictEqual(errors, []);
   await context.close();
+
+  // The folder picked first, then a playlist that sits in it: its relative entries are
+  // taken against the folder, and the guess, made again for the playlist, agrees.
+  const second = await browser.newContext({ locale: 'en-GB' });
+  const again = await second.newPage();
+  again.on('pageerror', (e) => errors.push(String(e)));
+  await again.goto(url);
+  await again.setInputFiles('#folder', music);
+  await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
+  assert.strictEqual(await again.textContent('#folder-rule'), '--base /Music');
+  await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
+  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
+    .test(document.querySelector('.checked .tally').innerText));
+  assert.strictEqual(await again.inputValue('#folder-from'), '');
+  assert.deepStrictEqual(errors, []);
+  await second.close();
 }
 
 (async () => {

@@ -99,8 +99,8 @@ async function compareInput(name, bytes, extra) {
   const lines = ['#EXTM3U'];
   for (let i = 0; i < 1500000; ++i) lines.push(`#EXTINF:${i % 600},Title ${i}`, `C:\\Music\\Artist ${i % 1000}\\Album\\${i}.mp3`);
   const long = Buffer.from(lines.join('\n') + '\n');
-  const listed = await compare('a listing of 1.5 million entries', ['list', '--json', 'long.m3u8'], 'long.m3u8', long);
-  if (listed.stdout.length < 150e6) throw new Error(`the long listing is only ${listed.stdout.length} characters`);
+  const longListing = await compare('a listing of 1.5 million entries', ['list', '--json', 'long.m3u8'], 'long.m3u8', long);
+  if (longListing.stdout.length < 150e6) throw new Error(`the long listing is only ${longListing.stdout.length} characters`);
   runs += 1;
   console.log(`${names.length} inputs, ${runs} commands: the page's module and the native w7p agree`);
 })().catch((e) => {

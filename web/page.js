@@ -134,8 +134,11 @@
     return from ? ['--map', from + '=' + to] : ['--base', to];
   }
 
+  // A conversion uses the folder only when asked to: the place typed in for it (or guessed)
+  // rewrites every path under it.
   function folderArgs(conversion) {
-    const args = folderRuleArgs();
+    const asked = ['resolve', 'relink', 'drop-missing'].some((id) => $(id).checked);
+    const args = conversion && !asked ? [] : folderRuleArgs();
     if (!args.length) return args;
     if ($('relink').checked) args.push('--relink', folderAt());
     for (const flag of conversion ? ['resolve', 'drop-missing'] : []) {

@@ -165,6 +165,7 @@ int Split(const std::string& dir) {
     const double relink = Seconds(relinkStart);
     std::printf("relinking %zu moved entries (%zu relinked): walk %.3f s, of it folder reads %.3f s; lookups %.3f s\n",
                 moved.size(), relinked, walk, walkFolders.seconds, relink);
+    std::printf("  folding in both: %.3f s in utf8proc, %zu names beyond ASCII\n", walkKeys.seconds, walkKeys.count);
     return sink == 0;
 }
 

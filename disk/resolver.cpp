@@ -132,9 +132,9 @@ struct Resolver::Walked {
     struct WalkedFolder {
         std::string path, key;  // key: of its own name
         std::uint32_t parent;
-        std::uint64_t hash;                    // of key
+        std::uint64_t hash;                      // of key
         std::uint32_t firstFile = 0, files = 0;  // its files, sorted by hash
-        std::uint32_t nextPair = 0;            // in pairs
+        std::uint32_t nextPair = 0;              // in pairs
     };
     struct File {
         std::uint64_t hash;  // of its name's key
@@ -174,7 +174,9 @@ struct Resolver::Walked {
     }
     static std::uint64_t PairHash(std::uint64_t album, std::uint64_t artist) { return Mixed(kName, 0, album, artist); }
 
-    std::string_view NameOf(const File& file) const { return std::string_view(names).substr(file.nameAt, file.nameSize); }
+    std::string_view NameOf(const File& file) const {
+        return std::string_view(names).substr(file.nameAt, file.nameSize);
+    }
     static bool Is(const WalkedFolder& folder, const std::string& key, std::uint64_t hash) {
         return folder.hash == hash && folder.key == key;
     }
@@ -212,7 +214,8 @@ struct Resolver::Walked {
             auto file = std::lower_bound(from, to, sought.nameHash,
                                          [](const File& f, std::uint64_t hash) { return f.hash < hash; });
             for (; file != to && file->hash == sought.nameHash; ++file)
-                if (HasNameKey(NameOf(*file), sought.name, keys)) found.push_back(static_cast<std::uint32_t>(file - files.begin()));
+                if (HasNameKey(NameOf(*file), sought.name, keys))
+                    found.push_back(static_cast<std::uint32_t>(file - files.begin()));
         }
         return found;
     }
@@ -240,8 +243,10 @@ struct Resolver::Walked {
              at = files[at - 1].next[by]) {
             const File& file = files[at - 1];
             const WalkedFolder& album = folders[file.folder];
-            const bool same = file.hash == sought.nameHash && (by != kAlbum || Is(album, sought.album, sought.albumHash)) &&
-                              (by != kArtist || HasArtist(album, sought)) && HasNameKey(NameOf(file), sought.name, keys);
+            const bool same = file.hash == sought.nameHash &&
+                              (by != kAlbum || Is(album, sought.album, sought.albumHash)) &&
+                              (by != kArtist || HasArtist(album, sought)) &&
+                              HasNameKey(NameOf(file), sought.name, keys);
             if (same) found.push_back(at - 1);
         }
         return found;

@@ -117,7 +117,7 @@ struct Resolver::Walked {
     };
     std::vector<Slot> table;
     std::vector<std::uint32_t> next;  // for each entry of index, the next of its hash, + 1
-    bool built = true;
+    bool built = false;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     std::unordered_set<std::string> seenUnidentified;
 

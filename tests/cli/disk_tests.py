@@ -253,6 +253,13 @@ class Relink(DiskTest):
         status, lines, err = self.checked("--relink", self.music, "--relink", self.music / "ABBA", source)
         self.assertEqual((status, [line["state"] for line in lines]), (0, ["relinked", "relinked"]), err)
 
+    def test_a_relink_folder_that_is_not_there_or_no_folder_is_a_warning(self):
+        source = self.playlist("old.m3u8", ["/gone/Waterloo.mp3"])
+        for folder in (self.dir / "nowhere", source):
+            status, lines, err = self.checked("--relink", folder, source)
+            self.assertEqual((status, [line["state"] for line in lines]), (1, ["missing"]), err)
+            self.assertEqual(err.count("cannot read folder"), 1, err)
+
     def test_relink_writes_the_new_place(self):
         source = self.playlist("old.m3u8", ["/gone/Arrival/waterloo.mp3"])
         target = self.dir / "lists" / "new.w7p"

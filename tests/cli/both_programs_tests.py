@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, LAUNCHER, ROOT, SAMPLE, W7pTest  # noqa: E402
+from run_cli_tests import ENV, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -246,6 +246,17 @@ class Losses(BothTest):
         self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()],
                          ["C:\\a\ufffdSq", "C:\\b\ufffd!.mp3"])
 
+
+    def test_a_guess_that_is_not_clear_cut_is_said_alike_on_both(self):
+        for name, data, options, guess, _ in GUESSES:
+            self.file(name, data)
+            status, _, err = self.both("list", *options, name, what=name)
+            self.assertEqual(err.splitlines()[:1] if guess else [], [guess_warning(name, guess)] if guess else [], name)
+            target = "out.m3u8"
+            status, _, err, _ = self.both("convert", *options, name, target, written=target, what=(name, target))
+            self.assertEqual("the text holds UTF-8" in err, guess is not None, (name, err))
+            if guess:
+                self.assertIn(guess_warning(name, guess), err, name)
 
     def test_a_track_with_a_duration_and_no_title_keeps_its_duration(self):
         self.file("in.xspf", xspf("<track><location>file:///C:/a.mp3</location><duration>7000</duration></track>").encode())

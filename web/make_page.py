@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the page: page.html with the module, the runner and the page's script inside it,
-so that the one file works opened from disk. Usage: make_page.py PAGE MODULE RUNNER SCRIPT OUT"""
+"""Makes the page: page.html with the module and the page's scripts inside it, in the order
+given, so that the one file works opened from disk. Usage: make_page.py PAGE SCRIPT... OUT"""
 import pathlib
 import sys
 
-if len(sys.argv) != 6:
+if len(sys.argv) < 4:
     sys.exit(__doc__)
 page, *scripts, out = (pathlib.Path(a) for a in sys.argv[1:])
 parts = []

@@ -1,9 +1,11 @@
-// The page: playlists dropped or chosen, listed with `w7p list --json` and converted with
-// `w7p convert`, each command run by w7p_runner.js in the module inside this page.
+// The page: playlists dropped or chosen, listed with `w7p list --json`, checked against the
+// user's music folder with `w7p check --json` and converted with `w7p convert`, each
+// command run by w7p_runner.js in the module inside this page.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
   const { run } = window.w7pRunner;
+  const { zipParts, uniqueNames } = window.w7pZip;
   const create = window.createW7pModule;
 
   // The largest file that the page reads; w7p itself reads no more than 1 GB.
@@ -22,7 +24,9 @@
   const kFormatLabels = { m3u8: 'M3U8 (UTF-8)', m3u: 'M3U (in the code page)', txt: 'Plain list' };
   const extensions = {};  // format name: the extension written, from w7p --formats
 
-  const playlists = [];  // { name, bytes, card }
+  const playlists = [];  // { name, bytes, card, paths, checked, converted }
+  // The music folder picked: its name and its files' paths below it, with slashes.
+  let folder = null;
 
   function element(tag, attributes, ...children) {
     const e = document.createElement(tag);
@@ -64,6 +68,7 @@
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
     playlist.count = rows.length;
+    playlist.paths = rows.map((row) => row.path);
     const summary = result.status === 2 ? 'Not read.'
       : `${rows.length.toLocaleString()} ${rows.length === 1 ? 'entry' : 'entries'}` +
         (rows.length > kRowsShown ? ` (the first ${kRowsShown} shown)` : '');
@@ -73,8 +78,9 @@
     showLines(warnings, result.stderr, result.status === 2 ? 'failed' : '');
     if (warnings.children.length) card.append(warnings);
     if (rows.length) card.append(entriesTable(rows));
+    playlist.checked = element('div', { className: 'checked' });
     playlist.converted = element('div', { className: 'converted' });
-    card.append(playlist.converted);
+    card.append(playlist.checked, playlist.converted);
   }
 
   async function addFiles(files) {
@@ -101,32 +107,191 @@
     }
     $('convert').disabled = playlists.length === 0;
     $('hint').textContent = playlists.length ? '' : 'Choose a playlist first.';
+    if (folder) {
+      guessFolderRule();
+      await checkAll();
+    }
+  }
+
+  function mapArgs() {
+    const args = [];
+    for (const line of $('maps').value.split('\n').map((l) => l.trim()).filter(Boolean)) args.push('--map', line);
+    return args;
+  }
+
+  // Where the folder picked is: in the playlists (a beginning of their paths, guessed from
+  // their entries) and on the computer that plays them (an absolute path, where the module
+  // has the folder's names): one --map FROM=TO, or --base TO for entries relative to it.
+  function folderAt() {
+    const to = $('folder-to').value.trim();
+    return folder && to.startsWith('/') ? to : null;
+  }
+
+  function folderRuleArgs() {
+    const to = folderAt();
+    if (!to) return [];
+    const from = $('folder-from').value.trim();
+    return from ? ['--map', from + '=' + to] : ['--base', to];
+  }
+
+  // A conversion uses the folder only when asked to: the place typed in for it (or guessed)
+  // rewrites every path under it.
+  function folderArgs(conversion) {
+    const asked = ['resolve', 'relink', 'drop-missing'].some((id) => $(id).checked);
+    const args = conversion && !asked ? [] : folderRuleArgs();
+    if (!args.length) return args;
+    if ($('relink').checked) args.push('--relink', folderAt());
+    for (const flag of conversion ? ['resolve', 'drop-missing'] : []) {
+      if ($(flag).checked) args.push('--' + flag);
+    }
+    return args;
+  }
+
+  function folderOption() { return folderAt() ? { at: folderAt(), names: folder.names } : undefined; }
+
+  // As a user would type it in a POSIX shell.
+  function quoted(arg) { return /^[\w@%+=:,./-]+$/.test(arg) ? arg : "'" + arg.replace(/'/g, "'\\''") + "'"; }
+
+  // The beginning of the entries' paths that the folder picked stands for: of each entry, its
+  // folders up to the first that is named as the folder picked is, else those before the
+  // first named as a name at the top of the folder picked (Music picked for C:\Musik\ABBA\...,
+  // "" for paths relative to the folder); the most common wins.
+  function guessFrom() {
+    const key = (name) => name.normalize('NFC').toLowerCase();
+    const own = key(folder.name);
+    const top = new Set(folder.names.map((n) => key(n.split('/')[0])));
+    const counts = new Map();
+    for (const entry of playlists.flatMap((p) => p.paths || [])) {
+      if (/^[a-z][a-z0-9+.-]+:/i.test(entry)) continue;  // a URL
+      const parts = entry.split(/[\\/]/);
+      let end = parts.slice(0, -1).findIndex((part) => key(part) === own) + 1;
+      if (end === 0) end = parts.findIndex((part) => top.has(key(part)));
+      if (end < 0) continue;
+      const from = parts.slice(0, end).join(entry.includes('\\') ? '\\' : '/');
+      counts.set(from, (counts.get(from) || 0) + 1);
+    }
+    let best = null, most = 0;
+    for (const [from, count] of counts) if (count > most) [best, most] = [from, count];
+    return best;
+  }
+
+  function showFolderRule() {
+    const problem = $('folder-problem');
+    if (problem) problem.remove();
+    const args = folderRuleArgs();
+    $('folder-rule').textContent = args.length ? args.map(quoted).join(' ') : 'none yet';
+    if (folder && !folderAt()) {
+      $('folder-summary').append(element('span', { id: 'folder-problem', className: 'folder-problem' },
+        ' Where the folder is on the computer that plays the playlists must be a full path, starting with /.'));
+    }
+  }
+
+  function guessFolderRule() {
+    if (!folder) return;
+    if (!$('folder-from').dataset.edited) {
+      const from = guessFrom();
+      if (from !== null) $('folder-from').value = from;
+    }
+    showFolderRule();
+  }
+
+  const kStates = ['found', 'respelled', 'relinked', 'missing', 'ambiguous', 'remote'];
+  let checking = 0;  // the latest check: an older one that ends later shows nothing
+
+  // As `w7p check` says it: each entry that is not found as written, and the count of each state.
+  async function check(playlist, round) {
+    const box = playlist.checked;
+    if (!box) return;
+    if (!folderAt()) {
+      box.replaceChildren();
+      return;
+    }
+    const args = ['check', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), ...mapArgs(),
+                  ...folderArgs(false), '--', playlist.name];
+    const result = await run(create, args, { [playlist.name]: playlist.bytes },
+                             { codePage: codePage(), folder: folderOption() });
+    if (round !== checking) return;
+    const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
+    const counts = kStates.map((state) => rows.filter((row) => row.state === state).length);
+    box.append(element('p', { className: result.status === 2 ? 'failed' : 'tally' }, result.status === 2 ? 'Not checked.'
+      : `${rows.length.toLocaleString()} ${rows.length === 1 ? 'entry' : 'entries'}: ` +
+        kStates.map((state, i) => `${counts[i].toLocaleString()} ${state}`).join(', ')));
+    const warnings = element('ul', { className: 'warnings', role: 'list' });
+    showLines(warnings, result.stderr, result.status === 2 ? 'failed' : '');
+    if (warnings.children.length) box.append(warnings);
+    const shown = rows.filter((row) => row.state !== 'found');
+    if (!shown.length) return;
+    const table = element('table', { className: 'states' });
+    table.append(element('thead', {}, element('tr', {},
+      element('th', { scope: 'col' }, '#'), element('th', { scope: 'col' }, 'State'),
+      element('th', { scope: 'col' }, 'Path'), element('th', { scope: 'col' }, 'In the folder'))));
+    const body = element('tbody');
+    for (const row of shown.slice(0, kRowsShown)) {
+      const there = row.disk !== null ? row.disk : row.candidates.join(' or ');
+      body.append(element('tr', {},
+        element('td', { className: 'number' }, String(row.number)),
+        element('td', { className: 'state ' + row.state }, row.state[0].toUpperCase() + row.state.slice(1)),
+        element('td', { className: 'path' }, row.path), element('td', { className: 'path' }, there)));
+    }
+    table.append(body);
+    if (shown.length > kRowsShown) box.append(element('p', {}, `The first ${kRowsShown} of ${shown.length.toLocaleString()} shown.`));
+    box.append(element('div', { className: 'scroll' }, table));
+  }
+
+  async function checkAll() {
+    const round = ++checking;
+    for (const playlist of playlists) await check(playlist, round);
+  }
+
+  function pickFolder(files) {
+    const paths = files.map((f) => f.webkitRelativePath || f.name);
+    if (!paths.length) {
+      folder = null;
+      $('folder-summary').replaceChildren(element('span', { className: 'folder-problem' },
+        'That folder holds no files, or the browser gave the page none of their names.'));
+    } else {
+      const name = paths[0].split('/')[0];
+      folder = { name, names: paths.map((p) => p.slice(p.indexOf('/') + 1)) };
+      $('folder-summary').replaceChildren(`${name}: ${paths.length.toLocaleString()} ${paths.length === 1 ? 'file' : 'files'}. ` +
+        'Only their names were read.');
+      if (!$('folder-to').dataset.edited) $('folder-to').value = '/' + name;
+    }
+    for (const id of ['folder-from', 'folder-to', 'resolve', 'relink', 'drop-missing', 'check']) $(id).disabled = !folder;
+    guessFolderRule();
+    checkAll();
   }
 
   function convertArgs(playlist, out) {
-    const args = ['convert', '--to', $('target').value, '--codepage', String(codePage()), ...inCodePageArgs()];
-    for (const line of $('maps').value.split('\n').map((l) => l.trim()).filter(Boolean)) args.push('--map', line);
+    const args = ['convert', '--to', $('target').value, '--codepage', String(codePage()), ...inCodePageArgs(),
+                  ...mapArgs(), ...folderArgs(true)];
     for (const flag of ['slashes', 'lf', 'no-tags', 'strip-ext']) {
       if ($(flag).checked) args.push('--' + flag);
     }
     return args.concat(['--', playlist.name, out]);
   }
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  // A link that saves the bytes (parts of a Blob) again; pressed at once, it is the download.
+  function saveLink(name, parts, press) {
+    const url = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
     const link = element('a', { href: url, download: name }, 'Save ' + name + ' again');
-    link.click();
+    if (press) link.click();
     return link;
   }
 
-  async function convert(playlist) {
+  function forgetLinks(box) {
+    for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
+  }
+
+  // The file written, or null; saved at once unless it goes into an archive.
+  async function convert(playlist, intoArchive) {
     const stem = playlist.name.replace(/\.[^.]*$/, '') || playlist.name;
     const name = stem + extensions[$('target').value];
     const out = 'out/' + name;
     const result = await run(create, convertArgs(playlist, out), { [playlist.name]: playlist.bytes },
-                             { outputs: [out], codePage: codePage() });
+                             { outputs: [out], codePage: codePage(), folder: folderOption() });
     const box = playlist.converted;
-    for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
+    forgetLinks(box);
     box.replaceChildren(element('h4', {}, 'Converted to ' + name));
     const lines = element('ul', { className: 'warnings' });
     const said = result.stderr.split('\n').filter(Boolean);
@@ -141,22 +306,45 @@
       tally ? tally.replace(/^w7p: /, '') : written ? `${playlist.count.toLocaleString()} of ${count(playlist.count)} written`
                                                     : name + ' not written'));
     if (lines.children.length) box.append(lines);
-    if (written) box.append(element('p', { className: 'downloads' }, download(name, bytes)));
+    if (written && !intoArchive) box.append(element('p', { className: 'downloads' }, saveLink(name, [bytes], true)));
+    return written ? { name, bytes } : null;
   }
 
-  // One after another, so that each download is its own.
+  // One after another, so that each download is its own; or all in one archive.
   async function convertAll(event) {
     event.preventDefault();
     $('convert').disabled = true;
+    const intoArchive = $('zip').checked;
+    const archive = $('archive');
+    forgetLinks(archive);
+    archive.replaceChildren();
     try {
-      for (const playlist of playlists) await convert(playlist);
+      const written = [];
+      for (const playlist of playlists) {
+        const file = await convert(playlist, intoArchive);
+        if (file) written.push(file);
+      }
+      if (intoArchive && written.length) {
+        const names = uniqueNames(written.map((f) => f.name));
+        const files = written.map((f, i) => ({ name: names[i], bytes: f.bytes }));
+        try {
+          archive.append(element('p', { className: 'downloads' }, `${files.length} ${files.length === 1 ? 'playlist' : 'playlists'} in one archive: `,
+                                 saveLink('playlists.zip', zipParts(files, new Date()), true)));
+        } catch (e) {
+          archive.append(element('p', { className: 'failed' }, String(e.message || e)));
+        }
+      }
     } finally {
       $('convert').disabled = false;
     }
   }
 
   function relistAll() {
-    (async () => { for (const playlist of playlists) await list(playlist); })();
+    (async () => {
+      for (const playlist of playlists) await list(playlist);
+      guessFolderRule();
+      await checkAll();
+    })();
   }
 
   // The formats that this w7p reads and writes, as `w7p --formats` lists them: a name, its
@@ -185,6 +373,17 @@
   }
   $('files').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
   $('options').addEventListener('submit', convertAll);
+  $('folder').addEventListener('change', (e) => pickFolder(Array.from(e.target.files)));
+  for (const id of ['folder-from', 'folder-to']) {
+    $(id).addEventListener('change', () => {
+      $(id).dataset.edited = 'yes';
+      showFolderRule();
+      checkAll();
+    });
+  }
+  $('relink').addEventListener('change', checkAll);
+  $('maps').addEventListener('change', () => { if (folder) checkAll(); });
+  $('check').addEventListener('click', checkAll);
   $('codepage').addEventListener('change', relistAll);
   $('in-codepage').addEventListener('change', relistAll);
   const drop = $('drop');

@@ -31,7 +31,37 @@
         .map((line) => line.replace(/[\r\n]/g, ' ')).join('\n');
   }
 
-  function utf8(bytes) { return new TextDecoder('utf-8').decode(new Uint8Array(bytes)); }
+  function utf8(chunks) {
+    const all = new Uint8Array(chunks.reduce((size, c) => size + c.length, 0));
+    let at = 0;
+    for (const c of chunks) {
+      all.set(c, at);
+      at += c.length;
+    }
+    return new TextDecoder('utf-8').decode(all);
+  }
+
+  // Standard output and error as devices that take what the program writes a buffer at a
+  // time, onto chunks: FS.init's take a call a byte, which for the listing of a long
+  // playlist is hundreds of millions of calls and an array too long for the engine.
+  function collectOutput(FS, chunks) {
+    for (const [minor, name] of [[0, 'out'], [1, 'err']]) {
+      const device = FS.makedev(64, minor);
+      FS.registerDevice(device, {
+        open: () => {}, close: () => {},
+        write: (stream, buffer, offset, length) => {
+          chunks[name].push(buffer.slice(offset, offset + length));
+          return length;
+        },
+      });
+      FS.mkdev('/dev/w7p-std' + name, device);
+    }
+    // Each open takes the lowest free descriptor: 1, then 2.
+    FS.close(FS.getStream(1));
+    FS.close(FS.getStream(2));
+    FS.open('/dev/w7p-stdout', 'w');
+    FS.open('/dev/w7p-stderr', 'w');
+  }
 
   // Why the module stopped, as a user can read it: never a bare number.
   function stopMessage(error) {
@@ -42,18 +72,31 @@
     return 'w7p: stopped: ' + text;
   }
 
+  // The folder that the user picked, as the module reads it (web/picked_folder.cpp): where
+  // it is, then its files' paths below it, each ended by a NUL.
+  const kFolderListing = '/picked-folder';
+  function folderListing(folder) {
+    return new TextEncoder().encode([folder.at, ...folder.names].map((n) => n + '\0').join(''));
+  }
+
   // Runs `w7p args...` in the folder of the command's files. inputs: { name: bytes };
   // outputs: the names (under out/) to hand back. The date settings come from locale (a
-  // BCP 47 name, or undefined for the browser's own) and a W7P's code page.
+  // BCP 47 name, or undefined for the browser's own) and a W7P's code page. folder: the
+  // disk that entries are looked up on, { at: an absolute path, names: ['a/b.mp3', ...] }.
   async function run(createModule, args, inputs, options) {
-    const { outputs = [], codePage = 1252, locale } = options || {};
-    const out = [], err = [];
+    const { outputs = [], codePage = 1252, locale, folder } = options || {};
+    const chunks = { out: [], err: [] };
     const module = {
       noInitialRun: true,
       print: () => {}, printErr: () => {},
+      // The status is the command's alone: under node, the module would make it the exit
+      // code of the process that runs it.
+      quit: (status, toThrow) => { throw toThrow; },
       preRun: [() => {
-        module.FS.init(null, (b) => { if (b !== null) out.push(b); }, (b) => { if (b !== null) err.push(b); });
+        module.FS.init();
+        collectOutput(module.FS, chunks);
         module.ENV.W7P_PAGE_LOCALE = localeLines(codePage, locale);
+        if (folder) module.ENV.W7P_PAGE_FOLDER = kFolderListing;
       }],
     };
     let status;
@@ -65,6 +108,7 @@
       const expand = memfs.expandFileStorage;
       memfs.expandFileStorage = (node, capacity) =>
         expand(node, Math.max(capacity, 2 * (node.contents ? node.contents.length : 0)));
+      if (folder) m.FS.writeFile(kFolderListing, folderListing(folder), { canOwn: true });
       m.FS.mkdirTree(kFolder + '/out');
       m.FS.chdir(kFolder);
       // The module reads the inputs where they are, and hands the outputs back in place:
@@ -84,10 +128,10 @@
         const found = m.FS.analyzePath(name);
         if (found.exists) files[name] = found.object.contents ? found.object.contents.subarray(0, found.object.usedBytes) : new Uint8Array(0);
       }
-      return { status, stdout: utf8(out), stderr: utf8(err), files };
+      return { status, stdout: utf8(chunks.out), stderr: utf8(chunks.err), files };
     } catch (e) {
-      const said = utf8(err);
-      return { status: 2, stdout: utf8(out), stderr: (said && !said.endsWith('\n') ? said + '\n' : said) + stopMessage(e) + '\n', files: {} };
+      const said = utf8(chunks.err);
+      return { status: 2, stdout: utf8(chunks.out), stderr: (said && !said.endsWith('\n') ? said + '\n' : said) + stopMessage(e) + '\n', files: {} };
     }
   }
 

@@ -2,6 +2,8 @@
 // disk; playlists dropped and chosen, a target and a map rule chosen, Convert pressed, the
 // downloads held against what the native w7p writes with the same options; a warning
 // shown; a failed conversion followed by one that works; no request but for the page.
+// A music folder picked through the file chooser, its entries' states shown as the native
+// w7p check says them, and the conversions that it corrects saved in one .zip archive.
 // A screenshot of each step goes to the folder given.
 // Usage: node browser_test.js PAGE NATIVE_W7P SCREENSHOTS
 'use strict';
@@ -12,6 +14,7 @@ const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const { makeMusicFolder } = require('./music_folder.js');
 
 const [page_, native, shots] = process.argv.slice(2);
 if (!shots) {
@@ -34,21 +37,27 @@ const bad = Buffer.from('#EXTM3U\r\n#EXTINF:12,Fine\r\nC:\\Music\\fine.mp3\r\n#E
 const cp1251 = (text) => Buffer.from(Array.from(text, (c) => (c >= 'А' && c <= 'я' ? 0xc0 + c.charCodeAt(0) - 0x410 : c.charCodeAt(0))));
 const russian = cp1251('@TAG:200,Кино - Группа крови \r\nD:\\Аудио\\кино.mp3\r\n');
 const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad, 'Русское.w7p': russian };
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-browser-'));
+const { music, playlists: folderPlaylists } = makeMusicFolder(work);
+Object.assign(inputs, folderPlaylists);
 
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/m;
 const withoutDate = (bytes) => Buffer.from(bytes.toString('latin1').replace(DATE, '$1<date>'), 'latin1');
 
 // What the native w7p writes for the same command, in a folder of the same names.
-function nativeConvert(name, args, out) {
+function nativeRun(command, name, args, out) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-'));
   fs.mkdirSync(path.join(dir, 'out'));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
-  const p = spawnSync(nativePath, ['convert', ...args, '--', name, 'out/' + out], { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
-  const target = path.join(dir, 'out', out);
-  const result = { status: p.status, stderr: p.stderr.toString(), bytes: fs.existsSync(target) ? fs.readFileSync(target) : null };
+  const p = spawnSync(nativePath, [command, ...args, '--', name, ...(out ? ['out/' + out] : [])],
+                      { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
+  const target = out && path.join(dir, 'out', out);
+  const result = { status: p.status, stdout: p.stdout.toString(), stderr: p.stderr.toString(),
+                   bytes: target && fs.existsSync(target) ? fs.readFileSync(target) : null };
   fs.rmSync(dir, { recursive: true });
   return result;
 }
+const nativeConvert = (name, args, out) => nativeRun('convert', name, args, out);
 
 function chromiumPath() {
   if (process.env.W7P_CHROMIUM) return process.env.W7P_CHROMIUM;
@@ -220,6 +229,105 @@ async function checkOrigin(browser, url, label) {
   await context.close();
 }
 
+// The files in a .zip, as Python's zipfile reads them, each one's CRC-32 checked.
+function unzipped(file) {
+  const read = 'import base64, json, sys, zipfile\n' +
+    'z = zipfile.ZipFile(sys.argv[1])\n' +
+    'assert z.testzip() is None, z.testzip()\n' +
+    'print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}))';
+  const p = spawnSync(process.env.W7P_PYTHON || 'python3', ['-c', read, file]);
+  assert.strictEqual(p.status, 0, `zipfile could not read ${file}: ${p.stderr}`);
+  return Object.fromEntries(Object.entries(JSON.parse(p.stdout.toString())).map(([n, b]) => [n, Buffer.from(b, 'base64')]));
+}
+
+// The music folder picked through the file chooser, as a user picks it.
+async function checkFolder(browser, url, label) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: 'en-GB', viewport: { width: 1000, height: 900 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
+  const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
+  await page.setInputFiles('#files', [{ name: 'Windows.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Windows.m3u8'] },
+                                      { name: 'Evening.w7p', mimeType: 'application/octet-stream', buffer: w7p }]);
+  await page.waitForFunction(() => document.querySelectorAll('.file table').length === 2);
+
+  // Picked: the folder's seven files; where it is in the playlists guessed from the entries.
+  await page.setInputFiles('#folder', music);
+  await page.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
+  assert.strictEqual(await page.inputValue('#folder-from'), 'C:\\Music');
+  assert.strictEqual(await page.inputValue('#folder-to'), '/Music');
+  assert.strictEqual(await page.textContent('#folder-rule'), "--map 'C:\\Music=/Music'");
+  const summary = (n) => page.waitForFunction((text) => document.querySelector('.checked .tally') &&
+    document.querySelector('.checked .tally').innerText === text, n);
+  await summary('7 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 1 remote');
+  const shown = await page.$eval('.checked', (c) => c.innerText);
+  assert.match(shown, /Respelled\s+C:\\Music\\QUEEN\\innuendo\\05 bicycle race\.MP3\s+\/Music\/Queen\/Innuendo\/05 Bicycle Race\.mp3/);
+  assert.match(shown, /Missing\s+C:\\Music\\Nobody\\Nothing\.mp3/);
+  assert.match(shown, /Ambiguous.*\/Music\/ABBA\/Gold\/02 Knowing Me, Knowing You\.mp3 or \/Music\/Abba\//);
+  await shot('1-folder-picked');
+
+  // From the keyboard: where the folder is typed in, moved files looked for by name.
+  await page.focus('#folder-to');
+  await page.fill('#folder-to', music);
+  await page.keyboard.press('Tab');
+  await page.focus('#relink');
+  await page.keyboard.press('Space');
+  await summary('7 entries: 1 found, 2 respelled, 1 relinked, 1 missing, 1 ambiguous, 1 remote');
+  const rule = ['--map', `C:\\Music=${music}`, '--relink', music];
+  const expected = nativeRun('check', 'Windows.m3u8', ['--json', ...rule]).stdout.split('\n').filter(Boolean)
+    .map((line) => JSON.parse(line)).filter((row) => row.state !== 'found');
+  const rows = await page.$eval('.checked', (c) => Array.from(c.querySelectorAll('table.states tbody tr'),
+                                                           (r) => Array.from(r.cells, (cell) => cell.innerText)));
+  const stateLabel = (state) => state[0].toUpperCase() + state.slice(1);
+  assert.deepStrictEqual(rows, expected.map((row) => [String(row.number), stateLabel(row.state), row.path,
+                                                      row.disk !== null ? row.disk : row.candidates.join(' or ')]));
+  await shot('2-folder-checked');
+
+  // Both playlists corrected and saved in one archive.
+  for (const id of ['resolve', 'drop-missing', 'zip']) await page.check('#' + id);
+  const archive = await downloadsOf(page, 1, () => page.click('#convert'));
+  const zipFile = path.join(shots, 'downloads', 'playlists.zip');
+  assert.ok(archive['playlists.zip'], 'no playlists.zip');
+  const files = unzipped(zipFile);
+  assert.deepStrictEqual(Object.keys(files).sort(), ['Evening.m3u8', 'Windows.m3u8']);
+  const args = ['--to', 'm3u8', '--codepage', '1252', ...rule, '--resolve', '--drop-missing'];
+  for (const name of ['Windows', 'Evening']) {
+    const native = nativeConvert(name + (name === 'Evening' ? '.w7p' : '.m3u8'), args, name + '.m3u8');
+    assert.ok(files[name + '.m3u8'].equals(native.bytes), `${name}.m3u8 in the archive differs from the native w7p's`);
+  }
+  assert.match(files['Windows.m3u8'].toString(), /Music\/Кино\/1988\/Группа крови\.mp3/);
+  await page.waitForFunction(() => document.querySelectorAll('.converted .tally').length === 2);
+  assert.strictEqual(await page.$eval('.converted .tally', (t) => t.innerText), '5 of 7 entries written');
+  await shot('3-folder-archive');
+
+  await page.setViewportSize({ width: 390, height: 844 });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  assert.ok(overflow <= 0, `with a folder checked, the page is ${overflow} px wider than a phone's screen`);
+  await shot('4-folder-phone');
+  const unlabelled = await page.$$eval('input, select, textarea', (all) => all.filter((e) => !e.labels || !e.labels.length).map((e) => e.id));
+  assert.deepStrictEqual(unlabelled, []);
+  assert.deepStrictEqual(errors, []);
+  await context.close();
+
+  // The folder picked first, then a playlist that sits in it: its relative entries are
+  // taken against the folder, and the guess, made again for the playlist, agrees.
+  const second = await browser.newContext({ locale: 'en-GB' });
+  const again = await second.newPage();
+  again.on('pageerror', (e) => errors.push(String(e)));
+  await again.goto(url);
+  await again.setInputFiles('#folder', music);
+  await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
+  assert.strictEqual(await again.textContent('#folder-rule'), '--base /Music');
+  await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
+  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
+    .test(document.querySelector('.checked .tally').innerText));
+  assert.strictEqual(await again.inputValue('#folder-from'), '');
+  assert.deepStrictEqual(errors, []);
+  await second.close();
+}
+
 (async () => {
   const { server, requests } = await serve();
   const browser = await chromium.launch({
@@ -232,10 +340,12 @@ async function checkOrigin(browser, url, label) {
     await checkOrigin(browser, served, 'served');
     assert.deepStrictEqual(requests, ['/w7p.html'], 'the server was asked for more than the page');
     await checkOrigin(browser, 'file://' + pagePath, 'file');
+    await checkFolder(browser, 'file://' + pagePath, 'folder');
     console.log(`the page, served and from disk: the same files as the native w7p; screenshots in ${shots}`);
   } finally {
     await browser.close();
     server.close();
+    fs.rmSync(work, { recursive: true, force: true });
   }
 })().catch((e) => {
   console.error(e);

@@ -2,7 +2,8 @@
 // test (the playlists of the w7p tests, the fuzzers' corpus, 100,000 generated entries),
 // listed and converted to every format, gives the same status, the same bytes (the info
 // line's date aside) and the same warnings, word for word. The generated playlist is also
-// read and written in code page 1251, and its conversions are read back.
+// read and written in code page 1251, and its conversions are read back. And a listing of
+// 1.5 million entries, longer in bytes than the longest array that the engine holds.
 // Usage: node differential_test.js MODULE NATIVE_W7P INPUTS
 'use strict';
 const fs = require('fs');
@@ -95,6 +96,12 @@ async function compareInput(name, bytes, extra) {
     await compareInput(`back.${format}`, bytes, ['--codepage', '1251']);
   }
   runs += (1 + FORMATS.length) * (1 + Object.keys(outputs).length);
+  const lines = ['#EXTM3U'];
+  for (let i = 0; i < 1500000; ++i) lines.push(`#EXTINF:${i % 600},Title ${i}`, `C:\\Music\\Artist ${i % 1000}\\Album\\${i}.mp3`);
+  const long = Buffer.from(lines.join('\n') + '\n');
+  const longListing = await compare('a listing of 1.5 million entries', ['list', '--json', 'long.m3u8'], 'long.m3u8', long);
+  if (longListing.stdout.length < 150e6) throw new Error(`the long listing is only ${longListing.stdout.length} characters`);
+  runs += 1;
   console.log(`${names.length} inputs, ${runs} commands: the page's module and the native w7p agree`);
 })().catch((e) => {
   console.error(String(e.message || e));

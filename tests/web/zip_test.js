@@ -1,0 +1,56 @@
+// The page's .zip writer, its archives read by Python's zipfile (a reader of its own, which
+// checks each file's CRC-32): the same names, bytes and time as were put in.
+// Usage: node zip_test.js PYTHON
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { zipParts, crc32, uniqueNames } = require('../../web/zip.js');
+
+const python = process.argv[2] || 'python3';
+const READ = `
+import base64, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    print(json.dumps({"bad": bad, "files": [[i.filename, list(i.date_time), i.compress_type,
+                      base64.b64encode(z.read(i)).decode()] for i in z.infolist()]}))
+`;
+
+const allBytes = Uint8Array.from({ length: 256 * 40 }, (_, i) => (i * 7 + (i >> 8)) & 0xff);
+const cases = [
+  ['no files', []],
+  ['an empty file', [['empty.m3u8', new Uint8Array(0)]]],
+  ['names that are not ASCII', [['Русское.m3u8', Buffer.from('#EXTM3U\n')], ['Zoë – live.pls', Buffer.from('[playlist]\r\n')]]],
+  ['every byte value', [['binary.w7p', allBytes], ['second.txt', Buffer.from('C:\\Music\\a.mp3\r\n')]]],
+];
+const when = new Date(2024, 11, 21, 10, 30, 5);
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-zip-'));
+try {
+  // CRC-32 as zip, PNG and gzip have it: the check value of the standard.
+  assert.strictEqual(crc32(Buffer.from('123456789')), 0xcbf43926);
+  for (const [what, files] of cases) {
+    const file = path.join(work, 'out.zip');
+    fs.writeFileSync(file, Buffer.concat(zipParts(files.map(([name, bytes]) => ({ name, bytes })), when)));
+    const p = spawnSync(python, ['-c', READ, file]);
+    assert.strictEqual(p.status, 0, `${what}: zipfile could not read the archive: ${p.stderr}`);
+    const read = JSON.parse(p.stdout.toString());
+    assert.strictEqual(read.bad, null, `${what}: a bad CRC-32 in ${read.bad}`);
+    assert.deepStrictEqual(read.files.map((f) => f[0]), files.map(([name]) => name), what);
+    for (const [i, [, bytes]] of files.entries()) {
+      assert.ok(Buffer.from(read.files[i][3], 'base64').equals(Buffer.from(bytes)), `${what}: ${files[i][0]} differs`);
+      // Stored, at the time given, to its two seconds.
+      assert.strictEqual(read.files[i][2], 0, what);
+      assert.deepStrictEqual(read.files[i][1], [2024, 12, 21, 10, 30, 4], what);
+    }
+  }
+  // Two playlists that convert to the same name both go in, the second renamed; names that
+  // differ only in case would overwrite each other when unpacked on Windows.
+  assert.deepStrictEqual(uniqueNames(['a.m3u8', 'b.m3u8', 'a.m3u8', 'A.m3u8', 'noext', 'noext', '.hidden', '.hidden']),
+                         ['a.m3u8', 'b.m3u8', 'a (2).m3u8', 'A (3).m3u8', 'noext', 'noext (2)', '.hidden', '.hidden (2)']);
+  console.log(`${cases.length} archives read back by zipfile as they were written`);
+} finally {
+  fs.rmSync(work, { recursive: true, force: true });
+}

@@ -36,10 +36,11 @@ constexpr std::string_view kEnvironment = R"(.SH ENVIRONMENT
 .TP
 .BR LC_ALL ", " LC_CTYPE ", " LANG
 The locale whose Windows ANSI code page W7P files are in, and 8-bit M3U, PLS
-and plain lists that are not UTF-8 (ru_RU.UTF-8 gives 1251, ja_JP.UTF-8 932),
-unless
+and plain lists that are not UTF-8 (ru_RU.UTF-8 gives 1251, ja_JP.UTF-8 932,
+a locale that Windows lacks 1252), unless
 .B \-\-codepage
-names one.
+names one. LC_ALL counts as it is named, installed or not; LC_CTYPE and LANG
+only when that locale is installed.
 .TP
 .B LC_TIME
 The date and time format of the info line that a W7P file is written with.

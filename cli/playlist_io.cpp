@@ -6,6 +6,7 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "formats/encodings.h"
 #include "formats/paths.h"
 #include "formats/utf8.h"
 
@@ -65,6 +66,17 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
         codePage = kUtf8CodePage;
         break;
     case TextCoding::CodePage:
+        if (codePage == kUtf8CodePage || format.encoding == Encoding::Ansi) break;
+        // UTF-8 here and bytes that are no UTF-8 there: the code page wins, which turns the
+        // UTF-8 into other characters; said once, with the way to the other reading.
+        if (const std::optional<std::size_t> bad = FirstNonUtf8AmongUtf8(*bytes)) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>((*bytes)[*bad]));
+            warnings.push_back({LineOfOffset(*bytes, *bad), 0,
+                                "the text holds UTF-8, but this line's byte " + std::string(byte) +
+                                    " is no UTF-8; read in " + CodePageName(codePage) +
+                                    " (--in-codepage 65001 reads it as UTF-8)"});
+        }
         break;
     }
     return bytes;

@@ -5,8 +5,6 @@
 #include "core/text.h"
 #include "formats/utf8.h"
 
-#include "formats/utf8.h"
-
 namespace w7p {
 namespace {
 
@@ -50,6 +48,37 @@ std::string_view ByteOrderMarkName(ByteOrderMark mark) {
 bool IsUtf8BeyondAscii(std::string_view text) {
     const std::size_t ascii = AsciiPrefix(text);
     return ascii < text.size() && IsUtf8(text.substr(ascii));
+}
+
+std::optional<std::size_t> FirstNonUtf8AmongUtf8(std::string_view text) {
+    std::optional<std::size_t> firstBad;
+    std::size_t utf8Lines = 0, badLines = 0;
+    bool utf8 = false, bad = false;
+    for (std::size_t i = AsciiPrefix(text); i <= text.size();) {
+        const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : '\n';
+        if (c == '\n' || c == '\r') {
+            utf8Lines += utf8 && !bad;
+            badLines += bad;
+            utf8 = bad = false;
+            ++i;
+        } else if (c < 0x80) {
+            ++i;
+        } else if (const std::size_t at = i; NextCodePoint(text, i)) {
+            utf8 = true;
+        } else {
+            bad = true;
+            if (!firstBad) firstBad = at;
+        }
+    }
+    return badLines != 0 && utf8Lines >= badLines ? firstBad : std::nullopt;
+}
+
+std::size_t LineOfOffset(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    }
+    return line;
 }
 
 std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian, std::size_t& bad) {

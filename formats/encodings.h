@@ -1,6 +1,7 @@
 #pragma once
 // Telling a playlist's encoding from its bytes, and reading UTF-16.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ std::string_view ByteOrderMarkName(ByteOrderMark mark);
 // True when the text holds bytes beyond ASCII and is valid UTF-8 throughout: text in an
 // ANSI code page almost never is.
 bool IsUtf8BeyondAscii(std::string_view text);
+
+// Where a text is neither plainly UTF-8 nor plainly not: the offset of its first byte that
+// is no UTF-8, when it has at least as many lines that are UTF-8 beyond ASCII throughout as
+// lines that hold bytes that are no UTF-8. None for valid UTF-8, and for text in a code
+// page, where a few bytes in a row of a line may happen to read as UTF-8 (in code page 866
+// "рак" does) but the line as a whole seldom does.
+std::optional<std::size_t> FirstNonUtf8AmongUtf8(std::string_view text);
+
+// The number (from 1) of the line that holds the byte at offset; a line ends at LF, CR LF
+// or a CR alone.
+std::size_t LineOfOffset(std::string_view text, std::size_t offset);
 
 // UTF-16 bytes (its byte-order mark, if any, skipped) as UTF-8. An unpaired surrogate or a
 // lone last byte becomes U+FFFD, and bad counts them.

@@ -32,11 +32,7 @@ inline std::string TableBytes(std::uint16_t index) {
     return {static_cast<char>(index >> 8), static_cast<char>(index & 0xFF)};
 }
 
-// The code pages that w7p converts, each checked against Windows.
-std::vector<unsigned> ConvertedCodePages();
-
-// The table of cp, made anew; null for a code page that w7p does not convert or that the
-// system cannot give. Decode and the encodings that Windows chooses among several are
+// The table of cp, made anew; null for a code page that the system cannot give. Decode and the encodings that Windows chooses among several are
 // filled in; CompleteTable does the rest.
 std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp);
 
@@ -44,7 +40,8 @@ std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp);
 // them; keepsAscii is set.
 void CompleteTable(CodePageTable& table);
 
-// Built on first use, once per code page, and kept for the process.
+// Built on first use, once per code page, and kept for the process; null for a code page
+// that w7p does not convert (formats/code_pages.h) or that the system cannot give.
 const CodePageTable* CodePageTableFor(unsigned cp);
 
 }  // namespace w7p::native

@@ -8,6 +8,7 @@
 
 #include "native/code_page_table.h"
 
+#include "formats/code_pages.h"
 #include "formats/utf8.h"
 
 namespace w7p::native {
@@ -183,6 +184,7 @@ void CompleteTable(CodePageTable& t) {
 const CodePageTable* CodePageTableFor(unsigned cp) {
     static std::mutex mutex;
     static std::map<unsigned, std::unique_ptr<CodePageTable>> tables;
+    if (!IsConvertedCodePage(cp)) return nullptr;
     std::lock_guard<std::mutex> lock(mutex);
     auto [at, added] = tables.try_emplace(cp);
     if (added && (at->second = BuildCodePageTable(cp))) CompleteTable(*at->second);

@@ -31,9 +31,10 @@ struct PageInfo {
     const char* iconvName = nullptr;
     std::vector<std::uint8_t> leadRanges{};  // (first, last) pairs, as GetCPInfo has them
     std::vector<Extra> text{};             // characters iconv lacks or has elsewhere
-    // Bytes that are no text, but that Windows turns into a private-use character when it
-    // does not check, and writes back from that character.
-    std::vector<Extra> undefined{};
+    std::vector<std::uint8_t> notText{};   // bytes that iconv reads as characters and Windows does not
+    // Windows turns the single bytes that are no text into private-use characters when it
+    // does not check, numbered in byte order from this one, and writes them back from those.
+    char16_t undefinedFrom = 0;
     std::vector<UserArea> userAreas{};
     std::vector<Extra> preferred{};  // where two codes read as one character: the one Windows writes
     char16_t defaultChar = u'?';  // what replaces bytes that are no text
@@ -43,38 +44,42 @@ constexpr std::array<std::uint8_t, 4> kBig5Trails{0x40, 0x7E, 0xA1, 0xFE};
 constexpr std::array<std::uint8_t, 4> kGbkLowTrails{0x40, 0x7E, 0x80, 0xA0};
 constexpr std::array<std::uint8_t, 4> kHighTrails{0xA1, 0xFE, 0xA1, 0xFE};
 
-// The code pages that w7p converts, each checked against Windows: ANSI, OEM, ISO and
-// KOI8 pages with ASCII in their lower half; a few EBCDIC pages only so that they are
-// refused for what they are.
+// Each code page that w7p converts (formats/code_pages.h), checked against Windows: ANSI,
+// OEM, ISO, KOI8 and Mac pages with ASCII in their lower half; a few EBCDIC pages only so
+// that they are refused for what they are.
 const std::vector<PageInfo>& Pages() {
     static const std::vector<PageInfo> pages = {
         {.cp = 37, .iconvName = "IBM037"},
         {.cp = 437, .iconvName = "IBM437"},
         {.cp = 500, .iconvName = "IBM500"},
+        {.cp = 737, .iconvName = "CP737"},
+        {.cp = 775, .iconvName = "IBM775"},
         {.cp = 850, .iconvName = "IBM850"},
         {.cp = 852, .iconvName = "IBM852"},
         {.cp = 855, .iconvName = "IBM855"},
-        {.cp = 857, .iconvName = "IBM857", .undefined = {{0xD5, 0xF8BB}, {0xE7, 0xF8BC}, {0xF2, 0xF8BD}}},
+        {.cp = 857, .iconvName = "IBM857", .undefinedFrom = 0xF8BB},
         {.cp = 860, .iconvName = "IBM860"},
         {.cp = 861, .iconvName = "IBM861"},
         {.cp = 862, .iconvName = "IBM862"},
         {.cp = 863, .iconvName = "IBM863"},
         {.cp = 865, .iconvName = "IBM865"},
+        {.cp = 864,
+         .iconvName = "IBM864",
+         // Windows's has the ASCII percent sign where iconv's has the Arabic one.
+         .text = {{0x25, u'%'}},
+         .undefinedFrom = 0xF8BE},
         {.cp = 866, .iconvName = "IBM866"},
         {.cp = 869, .iconvName = "IBM869"},
-        {.cp = 874,
-         .iconvName = "CP874",
-         .undefined = {{0xDB, 0xF8C1}, {0xDC, 0xF8C2}, {0xDD, 0xF8C3}, {0xDE, 0xF8C4},
-                       {0xFC, 0xF8C5}, {0xFD, 0xF8C6}, {0xFE, 0xF8C7}, {0xFF, 0xF8C8}}},
+        {.cp = 874, .iconvName = "CP874", .undefinedFrom = 0xF8C1},
         {.cp = 932,
          .iconvName = "CP932",
          .leadRanges = {0x81, 0x9F, 0xE0, 0xFC},
-         .undefined = {{0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}},
+         .undefinedFrom = 0xF8F0,
          .defaultChar = u'\u30FB'},
         {.cp = 936,
          .iconvName = "CP936",
          .leadRanges = {0x81, 0xFE},
-         .undefined = {{0xFF, 0xF8F5}},
+         .undefinedFrom = 0xF8F5,
          .userAreas = {{0xA1, 0xA7, kGbkLowTrails, 0xE4C6},
                        {0xA2, 0xA9, {0x40, 0x7E, 0x80, 0xFE}, 0xE766},
                        {0xAA, 0xAF, kHighTrails, 0xE000},
@@ -84,12 +89,12 @@ const std::vector<PageInfo>& Pages() {
         {.cp = 949,
          .iconvName = "CP949",
          .leadRanges = {0x81, 0xFE},
-         .undefined = {{0xFF, 0xF8F7}},
+         .undefinedFrom = 0xF8F7,
          .userAreas = {{0xC9, 0xC9, kHighTrails, 0xE000}, {0xFE, 0xFE, kHighTrails, 0xE05E}}},
         {.cp = 950,
          .iconvName = "CP950",
          .leadRanges = {0x81, 0xFE},
-         .undefined = {{0xFF, 0xF8F8}},
+         .undefinedFrom = 0xF8F8,
          .userAreas = {{0xFA, 0xFE, kBig5Trails, 0xE000},
                        {0x8E, 0xA0, kBig5Trails, 0xE311},
                        {0x81, 0x8D, kBig5Trails, 0xEEB8}},
@@ -99,27 +104,35 @@ const std::vector<PageInfo>& Pages() {
         {.cp = 1250, .iconvName = "CP1250"},
         {.cp = 1251, .iconvName = "CP1251"},
         {.cp = 1252, .iconvName = "CP1252"},
-        {.cp = 1253, .iconvName = "CP1253", .undefined = {{0xAA, 0xF8F9}, {0xD2, 0xF8FA}, {0xFF, 0xF8FB}}},
+        {.cp = 1253, .iconvName = "CP1253", .undefinedFrom = 0xF8F9},
         {.cp = 1254, .iconvName = "CP1254"},
-        {.cp = 1255,
-         .iconvName = "CP1255",
-         .text = {{0xCA, 0x05BA}},
-         .undefined = {{0xD9, 0xF88D}, {0xDA, 0xF88E}, {0xDB, 0xF88F}, {0xDC, 0xF890}, {0xDD, 0xF891},
-                       {0xDE, 0xF892}, {0xDF, 0xF893}, {0xFB, 0xF894}, {0xFC, 0xF895}, {0xFF, 0xF896}}},
+        {.cp = 1255, .iconvName = "CP1255", .text = {{0xCA, 0x05BA}}, .undefinedFrom = 0xF88D},
         {.cp = 1256, .iconvName = "CP1256"},
-        {.cp = 1257, .iconvName = "CP1257", .undefined = {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}}},
+        {.cp = 1257, .iconvName = "CP1257", .undefinedFrom = 0xF8FC},
         {.cp = 1258, .iconvName = "CP1258"},
+        // Windows's has the Ohm and increment signs where iconv's has the Greek letters they
+        // look like, and no Apple logo.
+        {.cp = 10000,
+         .iconvName = "MACINTOSH",
+         .text = {{0xBD, u'\u2126'}, {0xC6, u'\u2206'}},
+         .notText = {0xF0},
+         .undefinedFrom = 0xF8FF},
         {.cp = 20866, .iconvName = "KOI8-R"},
         // Windows's KOI8-U has the Belarusian short u where iconv's has box drawings.
         {.cp = 21866, .iconvName = "KOI8-U", .text = {{0xAE, 0x045E}, {0xBE, 0x040E}}},
         {.cp = 28591, .iconvName = "ISO-8859-1"},
         {.cp = 28592, .iconvName = "ISO-8859-2"},
-        {.cp = 28593,
-         .iconvName = "ISO-8859-3",
-         .undefined = {{0xA5, 0xF7F5}, {0xAE, 0xF7F6}, {0xBE, 0xF7F7}, {0xC3, 0xF7F8}, {0xD0, 0xF7F9},
-                       {0xE3, 0xF7FA}, {0xF0, 0xF7FB}}},
+        {.cp = 28593, .iconvName = "ISO-8859-3", .undefinedFrom = 0xF7F5},
         {.cp = 28594, .iconvName = "ISO-8859-4"},
         {.cp = 28595, .iconvName = "ISO-8859-5"},
+        // Windows's Greek and Hebrew are the first editions: no euro, drachma or ypogegrammeni;
+        // modifier letters for the quotation marks; an overline; no direction marks.
+        {.cp = 28597,
+         .iconvName = "ISO-8859-7",
+         .text = {{0xA1, u'\u02BD'}, {0xA2, u'\u02BC'}},
+         .notText = {0xA4, 0xA5, 0xAA},
+         .undefinedFrom = 0xF7C2},
+        {.cp = 28598, .iconvName = "ISO-8859-8", .text = {{0xAF, u'\u203E'}}, .notText = {0xFD, 0xFE}, .undefinedFrom = 0xF79C},
         {.cp = 28599, .iconvName = "ISO-8859-9"},
         {.cp = 28603, .iconvName = "ISO-8859-13"},
         {.cp = 28605, .iconvName = "ISO-8859-15"},
@@ -192,7 +205,11 @@ std::unique_ptr<CodePageTable> BuildTableOf(const PageInfo& page) {
         }
     }
     for (const Extra& e : page.text) t.decode[e.bytes] = e.code;
-    for (const Extra& e : page.undefined) t.decode[e.bytes] = e.code | kUndefined;
+    for (std::uint8_t b : page.notText) t.decode[b] = kNoChar;
+    char16_t undefined = page.undefinedFrom;
+    for (unsigned b = 0x80; undefined && b < 0x100; ++b) {
+        if (!t.lead.lead[b] && t.decode[b] == kNoChar) t.decode[b] = undefined++ | kUndefined;
+    }
     for (const UserArea& area : page.userAreas) {
         char16_t code = area.firstCode;
         for (unsigned lead = area.firstLead; lead <= area.lastLead; ++lead) {
@@ -223,12 +240,6 @@ std::unique_ptr<CodePageTable> BuildTableOf(const PageInfo& page) {
 }
 
 }  // namespace
-
-std::vector<unsigned> ConvertedCodePages() {
-    std::vector<unsigned> cps;
-    for (const PageInfo& page : Pages()) cps.push_back(page.cp);
-    return cps;
-}
 
 std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp) {
     const PageInfo* page = FindPage(cp);

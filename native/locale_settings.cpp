@@ -3,10 +3,12 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "native/iconv_code_page.h"
@@ -33,11 +35,63 @@ LocaleName Split(std::string_view name) {
     return parts;
 }
 
-bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) {
-        if (s == name) return true;
+// The script that Wine reads in a POSIX locale's modifier.
+constexpr std::pair<std::string_view, std::string_view> kScripts[] = {
+    {"arabic", "Arab"},   {"chakma", "Cakm"},    {"cherokee", "Cher"}, {"cyrillic", "Cyrl"}, {"devanagari", "Deva"},
+    {"gurmukhi", "Guru"}, {"javanese", "Java"},  {"latin", "Latn"},    {"mongolian", "Mong"}, {"syriac", "Syrc"},
+    {"tifinagh", "Tfng"}, {"tibetan", "Tibt"},   {"vai", "Vaii"},      {"yi", "Yiii"},
+};
+
+// Every Windows locale whose ANSI code page is not 1252, by that code page (65001 for the
+// locales that have only Unicode), as Wine's locale data has them: its locales listed with
+// EnumSystemLocalesEx, and the names that it takes besides (chr-US, ckb, ckb-IQ, tg-TJ),
+// found by running it in each locale that glibc has. A locale that Windows lacks, or has
+// only as a custom one, is en-US's: 1252.
+constexpr std::pair<unsigned, const char*> kAnsiCodePages[] = {
+    {874, "th th-TH"},
+    {932, "ja ja-JP ja-JP_radstr"},
+    {936, "zh zh-CN zh-CN_phoneb zh-CN_stroke zh-Hans zh-SG zh-SG_phoneb zh-SG_stroke"},
+    {949, "ko ko-KR"},
+    {950, "zh-Hant zh-HK zh-HK_radstr zh-MO zh-MO_radstr zh-MO_stroke zh-TW zh-TW_pronun "
+          "zh-TW_radstr"},
+    {1250, "bs bs-Latn bs-Latn-BA cs cs-CZ hr hr-BA hr-HR hu hu-HU hu-HU_technl pl pl-PL ro ro-MD "
+           "ro-RO sk sk-SK sl sl-SI sq sq-AL sr sr-Latn sr-Latn-BA sr-Latn-ME sr-Latn-RS tk tk-TM"},
+    {1251, "az-Cyrl az-Cyrl-AZ ba ba-RU be be-BY bg bg-BG bs-Cyrl bs-Cyrl-BA ky ky-KG mk mk-MK mn "
+           "mn-Cyrl mn-MN ru ru-MD ru-RU sah sah-RU sr-Cyrl sr-Cyrl-BA sr-Cyrl-ME sr-Cyrl-RS tg "
+           "tg-Cyrl tg-Cyrl-TJ tg-TJ tt tt-RU uk uk-UA uz-Cyrl uz-Cyrl-UZ"},
+    {1253, "el el-GR"},
+    {1254, "az az-Latn az-Latn-AZ tr tr-TR uz uz-Latn uz-Latn-UZ"},
+    {1255, "he he-IL"},
+    {1256, "ar ar-AE ar-BH ar-DZ ar-EG ar-IQ ar-JO ar-KW ar-LB ar-LY ar-MA ar-OM ar-QA ar-SA "
+           "ar-SY ar-TN ar-YE ckb ckb-IQ fa fa-IR ku ku-Arab ku-Arab-IQ pa-Arab pa-Arab-PK prs "
+           "prs-AF sd sd-Arab sd-Arab-PK ug ug-CN ur ur-IN ur-PK"},
+    {1257, "et et-EE lt lt-LT lv lv-LV"},
+    {1258, "vi vi-VN"},
+    {65001, "am am-ET as as-IN bn bn-BD bn-IN bo bo-CN chr chr-Cher chr-Cher-US chr-US dv dv-MV "
+            "dz dz-BT en-AE gu gu-IN hi hi-IN hy hy-AM ii ii-CN iu-Cans iu-Cans-CA ka ka-GE "
+            "ka-GE_modern kk kk-KZ km km-KH kn kn-IN kok kok-IN ks-Deva ks-Deva-IN lo lo-LA mi "
+            "mi-NZ ml ml-IN mn-Mong mn-Mong-CN mn-Mong-MN mni mni-Beng mni-IN mr mr-IN mt mt-MT "
+            "my my-MM ne ne-IN ne-NP om om-ET or or-IN pa pa-Guru pa-IN ps ps-AF sa sa-IN sd-Deva "
+            "sd-Deva-IN si si-LK so so-SO st st-ZA syr syr-SY ta ta-IN ta-LK te te-IN ti ti-ER "
+            "ti-ET ts ts-ZA ve ve-ZA yi yi-001"},
+};
+
+// Windows compares locale names without regard to case.
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     }
-    return false;
+    return true;
+}
+
+// The value of the first of the variables that is set and not empty.
+std::optional<std::string> FirstSet(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
+        const char* value = variable ? std::getenv(variable) : nullptr;
+        if (value && *value) return value;
+    }
+    return std::nullopt;
 }
 
 bool IsPlainC(std::string_view name) {
@@ -232,43 +286,50 @@ bool MapTime(std::string_view format, unsigned codePage, DateSettings& s) {
 
 }  // namespace
 
+std::string WindowsLocaleName(std::string_view posixName) {
+    const std::size_t end = posixName.find_first_of("_.@");
+    if (end == std::string_view::npos) return posixName == "C" || posixName == "POSIX" ? "en-US" : std::string(posixName);
+    const LocaleName name = Split(posixName);
+    std::string windows(name.language);
+    std::string_view suffix;
+    for (const auto& [modifier, script] : kScripts) {
+        if (name.modifier == modifier) windows.append("-").append(script);
+    }
+    if (name.modifier == "saaho") windows = "ssy";
+    if (name.modifier == "valencia") suffix = "-valencia";
+    if (posixName[end] == '_') windows.append("-").append(name.territory);
+    return windows.append(suffix);
+}
+
 unsigned AnsiCodePageOf(std::string_view localeName) {
-    const LocaleName name = Split(localeName);
-    const std::string_view lang = name.language;
-    if (lang == "sr") return name.modifier == "latin" ? 1250 : 1251;
-    if (lang == "uz" || lang == "az") return name.modifier == "cyrillic" ? 1251 : 1254;
-    if (lang == "zh") return IsOneOf(name.territory, {"TW", "HK", "MO"}) ? 950 : 936;
-    if (IsOneOf(lang, {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "sq", "bs", "hsb", "dsb"})) return 1250;
-    if (IsOneOf(lang, {"ru", "uk", "be", "bg", "mk", "kk", "ky", "tt", "mn", "ba", "sah", "tg"})) return 1251;
-    if (lang == "el") return 1253;
-    if (lang == "tr") return 1254;
-    if (IsOneOf(lang, {"he", "yi"})) return 1255;
-    if (IsOneOf(lang, {"ar", "fa", "ur", "ug"})) return 1256;
-    if (IsOneOf(lang, {"et", "lv", "lt"})) return 1257;
-    if (lang == "vi") return 1258;
-    if (lang == "th") return 874;
-    if (lang == "ja") return 932;
-    if (lang == "ko") return 949;
+    const std::string windows = WindowsLocaleName(localeName);
+    for (const auto& [cp, names] : kAnsiCodePages) {
+        for (std::string_view rest = names; !rest.empty();) {
+            const std::size_t space = rest.find(' ');
+            if (SameLetters(rest.substr(0, space), windows)) return cp;
+            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        }
+    }
     return 1252;
 }
 
 std::string EnvironmentLocale(int category) {
     const char* own = category == LC_TIME ? "LC_TIME" : category == LC_CTYPE ? "LC_CTYPE" : nullptr;
-    std::string name = "C";
-    for (const char* variable : {"LC_ALL", own, "LANG"}) {
-        const char* value = variable ? std::getenv(variable) : nullptr;
-        if (value && *value) {
-            name = value;
-            break;
-        }
-    }
+    std::string name = FirstSet({"LC_ALL", own, "LANG"}).value_or("C");
     locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(0));
     if (!locale) return "C";
     freelocale(locale);
     return name;
 }
 
-unsigned EnvironmentAnsiCodePage() { return AnsiCodePageOf(EnvironmentLocale(LC_CTYPE)); }
+unsigned EnvironmentAnsiCodePage() {
+    // Wine's LC_CTYPE after setlocale(LC_CTYPE, ""); in C it reads LC_ALL as named, installed or not.
+    std::string name = EnvironmentLocale(LC_CTYPE);
+    if (name == "C") name = FirstSet({"LC_ALL"}).value_or("");
+    // None, or longer than a Windows locale name can be: en-US's.
+    if (name.empty() || name.size() >= 85) return 1252;
+    return AnsiCodePageOf(name);
+}
 
 DateSettings EnglishDateSettings(unsigned ansiCodePage) {
     DateSettings s;

@@ -11,9 +11,15 @@
 
 namespace w7p::native {
 
-// The ANSI code page that Windows gives the language of a POSIX locale name such as
-// "ru_RU.UTF-8" or "zh_TW": 1251 for Russian, 932 for Japanese, 936 or 950 for Chinese by
-// its territory or script; 1252 for C, POSIX and every language Windows has no other for.
+// The Windows locale name that Wine makes of a POSIX one: "sr_RS.UTF-8@latin" is
+// "sr-Latn-RS" (the codeset dropped, a script's modifier as the script), C and POSIX en-US.
+std::string WindowsLocaleName(std::string_view posixName);
+
+// The ANSI code page of the Windows locale that Wine makes of a POSIX locale name, such
+// as "ru_RU.UTF-8" or "zh_TW", whatever its codeset: 1251 for Russian, 936 or 950 for
+// Chinese by its territory, 65001 for a locale that has only Unicode (hi_IN); 1252 for C,
+// POSIX and every locale that Windows lacks ("sr_RS", where Windows has sr-Latn-RS and
+// sr-Cyrl-RS), as Wine then takes en-US.
 unsigned AnsiCodePageOf(std::string_view localeName);
 
 // The locale that setlocale takes for category (LC_CTYPE, LC_TIME) from the environment:
@@ -21,7 +27,9 @@ unsigned AnsiCodePageOf(std::string_view localeName);
 // empty; "C" when none is, or when that locale is not installed.
 std::string EnvironmentLocale(int category);
 
-// The ANSI code page of the environment's LC_CTYPE locale.
+// The ANSI code page that Wine takes from the environment: that of the LC_CTYPE locale
+// (EnvironmentLocale) when it is installed; otherwise that of LC_ALL as it is named,
+// installed or not; 1252 without one.
 unsigned EnvironmentAnsiCodePage();
 
 // The settings that Windows's en_US has: M/d/yyyy, h:mm:ss and AM or PM after the time.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/code_pages.h"
 #include "native/code_page_table.h"
 
 using namespace w7p::native;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Written by write_code_page_tables from the native build's tables.\n";
     std::string pages;
-    for (unsigned cp : ConvertedCodePages()) {
+    for (unsigned cp : w7p::ConvertedCodePages()) {
         const CodePageTable* t = CodePageTableFor(cp);
         if (!t) continue;  // a code page that this system's iconv lacks goes without
         const std::string row = WritePage(out, cp, *t);

@@ -33,12 +33,6 @@ const PageData* FindPage(unsigned cp) {
 
 }  // namespace
 
-std::vector<unsigned> ConvertedCodePages() {
-    std::vector<unsigned> cps;
-    for (const PageData& page : kPages) cps.push_back(page.cp);
-    return cps;
-}
-
 std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp) {
     const PageData* page = FindPage(cp);
     if (!page) return nullptr;

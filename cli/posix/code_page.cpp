@@ -82,8 +82,8 @@ bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     if (native::EncodeCodePage(cp, utf8, bytes)) return true;
     std::string collapsed;
-    // UTF-8 and GB18030 hold every character: what failed there is no valid UTF-8.
-    if (cp != kUtf8CodePage && cp != 54936 && CollapseBeyondPlane(utf8, collapsed)) {
+    // UTF-8 holds every character: what failed there is no valid UTF-8.
+    if (cp != kUtf8CodePage && CollapseBeyondPlane(utf8, collapsed)) {
         native::EncodeCodePage(cp, collapsed, bytes);
     }
     return false;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/windows/wide_text.h"
+#include "formats/code_pages.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
@@ -89,8 +90,8 @@ bool Encode(UINT cp, std::wstring_view wide, std::string& bytes) {
     const int n = static_cast<int>(wide.size());
     const int room = static_cast<int>(bytes.size());
     BOOL usedDefault = FALSE;
-    // UTF-8 and GB18030 hold every character and take no default-character report.
-    const bool holdsAll = cp == CP_UTF8 || cp == 54936;
+    // UTF-8 holds every character and takes no default-character report.
+    const bool holdsAll = cp == CP_UTF8;
     int length = holdsAll ? WideCharToMultiByte(cp, WC_ERR_INVALID_CHARS, wide.data(), n, bytes.data(), room, nullptr, nullptr)
                           : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), room, nullptr,
                                                 &usedDefault);
@@ -180,14 +181,15 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
 std::string FirstUnheld(unsigned cp, std::string_view utf8) { return FirstUnheldWide(cp, Utf16(utf8)); }
 
 const char* CodePageProblem(unsigned cp) {
-    // These take neither MB_ERR_INVALID_CHARS nor WC_NO_BEST_FIT_CHARS with a default-character report.
-    const bool unchecked =
-        cp == CP_UTF7 || cp == 42 || (cp >= 50220 && cp <= 50229) || cp == 52936 || (cp >= 57002 && cp <= 57011);
-    if (unchecked || !IsValidCodePage(cp)) return "not a code page that w7p can convert without loss going unnoticed";
-    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
-    if (!KeepsAscii(cp)) return "a code page that does not keep ASCII as it is, which W7P needs";
+    if (cp == CP_UTF8) return nullptr;
     // Wine's US-ASCII takes any byte and drops its high bit, so no loss would show.
     if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
+    // The list that the native program has: whatever else Windows takes works on one program alone.
+    if (!IsConvertedCodePage(cp) || !IsValidCodePage(cp)) {
+        return "not a code page that w7p can convert without loss going unnoticed";
+    }
+    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
+    if (!KeepsAscii(cp)) return "a code page that does not keep ASCII as it is, which W7P needs";
     return nullptr;
 }
 

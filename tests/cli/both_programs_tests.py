@@ -2,8 +2,8 @@
 """The same case through both programs: the native w7p (W7P_NATIVE, run as it is) and w7p.exe
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages, Losses
-                                         (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages, Losses,
+                                         CodePages, Locales (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, LAUNCHER, ROOT, SAMPLE, W7pTest  # noqa: E402
+from run_cli_tests import ENV, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -40,9 +40,12 @@ def xspf(*tracks, head=XSPF_HEAD):
 DATE = re.compile(rb"^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*", re.M)
 
 
-def program_run(wine, args, cwd, input=None):
-    """(status, stdout, stderr) of one program, the Windows one through the launcher."""
+def program_run(wine, args, cwd, input=None, locale=None):
+    """(status, stdout, stderr) of one program, the Windows one through the launcher; locale,
+    if given, holds the locale variables in place of those of the environment."""
     env = dict(ENV)
+    if locale is not None:
+        env = {k: v for k, v in env.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")} | locale
     if wine:
         command = [str(LAUNCHER)]
     else:
@@ -56,12 +59,12 @@ def program_run(wine, args, cwd, input=None):
 
 
 class BothTest(W7pTest):
-    def both(self, *args, input=None, written=None, what=None):
+    def both(self, *args, input=None, written=None, what=None, locale=None):
         """What both programs say to these arguments, run in the test folder, and what they leave
         in the file written (its info line's date aside), if named; the two must agree."""
         results = []
         for wine in (False, True):
-            result = program_run(wine, args, self.dir, input)
+            result = program_run(wine, args, self.dir, input, locale)
             if written:
                 path = self.dir / written
                 result += (DATE.sub(rb"\1<date>", path.read_bytes()) if path.exists() else None,)
@@ -244,6 +247,17 @@ class Losses(BothTest):
                          ["C:\\a\ufffdSq", "C:\\b\ufffd!.mp3"])
 
 
+    def test_a_guess_that_is_not_clear_cut_is_said_alike_on_both(self):
+        for name, data, options, guess, _ in GUESSES:
+            self.file(name, data)
+            status, _, err = self.both("list", *options, name, what=name)
+            self.assertEqual(err.splitlines()[:1] if guess else [], [guess_warning(name, guess)] if guess else [], name)
+            target = "out.m3u8"
+            status, _, err, _ = self.both("convert", *options, name, target, written=target, what=(name, target))
+            self.assertEqual("the text holds UTF-8" in err, guess is not None, (name, err))
+            if guess:
+                self.assertIn(guess_warning(name, guess), err, name)
+
     def test_a_track_with_a_duration_and_no_title_keeps_its_duration(self):
         self.file("in.xspf", xspf("<track><location>file:///C:/a.mp3</location><duration>7000</duration></track>").encode())
         status, _, err, written = self.both("convert", "in.xspf", "out.xspf", written="out.xspf")
@@ -286,6 +300,60 @@ class Losses(BothTest):
         self.assertEqual((status, err), (1, "two.m3u8:4: a second #EXTM3U line; its attributes are left out, "
                                             "the first line's stay\n"))
         self.assertTrue(written.startswith(b'#EXTM3U url-tvg="a.xml"\r\n'), written)
+
+
+class CodePages(BothTest):
+    def test_every_code_page_is_taken_or_refused_alike_on_both(self):
+        # Every byte beyond ASCII, in paths of a byte or a byte pair each (a lead byte takes the next).
+        self.file("bytes.w7p", b"".join(b"C:\\%c.mp3\r\nC:\\%c%c.mp3\r\n" % (b, b, b) for b in range(0x80, 0x100)))
+        unknown = "not a code page that w7p can convert without loss going unnoticed"
+        cases = [
+            # code page, status, stderr's first line
+            (737, 0, ""), (775, 0, ""), (10000, 1, None),
+            (864, 1, None), (28597, 1, None), (28598, 1, None), (1252, 1, None), (932, 1, None),
+            (708, 2, f"w7p: --codepage 708: {unknown}"), (720, 2, f"w7p: --codepage 720: {unknown}"),
+            (1361, 2, f"w7p: --codepage 1361: {unknown}"), (10001, 2, f"w7p: --codepage 10001: {unknown}"),
+            (20932, 2, f"w7p: --codepage 20932: {unknown}"), (54936, 2, f"w7p: --codepage 54936: {unknown}"),
+            (28596, 2, f"w7p: --codepage 28596: {unknown}"), (1200, 2, f"w7p: --codepage 1200: {unknown}"),
+        ]
+        for cp, status, first in cases:
+            got, out, err = self.both("list", "--json", "--codepage", cp, "bytes.w7p", what=cp)
+            self.assertEqual(got, status, (cp, err))
+            if first is not None:
+                self.assertEqual(err.splitlines()[:1], [first] if first else [], cp)
+            if status != 2:
+                self.assertEqual(len(out.splitlines()), 256, cp)
+                # Written back in the same code page, every path that read as text comes back as it was.
+                self.both("convert", "--codepage", cp, "bytes.w7p", "back.w7p", written="back.w7p", what=(cp, "back"))
+
+
+class Locales(BothTest):
+    def test_the_ansi_code_page_comes_from_the_locale_alike_on_both(self):
+        self.file("e1.w7p", b"C:\\\xe1\xe1.mp3\r\n")
+        installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+        cases = [
+            # the locale variables, the code page that E1 E1 is read in
+            ({"LC_ALL": "el_GR.UTF-8"}, 1253), ({"LC_ALL": "he_IL.UTF-8"}, 1255), ({"LC_ALL": "th_TH.UTF-8"}, 874),
+            ({"LC_ALL": "pl_PL.UTF-8"}, 1250), ({"LC_ALL": "zh_CN.UTF-8"}, 936), ({"LC_ALL": "ko_KR.UTF-8"}, 949),
+            ({"LC_ALL": "ru_RU.KOI8-R"}, 1251), ({"LC_ALL": "ru_RU.UTF-8"}, 1251), ({"LC_ALL": "ja_JP.UTF-8"}, 932),
+            ({"LC_ALL": "de_DE.UTF-8"}, 1252), ({"LC_ALL": "zh_TW"}, 950), ({"LC_ALL": "pt_BR"}, 1252),
+            ({"LC_ALL": "sr_RS@latin"}, 1250), ({"LC_ALL": "sr_RS"}, 1252), ({"LC_ALL": "en"}, 1252),
+            ({"LC_ALL": "C"}, 1252), ({"LC_ALL": "POSIX"}, 1252), ({"LC_ALL": "C.UTF-8"}, 1252), ({}, 1252),
+            ({"LC_ALL": "", "LANG": "ru_RU.UTF-8"}, 1251),
+            ({"LC_CTYPE": "ru_RU.UTF-8", "LANG": "ja_JP.UTF-8"}, 1251),
+            # LC_CTYPE and LANG count when their locale is installed, LC_ALL as it is named.
+            ({"LANG": "el_GR.UTF-8"}, 1252), ({"LC_CTYPE": "el_GR.UTF-8", "LANG": "ru_RU.UTF-8"}, 1252),
+            ({"LC_ALL": "el_GR.UTF-8", "LANG": "ru_RU.UTF-8"}, 1253),
+            # A locale that Windows has only in Unicode: the W7P is read as UTF-8.
+            ({"LC_ALL": "hi_IN.UTF-8"}, 65001),
+        ]
+        for locale, cp in cases:
+            for name in ("el_GR.utf8", "he_IL.utf8"):
+                self.assertNotIn(name, installed, "the cases want locales that are not installed")
+            status, out, err = self.both("list", "--json", "e1.w7p", locale=locale, what=locale)
+            path = json.loads(out)["path"]
+            expected = "\ufffd" * 2 if cp == 65001 else b"\xe1\xe1".decode(f"cp{cp}")
+            self.assertEqual(path, "C:\\" + expected + ".mp3", locale)
 
 
 def pipe_holders(pipe_fd):
@@ -350,6 +418,6 @@ class Launcher(W7pTest):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages", "Losses"]
+    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Locales"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

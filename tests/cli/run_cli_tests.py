@@ -444,12 +444,55 @@ class Codepages(W7pTest):
         ])
         self.assertEqual(self.tagged(self.dir / "out.m3u8"), [("C:\\a\\1.mp3", "Café \ufffd", 1)])
 
+    def test_a_guess_that_is_not_clear_cut_is_said_once(self):
+        for name, data, options, guess, texts in GUESSES:
+            self.file(name, data)
+            status, out, err = run("list", "--json", *options, name, cwd=self.dir)
+            lines = err.decode().splitlines()
+            guessed = [line for line in lines if "the text holds UTF-8" in line]
+            self.assertEqual(guessed, [guess_warning(name, guess)] if guess else [], name)
+            self.assertEqual(status, 1 if lines else 0, (name, lines))
+            entries = [json.loads(line) for line in out.decode().splitlines()]
+            self.assertEqual([e["path"] if name.endswith(".txt") else e["title"] for e in entries], texts, name)
+
     def test_a_character_beyond_the_basic_plane_becomes_one_replacement(self):
         src = self.file("in.m3u8", "#EXTINF:1,🎵 Song 𝄞\r\nC:\\a\\1.mp3\r\n".encode())
         status, _, err = run("convert", src, self.dir / "out.m3u")
         self.assertEqual((status, err.decode()), (1, f'{src}: entry 1: the title holds "🎵" (U+1F3B5), which code page '
                                                      "1252 cannot hold; written with a replacement character\n"))
         self.assertEqual((self.dir / "out.m3u").read_bytes(), b"#EXTM3U\r\n#EXTINF:1,? Song ?\r\nC:\\a\\1.mp3\r\n")
+
+
+# Files that guess between UTF-8 and the code page: name, bytes, options, the warning's line and
+# byte and code page (None: no word of the guess), the titles (or the paths, of a plain list).
+MIXED_M3U = b"#EXTM3U\r\n#EXTINF:5,Caf\xc3\xa9\r\nC:\\a.mp3\r\n#EXTINF:5,Ol\xe9\r\nC:\\b.mp3\r\n"
+GUESSES = [
+    ("mixed.m3u", MIXED_M3U, [], (4, 0xE9, 1252), ["CafÃ©", "Olé"]),
+    ("cr.m3u", MIXED_M3U.replace(b"\r\n", b"\r"), [], (4, 0xE9, 1252), ["CafÃ©", "Olé"]),
+    ("named.m3u", MIXED_M3U, ["--codepage", "1251"], (4, 0xE9, 1251), ["CafГ©", "Olй"]),
+    ("mixed.pls", b"[playlist]\nFile1=C:\\a.mp3\nTitle1=Caf\xc3\xa9\nFile2=C:\\b.mp3\nTitle2=Ol\xe9\nNumberOfEntries=2\n",
+     [], (5, 0xE9, 1252), ["CafÃ©", "Olé"]),
+    ("mixed.txt", b"C:\\Ol\xe9.mp3\r\nC:\\Caf\xc3\xa9.mp3\r\n", [], (1, 0xE9, 1252), ["C:\\Olé.mp3", "C:\\CafÃ©.mp3"]),
+    ("mixed.asx", b'<asx version="3.0"><entry><title>Caf\xc3\xa9</title><ref href="C:\\a.mp3"/></entry>\n'
+                  b'<entry><title>Ol\xe9</title><ref href="C:\\b.mp3"/></entry></asx>\n', [], (2, 0xE9, 1252),
+     ["CafÃ©", "Olé"]),
+    # Plainly one or the other, or chosen: no word of it.
+    ("utf8.m3u", "#EXTINF:5,Café\r\nC:\\a.mp3\r\n".encode(), [], None, ["Café"]),
+    ("ansi.m3u", b"#EXTINF:5,Ol\xe9\r\nC:\\b.mp3\r\n", [], None, ["Olé"]),
+    ("ascii.m3u", b"#EXTINF:5,Ole\r\nC:\\b.mp3\r\n", [], None, ["Ole"]),
+    ("chosen.m3u", MIXED_M3U, ["--in-codepage", "65001"], None, ["Café", "Ol\ufffd"]),
+    ("bom.m3u", b"\xef\xbb\xbf" + MIXED_M3U, [], None, ["Café", "Ol\ufffd"]),
+    # In code page 866 "рак" and "ыба" read as UTF-8, but no line does as a whole.
+    ("dos.m3u", "#EXTINF:5,рак и рыба\r\nC:\\a.mp3\r\n#EXTINF:5,Кино\r\nC:\\b.mp3\r\n".encode("cp866"),
+     ["--codepage", "866"], None, ["рак и рыба", "Кино"]),
+    ("never.w7p", b"@TAG:5,Caf\xc3\xa9\r\nC:\\a.mp3\r\n@TAG:5,Ol\xe9\r\nC:\\b.mp3\r\n", [], None, ["CafÃ©", "Olé"]),
+]
+
+
+def guess_warning(name, guess):
+    line, byte, cp = guess
+    return (f"{name}:{line}: the text holds UTF-8, but this line's byte 0x{byte:02X} is no UTF-8; read in code page "
+            f"{cp} (--in-codepage 65001 reads it as UTF-8)")
 
 
 # What players and services write, each in its own style.

@@ -1,13 +1,18 @@
 // Holds the native conversions against what Windows makes of the same characters, as
 // windows_code_pages.exe prints it under Wine: every byte and byte pair, checked and not,
 // and every UTF-16 unit. Prints each difference (the first few of a code page) and exits 1
-// when there is one. Usage: compare_code_pages FILE
+// when there is one, or when a code page that w7p converts is missing from FILE.
+// Usage: compare_code_pages FILE; compare_code_pages --list prints the code pages to hold
+// (every one that w7p converts, but those that it refuses for not keeping ASCII, and UTF-8).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "formats/code_pages.h"
+#include "native/code_page_table.h"
 #include "native/iconv_code_page.h"
 
 using namespace w7p::native;
@@ -39,6 +44,17 @@ std::string Utf8OfUnits(const std::vector<unsigned>& units) {
     return s;
 }
 
+// The code pages that the file must hold.
+std::vector<unsigned> PagesToHold() {
+    std::vector<unsigned> pages;
+    for (unsigned cp : w7p::ConvertedCodePages()) {
+        const CodePageTable* table = CodePageTableFor(cp);
+        if (!table || table->keepsAscii) pages.push_back(cp);
+    }
+    pages.push_back(kUtf8CodePage);
+    return pages;
+}
+
 std::string Hex(std::string_view bytes) {
     std::string out;
     char b[4];
@@ -53,9 +69,14 @@ std::string Hex(std::string_view bytes) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: compare_code_pages FILE\n");
+        std::fprintf(stderr, "usage: compare_code_pages FILE | --list\n");
         return 2;
     }
+    if (std::string_view(argv[1]) == "--list") {
+        for (unsigned cp : PagesToHold()) std::printf("%u\n", cp);
+        return 0;
+    }
+    std::set<unsigned> seen;
     std::ifstream in(argv[1]);
     std::string line;
     unsigned cp = 0;
@@ -66,6 +87,7 @@ int main(int argc, char** argv) {
         const char kind = line[0];
         if (kind == 'C') {
             cp = static_cast<unsigned>(std::strtoul(line.c_str() + 1, nullptr, 10));
+            seen.insert(cp);
             ofPage = 0;
             if (const char* problem = CodePageProblem(cp)) {
                 std::printf("code page %u: %s\n", cp, problem);
@@ -108,6 +130,12 @@ int main(int argc, char** argv) {
         if (++ofPage <= 10) {
             std::printf("code page %u: %s; here %s,%s\n", cp, line.c_str(), converted ? "converted" : "refused",
                         Hex(got).c_str());
+        }
+    }
+    for (unsigned cp : PagesToHold()) {
+        if (!seen.count(cp)) {
+            std::printf("code page %u: not in %s\n", cp, argv[1]);
+            ++differences;
         }
     }
     std::printf("%ld conversions held against Windows's, %ld different\n", lines, differences);

@@ -201,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Problem{1258, nullptr}, Problem{874, nullptr}, Problem{932, nullptr}, Problem{936, nullptr},
                     Problem{949, nullptr}, Problem{950, nullptr}, Problem{65001, nullptr}, Problem{437, nullptr},
                     Problem{866, nullptr}, Problem{20866, nullptr}, Problem{28605, nullptr},
+                    Problem{737, nullptr}, Problem{775, nullptr}, Problem{864, nullptr}, Problem{10000, nullptr},
+                    Problem{28597, nullptr}, Problem{28598, nullptr},
+                    // Windows has these, but iconv has none that reads as Windows's does.
+                    Problem{708, kUnknown}, Problem{720, kUnknown}, Problem{1361, kUnknown}, Problem{10001, kUnknown},
+                    Problem{20932, kUnknown}, Problem{54936, kUnknown},
                     Problem{37, kNoAscii}, Problem{500, kNoAscii}, Problem{1140, kNoAscii},
                     Problem{20127, "US-ASCII, which drops the high bit of every other byte without a word"},
                     Problem{65000, kUnknown}, Problem{50220, kUnknown}, Problem{0, kUnknown},
@@ -242,7 +247,7 @@ TEST(CodePage, ConvertsNothingInACodePageItRefuses) {
     EXPECT_FALSE(DecodeCodePage(12345, "abc", out));
     EXPECT_EQ(out, "");
     out = "old";
-    EXPECT_FALSE(EncodeCodePage(28597, "abc", out));
+    EXPECT_FALSE(EncodeCodePage(720, "abc", out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(CodePageLeadBytes(12345).any);
 }

@@ -36,13 +36,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CodePageOf{"C", 1252}, CodePageOf{"POSIX", 1252}, CodePageOf{"C.UTF-8", 1252}, CodePageOf{"", 1252},
                     CodePageOf{"en_US.UTF-8", 1252}, CodePageOf{"de_DE", 1252}, CodePageOf{"fr_FR.UTF-8", 1252},
                     CodePageOf{"es_ES@euro", 1252}, CodePageOf{"ru_RU.UTF-8", 1251}, CodePageOf{"uk_UA", 1251},
-                    CodePageOf{"bg_BG.CP1251", 1251}, CodePageOf{"be_BY", 1251}, CodePageOf{"sr_RS", 1251},
+                    CodePageOf{"bg_BG.CP1251", 1251}, CodePageOf{"be_BY", 1251}, CodePageOf{"sr_RS@cyrillic", 1251},
                     CodePageOf{"sr_RS@latin", 1250}, CodePageOf{"cs_CZ.UTF-8", 1250}, CodePageOf{"pl_PL", 1250},
                     CodePageOf{"hu_HU", 1250}, CodePageOf{"el_GR", 1253}, CodePageOf{"tr_TR.UTF-8", 1254},
                     CodePageOf{"he_IL", 1255}, CodePageOf{"ar_EG", 1256}, CodePageOf{"lt_LT", 1257},
                     CodePageOf{"vi_VN", 1258}, CodePageOf{"th_TH", 874}, CodePageOf{"ja_JP.UTF-8", 932},
                     CodePageOf{"zh_CN.UTF-8", 936}, CodePageOf{"zh_SG", 936}, CodePageOf{"zh_TW.UTF-8", 950},
-                    CodePageOf{"zh_HK.UTF-8", 950}, CodePageOf{"ko_KR.UTF-8", 949}));
+                    CodePageOf{"zh_HK.UTF-8", 950}, CodePageOf{"ko_KR.UTF-8", 949},
+                    // The codeset is no part of it; the territory and the script are.
+                    CodePageOf{"ru_RU.KOI8-R", 1251}, CodePageOf{"el_GR.ISO-8859-7", 1253}, CodePageOf{"en", 1252},
+                    CodePageOf{"el", 1253}, CodePageOf{"RU_ru", 1251}, CodePageOf{"pt_BR", 1252},
+                    CodePageOf{"uz_UZ@cyrillic", 1251}, CodePageOf{"az_AZ@latin", 1254}, CodePageOf{"tg_TJ", 1251},
+                    CodePageOf{"ckb_IQ", 1256}, CodePageOf{"ca_ES.UTF-8@valencia", 1252},
+                    // Windows has these only as Unicode.
+                    CodePageOf{"hi_IN.UTF-8", 65001}, CodePageOf{"ka_GE", 65001}, CodePageOf{"hy_AM", 65001},
+                    // Windows lacks these, or has them only as custom locales: en-US's.
+                    CodePageOf{"sr_RS", 1252}, CodePageOf{"sr", 1250}, CodePageOf{"ar_IN", 1252},
+                    CodePageOf{"ru_UA", 1252}, CodePageOf{"el_CY", 1252}, CodePageOf{"xx_YY", 1252},
+                    CodePageOf{"ks_IN", 1252}));
+
+struct WindowsName {
+    const char* posix;
+    const char* windows;
+};
+void PrintTo(const WindowsName& c, std::ostream* os) { *os << '"' << c.posix << '"'; }
+
+class WindowsNameOf : public testing::TestWithParam<WindowsName> {};
+
+TEST_P(WindowsNameOf, IsTheOneWineMakes) { EXPECT_EQ(WindowsLocaleName(GetParam().posix), GetParam().windows); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, WindowsNameOf,
+    testing::Values(WindowsName{"C", "en-US"}, WindowsName{"POSIX", "en-US"}, WindowsName{"C.UTF-8", "C"},
+                    WindowsName{"", ""}, WindowsName{"en", "en"}, WindowsName{"pt_BR", "pt-BR"},
+                    WindowsName{"sr_RS.UTF-8@latin", "sr-Latn-RS"}, WindowsName{"sr@latin", "sr-Latn"},
+                    WindowsName{"ca_ES@valencia", "ca-ES-valencia"}, WindowsName{"byn_ER@saaho", "ssy-ER"},
+                    WindowsName{"de_DE@euro", "de-DE"}, WindowsName{"ru.KOI8-R", "ru"}));
 
 // Sets the locale variables for one test and puts them back after it.
 class Environment {
@@ -97,10 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
                     // A locale that is not installed leaves the program in C, as setlocale does.
                     EnvironmentCase{"xx_YY.UTF-8", std::nullopt, "de_DE.UTF-8", "C"}));
 
-TEST(EnvironmentAnsiCodePage, ComesFromTheCharacterTypeLocale) {
-    const Environment env(std::nullopt, "ru_RU.UTF-8", "LC_CTYPE", "ja_JP.UTF-8");
-    EXPECT_EQ(EnvironmentAnsiCodePage(), 1251u);
+struct EnvironmentCodePage {
+    std::optional<std::string> all, ctype, lang;
+    unsigned cp;
+};
+void PrintTo(const EnvironmentCodePage& c, std::ostream* os) { *os << "expecting " << c.cp; }
+
+class EnvironmentCodePageChoice : public testing::TestWithParam<EnvironmentCodePage> {};
+
+TEST_P(EnvironmentCodePageChoice, IsWines) {
+    const EnvironmentCodePage& c = GetParam();
+    const Environment env(c.all, c.ctype, "LC_CTYPE", c.lang);
+    EXPECT_EQ(EnvironmentAnsiCodePage(), c.cp);
 }
+
+// ru_RU, ja_JP and de_DE are installed (scripts/setup), el_GR and he_IL not.
+INSTANTIATE_TEST_SUITE_P(
+    Variables, EnvironmentCodePageChoice,
+    testing::Values(EnvironmentCodePage{std::nullopt, "ru_RU.UTF-8", "ja_JP.UTF-8", 1251},
+                    EnvironmentCodePage{std::nullopt, std::nullopt, "ja_JP.UTF-8", 932},
+                    EnvironmentCodePage{"", std::nullopt, "ja_JP.UTF-8", 932},
+                    // LC_ALL counts as named, installed or not.
+                    EnvironmentCodePage{"el_GR.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", 1253},
+                    EnvironmentCodePage{"he_IL.UTF-8", std::nullopt, std::nullopt, 1255},
+                    // LC_CTYPE and LANG count only when installed.
+                    EnvironmentCodePage{std::nullopt, "el_GR.UTF-8", "ru_RU.UTF-8", 1252},
+                    EnvironmentCodePage{std::nullopt, std::nullopt, "el_GR.UTF-8", 1252},
+                    EnvironmentCodePage{"C", std::nullopt, "ru_RU.UTF-8", 1252},
+                    EnvironmentCodePage{std::nullopt, std::nullopt, std::nullopt, 1252}));
 
 // A locale of this machine, read through nl_langinfo (scripts/setup generates them).
 DateSettings SettingsOf(const char* name, unsigned cp) {

@@ -301,6 +301,12 @@ bool Resolver::Nowhere(std::string_view folder) const {
     return placed != placedFolders_.end() && placed->second.empty();
 }
 
+bool Resolver::MayBeAsWritten(std::string_view folder) const {
+    const auto placed = placedFolders_.find(folder);
+    return placed == placedFolders_.end() ||
+           std::find(placed->second.begin(), placed->second.end(), folder) != placed->second.end();
+}
+
 const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
     if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
     const std::string_view parent = ParentOf(folder, style_);
@@ -308,7 +314,8 @@ const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
         return placedFolders_.emplace(std::string(folder), std::vector<std::string>()).first->second;
     std::vector<std::string> here;
     if (parent == folder ||
-        (folders_.KindIgnoresCase() ? false : folders_.Kind(std::string(folder)) == NameKind::Folder)) {
+        (!folders_.KindIgnoresCase() && MayBeAsWritten(parent) &&
+         folders_.Kind(std::string(folder)) == NameKind::Folder)) {
         // A root, or a folder there as it is written: the folders above it need no listing.
         here.emplace_back(folder);
     } else if (!parent.empty()) {
@@ -331,7 +338,7 @@ Resolution Resolver::Look(const std::string& path) {
     // Most entries are spelled as on disk: one look at the file then, and no listing. Once
     // its folder is listed, the listing answers.
     const auto known = placedFolders_.find(folderText);
-    if (statusTells && known == placedFolders_.end() && !Nowhere(ParentOf(folderText, style_)) &&
+    if (statusTells && known == placedFolders_.end() && MayBeAsWritten(ParentOf(folderText, style_)) &&
         folders_.Kind(path) == NameKind::File)
         return {EntryState::Found, path, {}};
     const std::vector<std::string>& placed = known != placedFolders_.end() ? known->second : Placed(folderText);

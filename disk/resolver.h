@@ -63,6 +63,9 @@ private:
     // A folder known to be nowhere, under no spelling: nothing in it is looked at (the
     // folders of a moved tree).
     bool Nowhere(std::string_view folder) const;
+    // False for a folder known not to be there as it is written: nor is anything in it then,
+    // so that neither needs a look at its file status.
+    bool MayBeAsWritten(std::string_view folder) const;
     std::string Key(std::string_view name) const { return NameKey(name, keys_); }
 
     Folders& folders_;

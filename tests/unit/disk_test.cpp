@@ -98,15 +98,34 @@ public:
     std::map<std::string, int> lists;
 };
 
+// Counts the looks at single paths too, to show what a moved tree costs.
+class LookingFolders : public CountingFolders {
+public:
+    using CountingFolders::CountingFolders;
+    NameKind Kind(const std::string& path) override {
+        ++looks;
+        return CountingFolders::Kind(path);
+    }
+    int looks = 0;
+};
+
+// A folder is read once, and under one that is not there as written nothing is looked at
+// as written: the looks are the first entry's, on its way up.
 TEST(Resolver, ReadsEachFolderOnce) {
-    CountingFolders folders(PathStyle::Windows);
-    for (int i = 0; i < 20; ++i) folders.AddFile("C:\\Music\\Artist\\Album\\Track " + std::to_string(i) + ".mp3");
+    LookingFolders folders(PathStyle::Windows);
+    for (const char* album : {"Album", "Other"})
+        for (int i = 0; i < 20; ++i)
+            folders.AddFile(std::string("C:\\Music\\Artist\\") + album + "\\Track " + std::to_string(i) + ".mp3");
     Resolver resolver(folders, SystemNameKeys(), PathStyle::Windows);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(resolver.Look("C:\\music\\ARTIST\\album\\track " + std::to_string(i) + ".MP3").state,
-                  State::Respelled);
+    for (const char* album : {"album", "OTHER"})
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(resolver.Look(std::string("C:\\music\\ARTIST\\") + album + "\\track " + std::to_string(i) +
+                                    ".MP3")
+                          .state,
+                      State::Respelled);
     for (const auto& [folder, count] : folders.lists) EXPECT_EQ(count, 1) << folder;
-    EXPECT_EQ(folders.lists.size(), 4u);
+    EXPECT_EQ(folders.lists.size(), 5u);
+    EXPECT_EQ(folders.looks, 4);
 }
 
 TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
@@ -147,17 +166,6 @@ TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
         EXPECT_EQ(got, c.disk) << c.entry;
     }
 }
-
-// Counts the looks at single paths too, to show what a moved tree costs.
-class LookingFolders : public CountingFolders {
-public:
-    using CountingFolders::CountingFolders;
-    NameKind Kind(const std::string& path) override {
-        ++looks;
-        return CountingFolders::Kind(path);
-    }
-    int looks = 0;
-};
 
 // A library whose albums share their names across artists and whose tracks share theirs
 // across albums, as most do, moved whole: each entry finds its own file, by the album and

@@ -13,28 +13,13 @@
 #include <vector>
 
 #include "fuzz/reference.h"
-#include "formats/utf8.h"
+#include "fuzz/xml_round_trip.h"
 #include "formats/xspf.h"
 
 using namespace w7p;
 using namespace w7p::fuzz;
 
 namespace {
-
-bool IsXmlCharacter(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           c >= 0x10000;
-}
-
-std::string Kept(std::string_view bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> c = NextCodePoint(bytes, i);
-        out.append(c && IsXmlCharacter(*c) ? bytes.substr(start, i - start) : "_");
-    }
-    return out;
-}
 
 void Replace(std::string& s, char from, char to) {
     for (char& c : s) {
@@ -102,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.remove_prefix(6);
         auto field = [&input] {
             const std::size_t end = std::min(input.find('\n'), input.size());
-            std::string text = Kept(input.substr(0, end));
+            std::string text = XmlKept(input.substr(0, end));
             input.remove_prefix(std::min(end + 1, input.size()));
             return text;
         };

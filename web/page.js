@@ -86,7 +86,7 @@
   async function addFiles(files) {
     for (const file of files) {
       const card = element('section', { className: 'file' });
-      if (!playlists.length) $('results').replaceChildren();
+      $('none-yet')?.remove();
       $('results').append(card);
       if (file.size > kLargest) {
         card.append(element('h3', {}, file.name), element('p', { className: 'failed' },
@@ -213,7 +213,9 @@
     if (round !== checking) return;
     const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
     box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
-    const counts = kStates.map((state) => rows.filter((row) => row.state === state).length);
+    const tally = Object.fromEntries(kStates.map((state) => [state, 0]));
+    for (const row of rows) tally[row.state]++;
+    const counts = kStates.map((state) => tally[state]);
     box.append(element('p', { className: result.status === 2 ? 'failed' : 'tally' }, result.status === 2 ? 'Not checked.'
       : `${rows.length.toLocaleString()} ${rows.length === 1 ? 'entry' : 'entries'}: ` +
         kStates.map((state, i) => `${counts[i].toLocaleString()} ${state}`).join(', ')));
@@ -241,7 +243,10 @@
 
   async function checkAll() {
     const round = ++checking;
-    for (const playlist of playlists) await check(playlist, round);
+    for (const playlist of playlists) {
+      if (round !== checking) return;
+      await check(playlist, round);
+    }
   }
 
   function pickFolder(files) {

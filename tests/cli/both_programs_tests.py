@@ -251,7 +251,9 @@ class Losses(BothTest):
         for name, data, options, guess, _ in GUESSES:
             self.file(name, data)
             status, _, err = self.both("list", *options, name, what=name)
-            self.assertEqual(err.splitlines()[:1] if guess else [], [guess_warning(name, guess)] if guess else [], name)
+            self.assertEqual("the text holds UTF-8" in err, guess is not None, (name, err))
+            if guess:
+                self.assertEqual(err.splitlines()[:1], [guess_warning(name, guess)], name)
             target = "out.m3u8"
             status, _, err, _ = self.both("convert", *options, name, target, written=target, what=(name, target))
             self.assertEqual("the text holds UTF-8" in err, guess is not None, (name, err))

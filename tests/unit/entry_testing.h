@@ -19,7 +19,7 @@ inline Entry Tagged(std::string_view path, std::string_view title, std::int32_t 
 }
 inline Entry Untagged(std::string_view path, std::int32_t duration = -1) { return Entry{path, "", duration, false}; }
 
-// Readable failures: bytes outside printable ASCII are shown escaped (playlist_formats_test.cpp).
+// Readable failures: bytes outside printable ASCII are shown escaped (entry_testing.cpp).
 void PrintTo(const Entry& e, std::ostream* os);
 
 // An entry with what M3U, WPL and ASX keep beside it, as the tests build and compare them.

@@ -10,8 +10,6 @@
 
 namespace w7p {
 
-void PrintTo(const Entry& e, std::ostream* os);  // in playlist_formats_test.cpp
-
 namespace {
 
 Track Iptv(std::string_view path, std::string_view title, std::string attributes,

@@ -80,7 +80,8 @@ async function runWeb(args, name, output) {
   // Without a folder, the page has none: every entry that it looks up is missing.
   const bare = await run(createModule, ['check', '--json', '--map', map, 'Windows.m3u8'], { 'Windows.m3u8': playlists['Windows.m3u8'] }, {});
   const bareStates = new Set(bare.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l).state));
-  if ([...bareStates].some((s) => s !== 'missing' && s !== 'remote')) problems.push(`with no folder: ${[...bareStates]}`);
+  if (bare.status === 2 || !bareStates.has('missing') || [...bareStates].some((s) => s !== 'missing' && s !== 'remote'))
+    problems.push(`with no folder: status ${bare.status}, ${[...bareStates]}`);
   if (problems.length) throw new Error(problems.join('\n\n'));
   console.log(`${cases.length} commands on a folder of ${names.length} files: the page's module and the native w7p agree`);
 })().catch((e) => {

@@ -222,10 +222,10 @@ std::string SafeName(std::string_view name) {
         const std::size_t start = i;
         const std::optional<char32_t> c = NextCodePoint(name, i);
         const bool refused = c && *c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(*c)) != std::string_view::npos;
-        if (!c || *c < 0x20 || *c == 0x7F || refused) {
+        const bool replaced = !c || *c < 0x20 || *c == 0x7F || refused;
+        if (safe.size() + (replaced ? 1 : i - start) > kLongest) break;
+        if (replaced) {
             safe.push_back('_');
-        } else if (safe.size() + (i - start) > kLongest) {
-            break;
         } else {
             safe.append(name.substr(start, i - start));
         }

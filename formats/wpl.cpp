@@ -27,7 +27,11 @@ public:
             rootSeen_ = true;
             rootLine_ = event.line;
             rootName_.assign(event.name);
-            if (event.ns.empty() && event.name == "smil") node = Node::Smil;
+            if (!event.ns.empty()) rootName_.append(" xmlns=\"").append(event.ns).append("\"");
+            if (event.ns.empty() && event.name == "smil") {
+                node = Node::Smil;
+                smil_ = true;
+            }
         } else if (parent == Node::Smil && event.name == "body") {
             node = Node::Body;
         } else if (parent == Node::Body && event.name == "seq") {
@@ -39,7 +43,7 @@ public:
     }
 
     Playlist Finish() {
-        if (rootName_ != "smil") {
+        if (!smil_) {
             report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not a WPL <smil>; nothing read");
             entries_.clear();
             extras_.clear();
@@ -86,7 +90,7 @@ private:
     }
 
     std::vector<Node> open_;
-    bool rootSeen_ = false;
+    bool rootSeen_ = false, smil_ = false;
     std::size_t rootLine_ = 0;
     std::string rootName_;
     std::vector<Entry> entries_;

@@ -104,6 +104,7 @@ TEST(SafeFileNames, AreNamesThatEverySystemTakesAndTellApart) {
                        "_.m3u8", "Caf\xC3\xA9 \xE6\x97\xA5.m3u8", "bad_.m3u8"}));
     const std::string longName(300, 'x');
     EXPECT_EQ(SafeFileNames({longName}, ".wpl")[0], std::string(120, 'x') + ".wpl");
+    EXPECT_EQ(SafeFileNames({std::string(300, '?')}, ".wpl")[0], std::string(120, '_') + ".wpl");
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
          {}, {}},
         {"another root", "<?xml version=\"1.0\"?>\n<playlist><media src=\"a.mp3\"/></playlist>", {},
          {"2: the root element is <playlist>, not a WPL <smil>; nothing read"}},
+        {"a smil of another namespace", "<smil xmlns=\"http://www.w3.org/ns/SMIL\"><body><seq><media src=\"a.mp3\"/></seq></body></smil>",
+         {}, {"1: the root element is <smil xmlns=\"http://www.w3.org/ns/SMIL\">, not a WPL <smil>; nothing read"}},
         {"entities defined in the text",
          "<!DOCTYPE smil [<!ENTITY a \"aaaa\">]><smil><body><seq><media src=\"&a;\"/></seq></body></smil>", {},
          {"1: the XML is not well-formed (a document type declaration with definitions of its own, which a playlist "

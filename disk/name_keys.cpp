@@ -4,15 +4,6 @@
 #include "formats/utf8.h"
 
 namespace w7p::disk {
-namespace {
-
-bool IsAscii(std::string_view name) {
-    bool ascii = true;
-    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    return ascii;
-}
-
-}  // namespace
 
 void AppendNameKey(std::string_view name, const NameKeys& keys, std::string& out) {
     if (IsAscii(name)) {

@@ -8,39 +8,18 @@
 
 #include "native/code_page_table.h"
 
+#include "core/text.h"
 #include "formats/code_pages.h"
 #include "formats/utf8.h"
 
 namespace w7p::native {
 namespace {
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
 // How many bytes from i on are ASCII: they stand for themselves in UTF-8 and in every code
 // page that keeps ASCII, so they are copied as a run. Most of a playlist is ASCII.
-std::size_t AsciiRun(std::string_view s, std::size_t i) {
-    std::size_t end = i;
-    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
-    return end - i;
-}
+std::size_t AsciiRun(std::string_view s, std::size_t i) { return AsciiPrefix(s.substr(i)); }
 
 // The character of UTF-8 text at i, or kNoChar, and how many bytes it takes (see NextUtf8).
 std::uint32_t NextUtf8Code(std::string_view s, std::size_t i, std::size_t& length) {

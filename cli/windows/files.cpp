@@ -450,10 +450,10 @@ std::string FileWriter::Create(const std::string& name) {
         return {};
     }
     // What Wine gives for a Linux socket, which takes no file.
-    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_PARAMETER &&
-        CreateFileW(given.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr) == INVALID_HANDLE_VALUE &&
-        GetLastError() == kNoSuchDevice) {
-        return "it is a socket, which takes no file; it is left as it was";
+    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_PARAMETER) {
+        const Handle probe{CreateFileW(given.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        if (probe.h == INVALID_HANDLE_VALUE && GetLastError() == kNoSuchDevice)
+            return "it is a socket, which takes no file; it is left as it was";
     }
     // Names that differ only in case are one file to Windows and to Wine: replacing it
     // would lose a file that the user named differently.

@@ -123,24 +123,21 @@ private:
 void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath badPath, WarningList& warnings,
             Progress& progress, TextStore& texts, std::vector<std::uint32_t>* numbers, std::vector<EntryExtras>* extras) {
     Carrier carrier(from, to);
-    ExtrasKeeper keeper(extras);
     auto carry = [&](std::string_view& text, std::string& problem) { return carrier.Carry(text, problem, texts); };
     const bool leaveOut = badPath == BadPath::LeaveOut;
     const char* replaced = leaveOut ? "; written with a replacement character" : "; shown with a replacement character";
-    std::size_t kept = 0;
     std::string problem;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    KeepEntries(entries, numbers, extras, [&](std::size_t i, Entry& entry, EntryExtras* more) {
         progress.Step("converting code pages", i, entries.size());
-        Entry& entry = entries[i];
         const std::size_t number = numbers ? (*numbers)[i] : i + 1;
         if (!carry(entry.path, problem)) {
             warnings.AtEntry(number, "the path holds " + problem + (leaveOut ? "; entry left out" : replaced));
-            if (leaveOut) continue;
+            if (leaveOut) return false;
         }
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced);
         }
-        if (EntryExtras* more = keeper.At(i)) {
+        if (more) {
             M3uData& m3u = more->m3u;
             if (!m3u.attributes.empty() && !carrier.Carry(m3u.attributes, problem)) {
                 warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced);
@@ -155,16 +152,8 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
                 if (!carrier.Carry(fallback, problem)) warnings.AtEntry(number, "a fallback reference holds " + problem + replaced);
             }
         }
-        keeper.Kept(i, kept);
-        if (kept != i) {
-            entries[kept] = std::move(entry);
-            if (numbers) (*numbers)[kept] = (*numbers)[i];
-        }
-        ++kept;
-    }
-    entries.resize(kept);
-    if (numbers) numbers->resize(kept);
-    keeper.Finish();
+        return true;
+    });
 }
 
 }  // namespace w7p::cli

@@ -69,20 +69,8 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
 template <class Keep>
 void KeepEntries(Numbered& entries, Keep keep) {
     Playlist& list = entries.list;
-    ExtrasKeeper keeper(&list.extras);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        if (!keep(i, list.entries[i])) continue;
-        keeper.Kept(i, kept);
-        if (kept != i) {
-            list.entries[kept] = std::move(list.entries[i]);
-            entries.numbers[kept] = entries.numbers[i];
-        }
-        ++kept;
-    }
-    list.entries.resize(kept);
-    entries.numbers.resize(kept);
-    keeper.Finish();
+    w7p::KeepEntries(list.entries, &entries.numbers, &list.extras,
+                     [&](std::size_t i, Entry& entry, const EntryExtras*) { return keep(i, entry); });
 }
 
 // With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path

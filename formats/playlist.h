@@ -107,6 +107,27 @@ private:
     std::size_t next_ = 0, kept_ = 0;
 };
 
+// Keeps the entries for which keep(i, entry, extras) holds (extras: the entry's, or null),
+// in their order, with their numbers (when given) and their extras.
+template <class Keep>
+void KeepEntries(std::vector<Entry>& entries, std::vector<std::uint32_t>* numbers, std::vector<EntryExtras>* extras,
+                 Keep keep) {
+    ExtrasKeeper keeper(extras);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!keep(i, entries[i], keeper.At(i))) continue;
+        keeper.Kept(i, kept);
+        if (kept != i) {
+            entries[kept] = std::move(entries[i]);
+            if (numbers) (*numbers)[kept] = (*numbers)[i];
+        }
+        ++kept;
+    }
+    entries.resize(kept);
+    if (numbers) numbers->resize(kept);
+    keeper.Finish();
+}
+
 // Holds texts for entries that have nowhere else to point, end to end in large blocks
 // that never move (nor when the store itself moves): a copy each, with no room to spare
 // and no allocation each.

@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -20,11 +21,25 @@ void Output::Flush() {
     EndProcess(2);
 }
 
-Progress::Progress() : enabled_(StderrIsTerminal()), start_(Milliseconds()) {}
+namespace {
+
+// The tests ask for the line at once (W7P_PROGRESS_AFTER_MS=0), so that they need no input
+// large enough to take a second on a fast machine. Not for users: no help names it.
+std::uint64_t ProgressDelay() {
+    const char* told = std::getenv("W7P_PROGRESS_AFTER_MS");
+    if (!told || !*told) return 1000;
+    char* end = nullptr;
+    const unsigned long long ms = std::strtoull(told, &end, 10);
+    return *end == '\0' ? ms : 1000;
+}
+
+}  // namespace
+
+Progress::Progress() : enabled_(StderrIsTerminal()), delay_(ProgressDelay()), start_(Milliseconds()) {}
 
 void Progress::Draw(const char* what, std::size_t done, std::size_t total) {
     const std::uint64_t now = Milliseconds();
-    if (now - start_ < 1000 || now - last_ < 100) return;
+    if (now - start_ < delay_ || now - last_ < 100) return;
     last_ = now;
     // Work of no known size (a walk through folders) says how far it has got itself.
     if (total == 0) {

@@ -57,7 +57,7 @@ private:
     bool enabled_;
     bool shown_ = false;
     std::uint32_t calls_ = 0;
-    std::uint64_t start_, last_ = 0;
+    std::uint64_t delay_, start_, last_ = 0;
 };
 
 // 1,234,567.

@@ -386,7 +386,8 @@ class Launcher(W7pTest):
     def test_the_wine_server_holds_none_of_the_callers_streams(self):
         # A prefix of this test's own, so that its Wine server is started by this run.
         prefix = self.dir / "prefix"
-        shutil.copytree(ROOT / "build" / "wineprefix", prefix, symlinks=True)
+        # A copy of the prefix that the launcher uses: the user's own, or else the build's.
+        shutil.copytree(os.environ.get("WINEPREFIX") or ROOT / "build" / "wineprefix", prefix, symlinks=True)
         env = dict(ENV, WINEPREFIX=str(prefix))
         read_end, write_end = os.pipe()
         try:

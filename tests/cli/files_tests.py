@@ -220,13 +220,13 @@ class Signals(Test):
         p.send_signal(signal.SIGTERM)
         self.assertEqual((p.wait(timeout=60), target.read_bytes()), (0, SAMPLE_M3U))
 
-    def on_terminal(self, args, when):
+    def on_terminal(self, args, when, env=ENV):
         """Runs ./w7p on a pseudo-terminal of its own and types Ctrl-C once when(output) says so;
         the status and everything shown."""
         pid, terminal = pty.fork()
         if pid == 0:
             try:
-                os.execve(str(LAUNCHER), [str(LAUNCHER), *map(str, args)], ENV)
+                os.execve(str(LAUNCHER), [str(LAUNCHER), *map(str, args)], env)
             finally:
                 os._exit(127)
         shown, typed = b"", False
@@ -260,8 +260,9 @@ class Signals(Test):
         status, shown = self.on_terminal(["convert", src, target], lambda _: time.monotonic() - start > 0.05)
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])
-        # At work: once the progress line shows, which takes a second.
-        status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown)
+        # At work: once the progress line shows, asked for from the first step.
+        status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown,
+                                         env=dict(ENV, W7P_PROGRESS_AFTER_MS="0"))
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])
 

@@ -21,6 +21,8 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
 SAMPLE = ROOT / "examples" / "sample.w7p"
 ENV = dict(os.environ, LC_ALL=os.environ.get("LC_ALL", "en_US.UTF-8"))
+# A progress line from the first step, as on a terminal once a second has gone by.
+PROGRESS_AT_ONCE = dict(ENV, W7P_STDERR_IS_TERMINAL="1", W7P_PROGRESS_AFTER_MS="0")
 
 SAMPLE_ENTRIES = [
     {"number": 1, "path": "C:\\Music\\first.mp3", "title": "First Song", "duration": 215, "tagged": True},
@@ -339,15 +341,15 @@ class Convert(W7pTest):
         self.assertEqual(len(out.splitlines()), 4)
 
 
-    def big_w7p(self, first_line=b""):
-        """A W7P file that takes w7p a few seconds: long enough for a progress line."""
-        lines = b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(3000000))
+    def big_w7p(self, first_line=b"", entries=3000000):
+        """A W7P file that keeps w7p at work for a while after its progress line shows."""
+        lines = b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(entries))
         return self.file("big.w7p", first_line + lines)
 
     def test_an_interrupt_ends_the_run_with_130_and_leaves_no_file(self):
         src = self.big_w7p()
         p = subprocess.Popen([str(LAUNCHER), "convert", src, self.dir / "out.m3u"], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=PROGRESS_AT_ONCE)
         # The progress line shows that the program runs and is at work.
         seen = b""
         while b"w7p: " not in seen:
@@ -360,8 +362,8 @@ class Convert(W7pTest):
         self.assertFilesAre(["big.w7p"])
 
     def test_warnings_start_on_a_line_of_their_own_after_the_progress_line(self):
-        src = self.big_w7p(b"@TAG:x,Bad\r\n")
-        status, _, err = run("convert", src, self.dir / "out.m3u", env=dict(ENV, W7P_STDERR_IS_TERMINAL="1"))
+        src = self.big_w7p(b"@TAG:x,Bad\r\n", entries=100000)
+        status, _, err = run("convert", src, self.dir / "out.m3u", env=PROGRESS_AT_ONCE)
         self.assertEqual(status, 1)
         self.assertIn(b"\rw7p: reading", err)
         self.assertTrue(err.endswith(b"\r\x1b[K" + f"{src}:1: 'x' is not a valid integer value\n".encode()), err[-200:])

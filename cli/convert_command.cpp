@@ -191,8 +191,7 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
-    const bool utf8 = target.encoding == Encoding::Utf8 || target.encoding == Encoding::Utf8OrAnsi;
-    const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
+    const unsigned outCodePage = WrittenInUtf8(target.encoding) ? kUtf8CodePage : session.outCodePage();
     if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
         FormatOf(options.in, options.from, false).format == Format::W7p) {
         LeaveOutTagLines(entries, notes);

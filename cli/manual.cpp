@@ -189,7 +189,10 @@ std::string_view EncodingText(Encoding encoding) {
     case Encoding::Ansi: return "in the ANSI code page";
     case Encoding::AnsiOrUtf8: return "in UTF-8, or in the ANSI code page when it is not UTF-8";
     case Encoding::Utf8: return "in UTF-8";
-    case Encoding::Utf8OrAnsi: return "in UTF-8, read in the ANSI code page when it is not UTF-8";
+    case Encoding::Xml: return "in UTF-8, read in the encoding that its XML declaration names";
+    case Encoding::XmlOrAnsi:
+        return "in UTF-8, read in the encoding that its XML declaration names, else in the ANSI code page when it "
+               "is not UTF-8";
     }
     return "";
 }

@@ -6,9 +6,12 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "formats/code_pages.h"
 #include "formats/encodings.h"
+#include "formats/format_text.h"
 #include "formats/paths.h"
 #include "formats/utf8.h"
+#include "formats/xml_text.h"
 
 namespace w7p::cli {
 namespace {
@@ -34,17 +37,48 @@ std::string ExtensionFor(const std::string& name, const FormatInfo& format) {
 
 namespace {
 
-// The bytes of the file, as UTF-8 when they were UTF-16, and their code page.
+// The code page that the XML declaration of bytes names, 0 for none; one that w7p does not
+// read is refused. UTF-16 named in a text that is none is taken for the UTF-8 that it is
+// (as a tool that converts the text and keeps its declaration leaves it).
+unsigned DeclaredCodePage(std::string_view bytes, const std::string& name) {
+    const std::string_view declared = DeclaredEncoding(bytes);
+    if (declared.empty() || StartsWithNoCase(declared, "utf-16")) return 0;
+    const unsigned cp = CodePageOfCharset(declared);
+    if (!cp || CodePageProblem(cp)) {
+        throw CommandFailure{Shown(name) + ": encoding " + std::string(declared) +
+                             " is not read (its XML declaration names it; w7p reads XML in UTF-8, UTF-16 and the "
+                             "code pages that --codepage takes)"};
+    }
+    return cp;
+}
+
+// The bytes of the file, as UTF-8 when they were UTF-16 or XML in the code page that its
+// declaration names, and their code page.
 std::unique_ptr<const std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
                                             unsigned& codePage, std::vector<Warning>& warnings) {
     auto bytes = std::make_unique<std::string>();
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
     codePage = session.inCodePage();
-    switch (DetectCoding(*bytes, format.encoding)) {
+    const TextCoding coding = DetectCoding(*bytes, format.encoding);
+    // The declaration wins over the guesses, not over a byte-order mark.
+    if (IsXml(format.encoding) && ByteOrderMarkOf(*bytes) == ByteOrderMark::None &&
+        (coding == TextCoding::Utf8 || coding == TextCoding::CodePage)) {
+        if (const unsigned declared = DeclaredCodePage(*bytes, name); declared && declared != kUtf8CodePage) {
+            std::string utf8;
+            if (!DecodeCodePage(declared, *bytes, utf8)) {
+                warnings.push_back({0, 0, "the text holds bytes that are no text in " + CodePageName(declared) +
+                                              ", which its XML declaration names; read as replacement characters"});
+            }
+            *bytes = std::move(utf8);
+            codePage = kUtf8CodePage;
+            return bytes;
+        }
+    }
+    switch (coding) {
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
-        const ByteOrderMark mark = ByteOrderMarkOf(*bytes);
+        const ByteOrderMark mark = coding == TextCoding::Utf16Be ? ByteOrderMark::Utf16Be : ByteOrderMark::Utf16Le;
         if (format.encoding == Encoding::Ansi) {
             throw CommandFailure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
                           " (it starts with that byte-order mark), but " + std::string(format.shown) +

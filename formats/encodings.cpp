@@ -21,8 +21,12 @@ TextCoding DetectCoding(std::string_view text, Encoding encoding) {
         break;
     case ByteOrderMark::None: break;
     }
-    const bool either = encoding == Encoding::AnsiOrUtf8 || encoding == Encoding::Utf8OrAnsi;
-    if (encoding == Encoding::Utf8 || (either && IsUtf8BeyondAscii(text))) {
+    if (IsXml(encoding)) {
+        if (Utf16WithoutMark(text) == ByteOrderMark::Utf16Le) return TextCoding::Utf16Le;
+        if (Utf16WithoutMark(text) == ByteOrderMark::Utf16Be) return TextCoding::Utf16Be;
+    }
+    const bool either = encoding == Encoding::AnsiOrUtf8 || encoding == Encoding::XmlOrAnsi;
+    if (encoding == Encoding::Utf8 || encoding == Encoding::Xml || (either && IsUtf8BeyondAscii(text))) {
         return TextCoding::Utf8;
     }
     return TextCoding::CodePage;
@@ -32,6 +36,14 @@ ByteOrderMark ByteOrderMarkOf(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) return ByteOrderMark::Utf8;
     if (text.starts_with("\xFF\xFE")) return ByteOrderMark::Utf16Le;
     if (text.starts_with("\xFE\xFF")) return ByteOrderMark::Utf16Be;
+    return ByteOrderMark::None;
+}
+
+ByteOrderMark Utf16WithoutMark(std::string_view text) {
+    // Two characters: a stray zero byte before 8-bit text is no UTF-16.
+    if (text.size() < 4) return ByteOrderMark::None;
+    if (text[0] == '<' && text[1] == '\0' && text[3] == '\0') return ByteOrderMark::Utf16Le;
+    if (text[0] == '\0' && text[1] == '<' && text[2] == '\0') return ByteOrderMark::Utf16Be;
     return ByteOrderMark::None;
 }
 

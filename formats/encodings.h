@@ -12,15 +12,26 @@ namespace w7p {
 // AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
 // its byte-order mark says so, else the ANSI code page (or the one named).
 // Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
-// Utf8OrAnsi: read as AnsiOrUtf8, written in UTF-8 (XML that players write in either).
-enum class Encoding { Ansi, AnsiOrUtf8, Utf8, Utf8OrAnsi };
+// Xml: UTF-8, UTF-16 when its byte-order mark or its first characters say so, or the code
+// page that its XML declaration names; written in UTF-8.
+// XmlOrAnsi: as Xml, but a text whose declaration names no code page and that is not UTF-8 is
+// in the ANSI code page (XML that players write in either).
+enum class Encoding { Ansi, AnsiOrUtf8, Utf8, Xml, XmlOrAnsi };
 
-// How a text is to be read. For an Ansi format, UTF-16 means a text that it cannot be.
+// Of the formats whose text is XML; and of those written in UTF-8 whatever the code page.
+inline bool IsXml(Encoding encoding) { return encoding == Encoding::Xml || encoding == Encoding::XmlOrAnsi; }
+inline bool WrittenInUtf8(Encoding encoding) { return encoding == Encoding::Utf8 || IsXml(encoding); }
+
+// How a text is to be read, by its bytes (the XML declaration aside). For an Ansi format,
+// UTF-16 means a text that it cannot be.
 enum class TextCoding { CodePage, Utf8, Utf16Le, Utf16Be };
 TextCoding DetectCoding(std::string_view text, Encoding encoding);
 
 enum class ByteOrderMark { None, Utf8, Utf16Le, Utf16Be };
 ByteOrderMark ByteOrderMarkOf(std::string_view text);
+// The UTF-16 of an XML text that has no byte-order mark, as its first two characters tell,
+// "<" and another of ASCII (ByteOrderMark::Utf16Le or Utf16Be); else ByteOrderMark::None.
+ByteOrderMark Utf16WithoutMark(std::string_view text);
 // "UTF-16 LE", for messages.
 std::string_view ByteOrderMarkName(ByteOrderMark mark);
 

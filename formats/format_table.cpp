@@ -21,12 +21,12 @@ const FormatInfo kFormats[] = {
     {Format::M3u, "m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, Encoding::AnsiOrUtf8, true},
     {Format::M3u8, "m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, Encoding::Utf8, true},
     {Format::Pls, "pls", "PLS", {".pls"}, ReadPls, WritePls, Encoding::AnsiOrUtf8, false},
-    {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, Encoding::Utf8, false},
-    {Format::Wpl, "wpl", "WPL", {".wpl"}, ReadWpl, WriteWpl, Encoding::Utf8, false},
-    {Format::Zpl, "zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, Encoding::Utf8, false},
-    {Format::Asx, "asx", "ASX", {".asx", ".wax", ".wvx"}, ReadAsx, WriteAsx, Encoding::Utf8OrAnsi, false},
-    {Format::B4s, "b4s", "B4S", {".b4s"}, ReadB4s, nullptr, Encoding::Utf8, false},
-    {Format::Itunes, "itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr, Encoding::Utf8, false},
+    {Format::Xspf, "xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, Encoding::Xml, false},
+    {Format::Wpl, "wpl", "WPL", {".wpl"}, ReadWpl, WriteWpl, Encoding::Xml, false},
+    {Format::Zpl, "zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, Encoding::Xml, false},
+    {Format::Asx, "asx", "ASX", {".asx", ".wax", ".wvx"}, ReadAsx, WriteAsx, Encoding::XmlOrAnsi, false},
+    {Format::B4s, "b4s", "B4S", {".b4s"}, ReadB4s, nullptr, Encoding::Xml, false},
+    {Format::Itunes, "itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr, Encoding::Xml, false},
     {Format::Plain, "txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, Encoding::AnsiOrUtf8, false},
 };
 

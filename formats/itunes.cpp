@@ -12,10 +12,12 @@
 
 namespace w7p {
 
-// Where the reader stands: a frame for each dict or array, with the key that names the value
-// now being read, if the frame is a dict.
+// Where the reader stands: a frame for each element open, with the key that names the value
+// now being read, if the frame is a dict's.
 class LibraryReader {
-    enum class Role { Other, Plist, Top, Tracks, Track, Playlists, Playlist, Items, Item };
+    // Value: a key or a value (string, integer, real, date, data, true, false), whose text is
+    // read; Stray: an element where the property list has none, passed over with what it holds.
+    enum class Role { Other, Plist, Top, Tracks, Track, Playlists, Playlist, Items, Item, Value, Stray };
 
 public:
     void On(const XmlEvent& event) {
@@ -23,7 +25,7 @@ public:
         case XmlEvent::Kind::Start: Start(event); break;
         case XmlEvent::Kind::End: End(event); break;
         case XmlEvent::Kind::Text:
-            if (collecting_) text_.append(event.text);
+            if (Parent() == Role::Value) text_.append(event.text);
             break;
         }
     }
@@ -57,23 +59,32 @@ private:
             frames_.push_back({plist_ ? Role::Plist : Role::Other, {}});
             return;
         }
-        if (name == "dict" || name == "array") {
-            frames_.push_back({ContainerRole(name == "dict"), {}});
-            if (frames_.back().role == Role::Track) {
-                track_ = LibraryTrack{};
-                track_.line = event.line;
-                std::from_chars(keyOfTrack_.data(), keyOfTrack_.data() + keyOfTrack_.size(), track_.id);
-            } else if (frames_.back().role == Role::Playlist) {
-                playlist_ = LibraryPlaylist{};
-                playlist_.line = event.line;
-            } else if (frames_.back().role == Role::Item) {
-                itemLine_ = event.line;
-            }
+        const Role parent = Parent();
+        if (parent == Role::Value || (name == "plist" && parent != Role::Stray)) {
+            report_.AtLine(event.line, "a <" + std::string(name) + "> " +
+                                           (parent == Role::Value ? "inside a key or value" : "inside the property list") +
+                                           ", where it has no place; passed over");
+        }
+        if (parent == Role::Value || parent == Role::Stray || name == "plist") {
+            frames_.push_back({Role::Stray, {}});
             return;
         }
-        // A key, or a value: string, integer, real, date, data, true or false.
-        collecting_ = true;
-        text_.clear();
+        if (name != "dict" && name != "array") {
+            frames_.push_back({Role::Value, {}});
+            text_.clear();
+            return;
+        }
+        frames_.push_back({ContainerRole(name == "dict"), {}});
+        if (frames_.back().role == Role::Track) {
+            track_ = LibraryTrack{};
+            track_.line = event.line;
+            std::from_chars(keyOfTrack_.data(), keyOfTrack_.data() + keyOfTrack_.size(), track_.id);
+        } else if (frames_.back().role == Role::Playlist) {
+            playlist_ = LibraryPlaylist{};
+            playlist_.line = event.line;
+        } else if (frames_.back().role == Role::Item) {
+            itemLine_ = event.line;
+        }
     }
 
     Role ContainerRole(bool dict) {
@@ -92,25 +103,20 @@ private:
         return Role::Other;
     }
 
+    // Whatever closes, it is the element of the last frame: the parser sees to that.
     void End(const XmlEvent& event) {
-        const std::string_view name = event.name;
-        if (name == "dict" || name == "array" || name == "plist") {
-            if (frames_.empty()) return;
-            const Role role = frames_.back().role;
-            frames_.pop_back();
-            if (role == Role::Track) AddTrack();
-            if (role == Role::Playlist) library_.playlists.push_back(std::move(playlist_));
-            if (!frames_.empty()) frames_.back().key.clear();
-            return;
-        }
-        collecting_ = false;
+        const Role role = frames_.back().role;
+        frames_.pop_back();
+        if (role == Role::Track) AddTrack();
+        if (role == Role::Playlist) library_.playlists.push_back(std::move(playlist_));
         if (frames_.empty()) return;
         Frame& frame = frames_.back();
-        if (name == "key") {
+        if (role == Role::Value && event.name == "key") {
             frame.key = text_;
             return;
         }
-        Value(frame.role, frame.key, name, event.line);
+        if (role == Role::Value) Value(frame.role, frame.key, event.name, event.line);
+        // A value, or what stands in a value's place, answers the key.
         frame.key.clear();
     }
 
@@ -158,7 +164,7 @@ private:
 
     std::vector<Frame> frames_;
     std::string text_, rootName_, keyOfTrack_;
-    bool collecting_ = false, rootSeen_ = false, plist_ = false, tracks_ = false;
+    bool rootSeen_ = false, plist_ = false, tracks_ = false;
     LibraryTrack track_;
     LibraryPlaylist playlist_;
     std::size_t itemLine_ = 0;

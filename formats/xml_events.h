@@ -49,11 +49,13 @@ inline constexpr std::string_view kUndefinedEntity = "a reference to an undefine
 using XmlHandler = std::function<void(const XmlEvent&)>;
 
 // Hands every element's start and end and all character data to handler, in document order,
-// and says where the document stopped being well-formed, if it did. The text is UTF-8 whatever
-// its declaration says. A document type declaration with an internal subset is an error: a
-// playlist has no use for one, and entity definitions are the way to blow a small file up to
-// gigabytes of text. One that only names an external document type (as a property list's
-// does) is passed over, never loaded; a reference to an entity that it might define is an error.
+// and says where the document stopped being well-formed, if it did. The text is UTF-8 (or
+// UTF-16, by its byte-order mark or first characters) whatever its declaration says: a text
+// in a code page that it names is read into UTF-8 first. A document type declaration with an
+// internal subset is an error: a playlist has no use for one, and entity definitions are the
+// way to blow a small file up to gigabytes of text. One that only names an external document
+// type (as a property list's does) is passed over, never loaded; a reference to an entity
+// that it might define, in text or in an attribute, is an error.
 std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handler);
 
 }  // namespace w7p

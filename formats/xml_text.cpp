@@ -39,6 +39,23 @@ bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 
 }  // namespace
 
+std::string_view DeclaredEncoding(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    // ASX is written in the wild with blanks before it; to the other formats' parser they are
+    // an error of their own.
+    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+    if (!text.starts_with("<?xml") || text.size() < 6 || !IsXmlSpace(text[5])) return {};
+    std::string_view declaration = text.substr(0, text.find("?>"));
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return {};
+    declaration = TrimXmlSpace(declaration.substr(name + 8));
+    if (!declaration.starts_with('=')) return {};
+    declaration = TrimXmlSpace(declaration.substr(1));
+    if (declaration.empty() || (declaration[0] != '"' && declaration[0] != '\'')) return {};
+    const std::size_t end = declaration.find(declaration[0], 1);
+    return end == std::string_view::npos ? std::string_view() : declaration.substr(1, end - 1);
+}
+
 std::string_view TrimXmlSpace(std::string_view t) {
     while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
     while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);

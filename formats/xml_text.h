@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/encodings.h"
 #include "formats/playlist.h"
 #include "formats/xml_events.h"
 
@@ -15,6 +16,10 @@ inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::string_view TrimXmlSpace(std::string_view t);
 bool IsXmlCharacter(char32_t c);
+
+// The encoding that the XML declaration at the start of the text names ("ISO-8859-1"), as it
+// stands; the empty text when there is no declaration or it names none.
+std::string_view DeclaredEncoding(std::string_view text);
 
 // Escaped for element content; false when bytes that are no UTF-8, or characters that XML
 // cannot hold at all, had to become replacement characters. A CR is written as a reference,

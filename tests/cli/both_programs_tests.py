@@ -22,6 +22,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from run_cli_tests import ENV, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
+import xml_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -75,6 +76,17 @@ class BothTest(W7pTest):
 
 
 class Xml(BothTest):
+    def test_every_xml_case_reads_as_it_should_on_both(self):
+        for what, name, data, status, gives in xml_cases.CASES:
+            self.file(name, xml_cases.case_bytes(data))
+            got_status, out, err = self.both(*xml_cases.arguments(name), what=what)
+            if status == xml_cases.FAILED:
+                self.assertEqual((got_status, out, err), (status, b"", gives), what)
+                continue
+            entries = [(e["path"], e["title"] if e["tagged"] else None, e["duration"])
+                       for e in map(json.loads, out.decode().splitlines())]
+            self.assertEqual((got_status, entries, err.splitlines()), (status, *gives), what)
+
     def test_every_xspf_reads_alike_on_both(self):
         ok = 0
         cases = [
@@ -90,7 +102,7 @@ class Xml(BothTest):
             ("a zero byte before the root", b"\0" + xspf(track("C:\\a.mp3", "A")).encode(),
              1, "in.xspf:1: the XML is not well-formed (not well-formed (invalid token)); nothing read\n"),
             ("a UTF-32 byte-order mark", b"\xff\xfe\0\0" + xspf(track("C:\\a.mp3", "A")).encode("utf-32-le"),
-             1, "in.xspf:3: the XML is not well-formed (unclosed token); nothing read\n"),
+             1, "in.xspf:3: the XML is not well-formed (not well-formed (invalid token)); nothing read\n"),
             ("254 nested elements", xspf(track("C:\\a.mp3", "A" + "<x>" * 254 + "</x>" * 254)),
              ok, [("C:\\a.mp3", "A", None)]),
             ("UTF-16 without a byte-order mark",

@@ -27,6 +27,13 @@ TEST(DetectCoding, GoesByTheMarkThenByValidUtf8ThenTheCodePage) {
         {"\xEF\xBB\xBF" "C:\\a.mp3", Encoding::Ansi, TextCoding::CodePage},
         {"\xFF\xFE" "C\0", Encoding::Ansi, TextCoding::Utf16Le},
         {"", Encoding::AnsiOrUtf8, TextCoding::CodePage},
+        // XML in UTF-16 without a mark, as its first two characters tell; not a stray zero byte.
+        {std::string("<\0?\0", 4), Encoding::Xml, TextCoding::Utf16Le},
+        {std::string("\0<\0?", 4), Encoding::XmlOrAnsi, TextCoding::Utf16Be},
+        {std::string("\0<?x", 4), Encoding::Xml, TextCoding::Utf8},
+        {std::string("<\0?\0", 4), Encoding::Utf8, TextCoding::Utf8},
+        {"<a>Caf\xE9</a>", Encoding::XmlOrAnsi, TextCoding::CodePage},
+        {"<a>Caf\xE9</a>", Encoding::Xml, TextCoding::Utf8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DetectCoding(c.text, c.encoding), c.coding) << testing::PrintToString(c.text);

@@ -309,6 +309,9 @@ void EndOnInterrupt() {
     const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
     signalFolder = SystemPath(Utf8(std::wstring_view(folder, n))) + L"\\";
+    // Tells the launcher that the program runs: a failure without it is Wine's own.
+    Handle{CreateFileW((signalFolder + L"started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr)};
     // Looked for once before anything else, so that a stop asked for while Wine started
     // ends the program at once.
     if (GetFileAttributesW((signalFolder + L"stop").c_str()) != INVALID_FILE_ATTRIBUTES) {

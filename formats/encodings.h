@@ -10,12 +10,15 @@ namespace w7p {
 // The text encoding that a format has.
 // Ansi: the ANSI code page (or the one named), always; W7P text has no other.
 // AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
-// its byte-order mark says so, else the ANSI code page (or the one named).
-// Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
-// Xml: UTF-8, UTF-16 when its byte-order mark or its first characters say so, or the code
-// page that its XML declaration names; written in UTF-8.
-// XmlOrAnsi: as Xml, but a text whose declaration names no code page and that is not UTF-8 is
-// in the ANSI code page (XML that players write in either).
+// it says so (below), else the ANSI code page (or the one named).
+// Utf8: UTF-8, or UTF-16 when it says so.
+// Xml: UTF-8, UTF-16 when it says so, or the code page that its XML declaration names;
+// written in UTF-8.
+// XmlOrAnsi: as Xml, but a text whose declaration names no code page and that is not UTF-8
+// is in the ANSI code page (XML that players write in either).
+// UTF-16 says so by its byte-order mark, or without one, as XML tells it, by a first
+// character '<' (3C 00 or 00 3C) followed by another of ASCII; for an Ansi format only by
+// its byte-order mark.
 enum class Encoding { Ansi, AnsiOrUtf8, Utf8, Xml, XmlOrAnsi };
 
 // Of the formats whose text is XML; and of those written in UTF-8 whatever the code page.
@@ -27,13 +30,21 @@ inline bool WrittenInUtf8(Encoding encoding) { return encoding == Encoding::Utf8
 enum class TextCoding { CodePage, Utf8, Utf16Le, Utf16Be };
 TextCoding DetectCoding(std::string_view text, Encoding encoding);
 
+// Binary data, told as git and grep tell it: the offset of the first zero byte among the
+// first kBinaryScan bytes, or of the first zero character there when the text is UTF-16
+// (whose characters hold zero bytes); nullopt for text.
+inline constexpr std::size_t kBinaryScan = 8192;
+std::optional<std::size_t> FirstZero(std::string_view text, TextCoding coding);
+
 enum class ByteOrderMark { None, Utf8, Utf16Le, Utf16Be };
 ByteOrderMark ByteOrderMarkOf(std::string_view text);
-// The UTF-16 of an XML text that has no byte-order mark, as its first two characters tell,
-// "<" and another of ASCII (ByteOrderMark::Utf16Le or Utf16Be); else ByteOrderMark::None.
+// The UTF-16 of a text without a byte-order mark, as XML tells it (above):
+// ByteOrderMark::Utf16Le or Utf16Be, else ByteOrderMark::None.
 ByteOrderMark Utf16WithoutMark(std::string_view text);
 // "UTF-16 LE", for messages.
 std::string_view ByteOrderMarkName(ByteOrderMark mark);
+// The same for UTF-16 however it was told.
+std::string_view Utf16Name(TextCoding coding);
 
 // True when the text holds bytes beyond ASCII and is valid UTF-8 throughout: text in an
 // ANSI code page almost never is.

@@ -39,6 +39,14 @@ bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 
 }  // namespace
 
+std::string NotWellFormed(const XmlError& error) {
+    return "the XML is not well-formed at line " + std::to_string(error.line) + " (" + error.message + ")";
+}
+
+Warning ReadUpToError(const XmlError& error) {
+    return {error.line, 0, "the XML is not well-formed (" + error.message + "); read up to here"};
+}
+
 std::string_view DeclaredEncoding(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     // ASX is written in the wild with blanks before it; to the other formats' parser they are

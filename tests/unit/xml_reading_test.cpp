@@ -37,34 +37,36 @@ void Check(const Case& c) {
 }
 
 TEST(XmlReaders, RefuseAnEntityThatIsNotDefinedInAnAttributeAsInText) {
-    const std::string undefined = "the XML is not well-formed (a reference to an undefined entity); nothing read";
+    const auto undefined = [](int line) {
+        return "the XML is not well-formed at line " + std::to_string(line) + " (a reference to an undefined entity)";
+    };
     const Case cases[] = {
         {"WPL, a path", "wpl",
          "<!DOCTYPE smil SYSTEM \"wpl.dtd\">\n<smil><body><seq>\n<media src=\"C:\\Music\\AC&DC;\\song.mp3\"/>\n"
          "</seq></body></smil>",
-         {}, {"3: " + undefined}},
+         {}, {undefined(3)}},
         {"WPL, a title, on the tag's second line", "wpl",
          "<!DOCTYPE smil SYSTEM \"wpl.dtd\">\n<smil><body><seq><media src=\"a.mp3\"\ntrackTitle=\"T&y;itle\"/>"
          "</seq></body></smil>",
-         {}, {"3: " + undefined}},
+         {}, {undefined(3)}},
         {"B4S", "b4s",
          "<!DOCTYPE WinampXML SYSTEM \"b4s.dtd\">\n<WinampXML><playlist num_entries=\"1\">\n"
          "<entry Playstring=\"file:C:\\a&x;b.mp3\"><Name>a</Name></entry></playlist></WinampXML>",
-         {}, {"3: " + undefined}},
+         {}, {undefined(3)}},
         {"XSPF, an attribute that it does not read", "xspf",
          "<!DOCTYPE playlist SYSTEM \"xspf.dtd\">\n<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>"
          "<track>\n<location a=\"&b;\">a.mp3</location></track></trackList></playlist>",
-         {}, {"3: " + undefined}},
+         {}, {undefined(3)}},
         {"the library", "itunes",
          std::string(kPlistType) + "<plist version=\"&v;\"><dict><key>Tracks</key><dict/></dict></plist>", {},
-         {"the XML is not well-formed at line 2 (a reference to an undefined entity); no iTunes or Music library"}},
+         {undefined(2)}},
         {"XML's own references and numeric ones are no entities to define", "wpl",
          "<!DOCTYPE smil SYSTEM \"wpl.dtd\">\n<smil><body><seq><media src=\"a&amp;b&lt;&gt;&quot;&apos;&#38;&#x26;.mp3\"/>"
          "</seq></body></smil>",
          {Untagged("a&b<>\"'&&.mp3")}, {}},
         {"without a document type the parser says so itself", "wpl",
          "<smil><body><seq>\n<media src=\"C:\\AC&DC;\\a.mp3\"/></seq></body></smil>", {},
-         {"2: the XML is not well-formed (undefined entity); nothing read"}},
+         {"the XML is not well-formed at line 2 (undefined entity)"}},
         {"ASX takes what begins no known reference for text, in an attribute as in text", "asx",
          "<!DOCTYPE asx SYSTEM \"asx.dtd\">\n<asx><entry><title>AC&DC;</title><ref href=\"C:\\AC&DC;\\a.mp3\"/></entry></asx>",
          {Tagged("C:\\AC&DC;\\a.mp3", "AC&DC;", -1)}, {}},

@@ -1,6 +1,10 @@
 // Prints how long each of w7p's readers and writers takes on the generated playlist of a
-// million entries (about 140 MB as M3U), natively. Run: bench/run (or
+// million entries (about 140 MB as M3U), natively, and how the time to read ASX of hostile
+// shapes grows with its size (figure hostile_growth). Run: bench/run (or
 // build/bench-native/bin/formats_bench [entries]).
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include "bench/bench_common.h"
 #include "native/iconv_code_page.h"
 #include "formats/playlist_formats.h"
+#include "formats/asx.h"
 #include "formats/xspf.h"
 
 namespace {
@@ -65,6 +70,81 @@ std::string ShuffledPls(const std::string& pls) {
         for (std::size_t i = groups[g]; i < end; ++i) out.append(lines[i].text).append("\r\n");
     }
     return out;
+}
+
+// ASX of the shapes whose reading once grew with the square of the file, of n: end tags of
+// nothing open, elements nested deep in an entry, one <ref> of n attributes, a title of "&"
+// with no ";" to end a reference.
+std::string HostileAsx(int shape, std::size_t n) {
+    std::string t = "<asx><entry><ref href=\"a.mp3\"/>";
+    std::string repeated;
+    switch (shape) {
+    case 0:
+        for (std::size_t i = 0; i < n; ++i) t += "<a>";
+        for (std::size_t i = 0; i < n; ++i) t += "</b>";
+        break;
+    case 1:
+        for (std::size_t i = 0; i < n; ++i) t += "<x>";
+        for (std::size_t i = 0; i < n; ++i) t += "</x>";
+        break;
+    case 2:
+        t += "<ref href=\"b.mp3\"";
+        for (std::size_t i = 0; i < n; ++i) t += " a" + std::to_string(i) + "=\"v\"";
+        t += "/>";
+        break;
+    default: t += "<title>" + std::string(n, '&') + "</title>"; break;
+    }
+    return t + "</entry></asx>";
+}
+
+// The best of three runs, each in a process of its own, in milliseconds: each reads from a
+// heap of its own, as w7p does, not from memory that the runs before left, which would make
+// the small runs cheap and the growth look steeper than it is.
+double TimeApart(const std::function<void()>& run) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        int channel[2];
+        if (pipe(channel) != 0) std::abort();
+        const pid_t child = fork();
+        if (child < 0) std::abort();
+        if (child == 0) {
+            const auto start = std::chrono::steady_clock::now();
+            run();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            _exit(write(channel[1], &ms, sizeof ms) == sizeof ms ? 0 : 1);
+        }
+        double ms = 1e300;
+        if (read(channel[0], &ms, sizeof ms) != sizeof ms) std::abort();
+        waitpid(child, nullptr, 0);
+        close(channel[0]);
+        close(channel[1]);
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+// The worst growth of the time to read those shapes from n to 10 n; linear reading is 10.
+double HostileGrowth() {
+    const struct {
+        const char* name;
+        std::size_t n;
+    } shapes[] = {{"end tags of nothing open", 100000}, {"nested elements", 100000},
+                  {"attributes of one ref", 1000000}, {"& without ;", 1000000}};
+    double worst = 0;
+    for (int shape = 0; shape < 4; ++shape) {
+        double ms[2];
+        std::size_t bytes[2];
+        for (int times = 0; times < 2; ++times) {
+            const std::string text = HostileAsx(shape, shapes[shape].n * (times ? 10 : 1));
+            bytes[times] = text.size();
+            ms[times] = TimeApart([&] { w7p::ReadAsx(text); });
+        }
+        const std::string what = std::string("read ASX, ") + shapes[shape].name;
+        Print(what.c_str(), bytes[0], ms[0]);
+        Print((what + " x10").c_str(), bytes[1], ms[1]);
+        worst = std::max(worst, ms[1] / ms[0]);
+    }
+    return worst;
 }
 
 }  // namespace
@@ -151,5 +231,6 @@ int main(int argc, char** argv) {
     ms = Time([&] { result = w7p::ReadXspf(xspf); }, dropResult);
     read += result.entries.size();
     Print("read XSPF", xspf.size(), ms);
+    std::printf("figure hostile_growth %.3g\n", HostileGrowth());
     return read > 0 ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/utf8.h"
+
 namespace w7p::cli {
 
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
@@ -79,8 +81,10 @@ class Carrier {
 public:
     Carrier(unsigned from, unsigned to)
         : from_(from), to_(to), asciiStays_(KeepsAscii(from) && KeepsAscii(to)), table_(from) {}
-    // True when the text needs no change at all.
-    bool Stays(std::string_view text) const { return asciiStays_ && IsAscii(text); }
+    // True when the text needs no change at all: ASCII that both keep, or UTF-8 that stays UTF-8.
+    bool Stays(std::string_view text) const {
+        return (asciiStays_ && IsAscii(text)) || (from_ == kUtf8CodePage && to_ == kUtf8CodePage && IsUtf8(text));
+    }
     // The text carried over; true when it came over unchanged in meaning, else what went
     // wrong goes into problem.
     bool Carry(std::string_view text, std::string& out, std::string& problem) {

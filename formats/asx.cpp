@@ -11,7 +11,8 @@
 #include "formats/format_text.h"
 #include "formats/line_cursor.h"
 #include "formats/tolerant_xml.h"
-#include "formats/xml_events.h"
+#include "formats/xml_expat.h"
+#include "formats/utf8.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -55,14 +56,8 @@ class AsxReader {
 public:
     explicit AsxReader(bool bytesKept) : bytesKept_(bytesKept) {}
 
-    void On(const XmlEvent& event) {
-        switch (event.kind) {
-        case XmlEvent::Kind::Start: Start(event); break;
-        case XmlEvent::Kind::End: End(); break;
-        case XmlEvent::Kind::Text:
-            if (!open_.empty() && (open_.back() == Node::Title || open_.back() == Node::Author)) text_.append(event.text);
-            break;
-        }
+    void Text(std::string_view text) {
+        if (!open_.empty() && (open_.back().node == Node::Title || open_.back().node == Node::Author)) text_.append(text);
     }
 
     Playlist Finish() {
@@ -79,57 +74,63 @@ public:
         return result;
     }
 
-private:
-    void Start(const XmlEvent& event) {
+    void Start(const XmlElement& element) {
         Node node = Node::Other;
         // An element left open, as <ref href="x"> often is, holds what follows it: what
-        // counts is the nearest element that the reader knows.
-        const auto known = std::find_if(open_.rbegin(), open_.rend(), [](Node n) { return n != Node::Other; });
-        const Node parent = known == open_.rend() ? Node::Other : *known;
+        // counts is the nearest element that the reader knows, which each frame keeps.
+        const Node parent = open_.empty() ? Node::Other : open_.back().known;
+        // Tidied, the text has no namespaces.
+        const XmlName& name = element.name;
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootName_.assign(event.name);
-            if (event.name == "asx") node = Node::Asx;
-        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "entry") {
-            node = Node::Entry;
-            entry_ = Item{};
-            entry_.line = event.line;
-        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "repeat") {
-            node = Node::Repeat;
-        } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "entryref") {
-            if (entryrefs_++ == 0) entryrefLine_ = event.line;
-        } else if (parent == Node::Entry && event.name == "title") {
-            node = Node::Title;
-        } else if (parent == Node::Entry && event.name == "author") {
-            node = Node::Author;
-        } else if (parent == Node::Entry && event.name == "ref") {
-            const std::string_view href = TrimXmlSpace(AttributeOf(event, "href").value_or(""));
-            if (!href.empty()) entry_.refs.emplace_back(Kept(href));
-        } else if (parent == Node::Entry && event.name == "duration" && !entry_.duration) {
-            const std::string_view value = TrimXmlSpace(AttributeOf(event, "value").value_or(""));
-            entry_.duration = AsxSeconds(value).value_or(-2);
-            if (*entry_.duration == -2) {
-                report_.AtLine(event.line, "the <duration> is not [[hh:]mm:]ss[.ff] within 32 bits of seconds; "
-                                           "the entry has no duration");
+            rootName_.assign(name.Local());
+            if (rootName_ == "asx") node = Node::Asx;
+        } else if (parent == Node::Asx || parent == Node::Repeat) {
+            if (name.Is({}, "entry")) {
+                node = Node::Entry;
+                entry_ = Item{};
+                entry_.at = element.place.Offset();
+            } else if (name.Is({}, "repeat")) {
+                node = Node::Repeat;
+            } else if (name.Is({}, "entryref") && entryrefs_++ == 0) {
+                entryrefLine_ = element.place.Line();
+            }
+        } else if (parent == Node::Entry) {
+            if (name.Is({}, "title")) {
+                node = Node::Title;
+            } else if (name.Is({}, "author")) {
+                node = Node::Author;
+            } else if (name.Is({}, "ref")) {
+                const std::string_view href = TrimXmlSpace(element.attributes.Find("href").value_or(""));
+                if (!href.empty()) entry_.refs.emplace_back(Kept(href));
+            } else if (name.Is({}, "duration") && !entry_.duration) {
+                const std::string_view value = TrimXmlSpace(element.attributes.Find("value").value_or(""));
+                entry_.duration = AsxSeconds(value).value_or(-2);
+                if (*entry_.duration == -2) {
+                    report_.AtLine(element.place.Line(), "the <duration> is not [[hh:]mm:]ss[.ff] within 32 bits of "
+                                                         "seconds; the entry has no duration");
+                }
             }
         }
-        open_.push_back(node);
+        open_.push_back({node, node == Node::Other ? parent : node});
         if (node == Node::Title || node == Node::Author) text_.clear();
     }
 
-    void End() {
-        const Node node = open_.back();
+    void End(const XmlElement& element) {
+        const Node node = open_.back().node;
         open_.pop_back();
         if (node == Node::Title && !entry_.title) entry_.title = Kept(TrimXmlSpace(text_));
         if (node == Node::Author && !entry_.author) entry_.author = Kept(TrimXmlSpace(text_));
-        if (node == Node::Entry) Add();
+        if (node == Node::Entry) Add(element.place);
     }
+
+private:
 
     std::string Kept(std::string_view text) const { return bytesKept_ ? Restored(text) : std::string(text); }
 
-    void Add() {
+    void Add(const XmlPlace& place) {
         if (entry_.refs.empty()) {
-            report_.AtLine(entry_.line, "an <entry> without a <ref href>; left out");
+            report_.AtLine(place.LineAt(entry_.at), "an <entry> without a <ref href>; left out");
             return;
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(entry_.refs.front()));
@@ -147,14 +148,19 @@ private:
     }
 
     struct Item {
-        std::size_t line = 0;
+        std::size_t at = 0;
         std::vector<std::string> refs;
         std::optional<std::string> title, author;
         std::optional<std::int32_t> duration;  // -2: given, but unreadable
     };
 
+    // An element open, and the nearest of it and those around it that the reader knows.
+    struct Frame {
+        Node node, known;
+    };
+
     bool bytesKept_;
-    std::vector<Node> open_;
+    std::vector<Frame> open_;
     std::string text_;
     bool rootSeen_ = false;
     std::size_t entryrefs_ = 0, entryrefLine_ = 0;
@@ -219,10 +225,12 @@ Playlist ReadReference(std::string_view text) {
 
 Playlist ReadAsx(std::string_view text, const ReadOptions&) {
     if (IsReferenceText(text)) return ReadReference(text);
-    const std::string utf8 = Utf8WithBytesKept(text);
-    AsxReader reader(utf8.size() != text.size());
+    const bool bytesKept = !IsUtf8(text);
+    const std::string utf8 = bytesKept ? Utf8WithBytesKept(text) : std::string();
+    AsxReader reader(bytesKept);
     // Tidied, the text is well-formed: the parser fails only where the machine does.
-    return ReadXmlWith(TolerantXml(utf8), reader);
+    constexpr std::string_view kRead[] = {"href", "value"};
+    return ReadXmlWith(TolerantXml(bytesKept ? std::string_view(utf8) : text, kRead), reader);
 }
 
 WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& options) {

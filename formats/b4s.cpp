@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/format_text.h"
-#include "formats/xml_events.h"
+#include "formats/xml_expat.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -15,14 +15,8 @@ enum class Node { Other, Root, Playlist, Entry, Name, Length };
 
 class B4sReader {
 public:
-    void On(const XmlEvent& event) {
-        switch (event.kind) {
-        case XmlEvent::Kind::Start: Start(event); break;
-        case XmlEvent::Kind::End: End(); break;
-        case XmlEvent::Kind::Text:
-            if (!open_.empty() && (open_.back() == Node::Name || open_.back() == Node::Length)) text_.append(event.text);
-            break;
-        }
+    void Text(std::string_view text) {
+        if (!open_.empty() && (open_.back() == Node::Name || open_.back() == Node::Length)) text_.append(text);
     }
 
     Playlist Finish() {
@@ -37,52 +31,53 @@ public:
         return result;
     }
 
-private:
-    void Start(const XmlEvent& event) {
+    void Start(const XmlElement& element) {
         Node node = Node::Other;
         const Node parent = open_.empty() ? Node::Other : open_.back();
+        const std::string_view name = element.name.Local();
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootName_.assign(event.name);
-            if (event.name == "WinampXML") node = Node::Root;
-        } else if (parent == Node::Root && event.name == "playlist" && !playlist_) {
+            rootName_.assign(name);
+            if (name == "WinampXML") node = Node::Root;
+        } else if (parent == Node::Root && name == "playlist" && !playlist_) {
             node = Node::Playlist;
             playlist_ = true;
-            playlistLine_ = event.line;
-            if (const std::optional<std::string_view> n = AttributeOf(event, "num_entries")) {
+            playlistLine_ = element.place.Line();
+            if (const std::optional<std::string_view> n = element.attributes.Find("num_entries")) {
                 const std::string_view t = TrimXmlSpace(*n);
                 std::size_t count = 0;
                 const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), count);
                 if (error == std::errc() && end == t.data() + t.size() && !t.empty()) declared_ = count;
             }
-        } else if (parent == Node::Playlist && event.name == "entry") {
+        } else if (parent == Node::Playlist && name == "entry") {
             node = Node::Entry;
             item_ = Item{};
-            item_.line = event.line;
-            item_.playstring = std::string(TrimXmlSpace(AttributeOf(event, "Playstring").value_or("")));
-        } else if (parent == Node::Entry && event.name == "Name") {
+            item_.at = element.place.Offset();
+            item_.playstring = std::string(TrimXmlSpace(element.attributes.Find("Playstring").value_or("")));
+        } else if (parent == Node::Entry && name == "Name") {
             node = Node::Name;
-        } else if (parent == Node::Entry && event.name == "Length") {
+        } else if (parent == Node::Entry && name == "Length") {
             node = Node::Length;
-            item_.lengthLine = event.line;
+            item_.lengthAt = element.place.Offset();
         }
         open_.push_back(node);
         if (node == Node::Name || node == Node::Length) text_.clear();
     }
 
-    void End() {
+    void End(const XmlElement& element) {
         const Node node = open_.back();
         open_.pop_back();
         if (node == Node::Name && !item_.name) item_.name = text_;
         if (node == Node::Length && !item_.length) item_.length = std::string(TrimXmlSpace(text_));
-        if (node == Node::Entry) Add();
+        if (node == Node::Entry) Add(element.place);
     }
 
-    void Add() {
+private:
+    void Add(const XmlPlace& place) {
         std::string_view path = item_.playstring;
         if (StartsWithNoCase(path, "file:")) path = TrimXmlSpace(path.substr(5));
         if (path.empty()) {
-            report_.AtLine(item_.line, "an <entry> without a Playstring to play; left out");
+            report_.AtLine(place.LineAt(item_.at), "an <entry> without a Playstring to play; left out");
             return;
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(path));
@@ -94,14 +89,14 @@ private:
             if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(*item_.length)) {
                 entry.duration = *seconds;
             } else {
-                report_.AtLine(item_.lengthLine, "the <Length> is not a whole number of milliseconds within 32 bits "
+                report_.AtLine(place.LineAt(item_.lengthAt), "the <Length> is not a whole number of milliseconds within 32 bits "
                                                  "of seconds; the entry has no duration");
             }
         }
     }
 
     struct Item {
-        std::size_t line = 0, lengthLine = 0;
+        std::size_t at = 0, lengthAt = 0;
         std::string playstring;
         std::optional<std::string> name, length;
     };

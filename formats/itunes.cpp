@@ -7,7 +7,7 @@
 #include "formats/format_text.h"
 #include "formats/paths.h"
 #include "formats/utf8.h"
-#include "formats/xml_events.h"
+#include "formats/xml_expat.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -20,14 +20,8 @@ class LibraryReader {
     enum class Role { Other, Plist, Top, Tracks, Track, Playlists, Playlist, Items, Item, Value, Stray };
 
 public:
-    void On(const XmlEvent& event) {
-        switch (event.kind) {
-        case XmlEvent::Kind::Start: Start(event); break;
-        case XmlEvent::Kind::End: End(event); break;
-        case XmlEvent::Kind::Text:
-            if (Parent() == Role::Value) text_.append(event.text);
-            break;
-        }
+    void Text(std::string_view text) {
+        if (Parent() == Role::Value) text_.append(text);
     }
 
     Library Finish() {
@@ -42,17 +36,8 @@ public:
         return std::move(library_);
     }
 
-private:
-    struct Frame {
-        Role role;
-        std::string key;
-    };
-
-    Role Parent() const { return frames_.empty() ? Role::Other : frames_.back().role; }
-    std::string_view Key() const { return frames_.empty() ? std::string_view() : frames_.back().key; }
-
-    void Start(const XmlEvent& event) {
-        const std::string_view name = event.name;
+    void Start(const XmlElement& element) {
+        const std::string_view name = element.name.Local();
         if (!rootSeen_) {
             rootSeen_ = true;
             rootName_.assign(name);
@@ -62,7 +47,7 @@ private:
         }
         const Role parent = Parent();
         if (parent == Role::Value || (name == "plist" && parent != Role::Stray)) {
-            report_.AtLine(event.line, "a <" + std::string(name) + "> " +
+            report_.AtLine(element.place.Line(), "a <" + std::string(name) + "> " +
                                            (parent == Role::Value ? "inside a key or value" : "inside the property list") +
                                            ", where it has no place; passed over");
         }
@@ -78,15 +63,42 @@ private:
         frames_.push_back({ContainerRole(name == "dict"), {}});
         if (frames_.back().role == Role::Track) {
             track_ = LibraryTrack{};
-            track_.line = event.line;
+            track_.line = element.place.Line();
             std::from_chars(keyOfTrack_.data(), keyOfTrack_.data() + keyOfTrack_.size(), track_.id);
         } else if (frames_.back().role == Role::Playlist) {
             playlist_ = LibraryPlaylist{};
-            playlist_.line = event.line;
+            playlist_.line = element.place.Line();
         } else if (frames_.back().role == Role::Item) {
-            itemLine_ = event.line;
+            itemLine_ = element.place.Line();
         }
     }
+
+    // Whatever closes, it is the element of the last frame: the parser sees to that.
+    void End(const XmlElement& element) {
+        const Role role = frames_.back().role;
+        frames_.pop_back();
+        if (role == Role::Track) AddTrack();
+        if (role == Role::Playlist) library_.playlists.push_back(std::move(playlist_));
+        if (frames_.empty()) return;
+        Frame& frame = frames_.back();
+        const std::string_view name = role == Role::Value ? element.name.Local() : std::string_view();
+        if (name == "key") {
+            frame.key = text_;
+            return;
+        }
+        if (role == Role::Value) Value(frame.role, frame.key, name, element.place);
+        // A value, or what stands in a value's place, answers the key.
+        frame.key.clear();
+    }
+
+private:
+    struct Frame {
+        Role role;
+        std::string key;
+    };
+
+    Role Parent() const { return frames_.empty() ? Role::Other : frames_.back().role; }
+    std::string_view Key() const { return frames_.empty() ? std::string_view() : frames_.back().key; }
 
     Role ContainerRole(bool dict) {
         const Role parent = Parent();
@@ -104,24 +116,7 @@ private:
         return Role::Other;
     }
 
-    // Whatever closes, it is the element of the last frame: the parser sees to that.
-    void End(const XmlEvent& event) {
-        const Role role = frames_.back().role;
-        frames_.pop_back();
-        if (role == Role::Track) AddTrack();
-        if (role == Role::Playlist) library_.playlists.push_back(std::move(playlist_));
-        if (frames_.empty()) return;
-        Frame& frame = frames_.back();
-        if (role == Role::Value && event.name == "key") {
-            frame.key = text_;
-            return;
-        }
-        if (role == Role::Value) Value(frame.role, frame.key, event.name, event.line);
-        // A value, or what stands in a value's place, answers the key.
-        frame.key.clear();
-    }
-
-    void Value(Role role, std::string_view key, std::string_view type, std::size_t line) {
+    void Value(Role role, std::string_view key, std::string_view type, const XmlPlace& place) {
         const bool yes = type == "true";
         if (role == Role::Track) {
             if (key == "Track ID") Integer(text_, track_.id);
@@ -147,7 +142,7 @@ private:
                 playlist_.items.push_back(id);
                 playlist_.itemLines.push_back(itemLine_);
             } else {
-                report_.AtLine(line, "a playlist item's Track ID is not a number; left out");
+                report_.AtLine(place.Line(), "a playlist item's Track ID is not a number; left out");
             }
         }
     }
@@ -223,7 +218,7 @@ void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, War
 // Where the text stops being well-formed, the tracks and playlists that end before are kept.
 Library ParsedLibrary(std::string_view text) {
     LibraryReader reader;
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
+    const std::optional<XmlError> error = ParseXml(text, reader);
     Library library = reader.Finish();
     if (!error) return library;
     if (library.tracks.empty()) {

@@ -1,6 +1,9 @@
 #include "formats/paths.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "core/reader.h"
 #include "core/text.h"
@@ -11,7 +14,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasDrive(std::string_view p) { return p.size() >= 2 && IsLetter(p[0]) && p[1] == ':'; }
 bool IsUnc(std::string_view p) { return p.starts_with("\\\\"); }
@@ -36,47 +39,112 @@ bool IsFileUrl(std::string_view s) { return SchemeLength(s) == 4 && EqualsNoCase
 
 void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
 
-int HexValue(char c) {
+constexpr int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     const char l = AsciiLower(c);
     return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
 }
 
-// nullopt for a "%" without two hex digits after it, an encoded zero byte (which would cut the
-// path short) or bytes that are no UTF-8.
-std::optional<std::string> PercentDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (s.size() - i < 3) return std::nullopt;
-        const int high = HexValue(s[i + 1]), low = HexValue(s[i + 2]);
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
+// The value of each byte as a hex digit, or -1.
+struct HexDigits {
+    signed char value[256];
+};
+
+constexpr HexDigits MakeHexDigits() {
+    HexDigits t{};
+    for (int b = 0; b < 256; ++b) {
+        t.value[b] = static_cast<signed char>(HexValue(static_cast<char>(b)));
     }
-    if (!IsUtf8(out)) return std::nullopt;
-    return out;
+    return t;
 }
 
-// Keeps what a URI path may hold as it stands (letters, digits, "-._~!$&'()*+,;=@" and the
-// slash), and ":" where asked: a relative URI must not look as if it began with a scheme.
-void AppendPercentEncoded(std::string& out, std::string_view s, bool keepColon) {
+constexpr HexDigits kHexDigits = MakeHexDigits();
+
+// s decoded onto out, slashes made backslashes where asked (a decoded one too); false (out
+// then holds part of it) for a "%" without two hex digits after it, an encoded zero byte
+// (which would cut the path short) or bytes that are no UTF-8, which only a text beyond ASCII
+// is looked at for. The bytes up to the next "%" (or slash) go eight at a time where the
+// machine is little-endian: each word is written whole, and those from the first stop on are
+// written again. Written through pointers of its own, which the compiler keeps in registers
+// across the bytes written (a char may be any object).
+bool AppendPercentDecoded(std::string& out, std::string_view s, bool backslashes = false) {
+    using Word = std::uint64_t;
+    constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80;
+    // The lowest byte flagged is the first zero byte of w (those above it may be flagged wrongly).
+    const auto zeroBytes = [](Word w) { return (w - kOnes) & ~w & kHighBits; };
+    const Word percents = kOnes * '%', slashes = kOnes * (backslashes ? '/' : '%');
+    const std::size_t start = out.size();
+    out.resize(start + s.size() + sizeof(Word));
+    const char* from = s.data();
+    const char* const end = from + s.size();
+    char* to = out.data() + start;
+    Word high = 0;
+    while (from != end) {
+        if (std::endian::native == std::endian::little && end - from >= static_cast<std::ptrdiff_t>(sizeof(Word))) {
+            Word w;
+            std::memcpy(&w, from, sizeof w);
+            std::memcpy(to, &w, sizeof w);
+            high |= w;
+            const Word stops = zeroBytes(w ^ percents) | zeroBytes(w ^ slashes);
+            const std::size_t run = stops ? static_cast<std::size_t>(std::countr_zero(stops)) / 8 : sizeof(Word);
+            from += run;
+            to += run;
+            if (!stops) continue;
+        }
+        char c = *from++;
+        if (c == '%') {
+            if (end - from < 2) return false;
+            const int hi = kHexDigits.value[static_cast<unsigned char>(from[0])];
+            const int lo = kHexDigits.value[static_cast<unsigned char>(from[1])];
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+            c = static_cast<char>(hi * 16 + lo);
+            from += 2;
+        }
+        high |= static_cast<unsigned char>(c);
+        *to++ = backslashes && c == '/' ? '\\' : c;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return (high & kHighBits) == 0 || IsUtf8(std::string_view(out).substr(start));
+}
+
+// What a URI path may hold as it stands: letters, digits, "-._~!$&'()*+,;=@" and the slash,
+// and ":" where asked (a relative URI must not look as if it began with a scheme).
+struct KeptBytes {
+    bool kept[256];
+};
+
+constexpr KeptBytes MakeKeptBytes(bool colon) {
+    KeptBytes t{};
+    for (int b = 0; b < 256; ++b) {
+        t.kept[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || (colon && b == ':');
+    }
+    for (char c : std::string_view("-._~!$&'()*+,;=@/")) t.kept[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+
+constexpr KeptBytes kKept = MakeKeptBytes(false), kKeptWithColon = MakeKeptBytes(true);
+
+// The rest percent-encoded; with slashes, a backslash is written as the slash that it stands
+// for in a Windows path. Written through a pointer of its own into room made first, which
+// the compiler keeps in a register across the bytes written (a char may be any object).
+void AppendPercentEncoded(std::string& out, std::string_view s, bool keepColon, bool slashes = false) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kKept = "-._~!$&'()*+,;=@/";
-    for (char c : s) {
-        if (IsLetter(c) || IsDigit(c) || kKept.find(c) != std::string_view::npos || (keepColon && c == ':')) {
-            out += c;
+    const bool* kept = (keepColon ? kKeptWithColon : kKept).kept;
+    const std::size_t start = out.size();
+    out.resize(start + 3 * s.size());
+    char* to = out.data() + start;
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (kept[b]) {
+            *to++ = c;
+        } else if (slashes && c == '\\') {
+            *to++ = '/';
         } else {
-            const auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            to[0] = '%', to[1] = kHex[b >> 4], to[2] = kHex[b & 15];
+            to += 3;
         }
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string WithSlashes(std::string_view s) {
@@ -156,7 +224,14 @@ std::optional<std::string> MapPath(std::string_view path, const std::vector<Path
 }
 
 std::optional<std::string> PathFromFileUrl(std::string_view url) {
-    if (!IsFileUrl(url)) return std::nullopt;
+    std::string path;
+    if (!PathFromFileUrl(url, path)) return std::nullopt;
+    return path;
+}
+
+bool PathFromFileUrl(std::string_view url, std::string& p) {
+    p.clear();
+    if (!IsFileUrl(url)) return false;
     std::string_view rest = url.substr(5);
     std::string_view host;
     if (rest.starts_with("//")) {
@@ -178,26 +253,20 @@ std::optional<std::string> PathFromFileUrl(std::string_view url) {
     // file:///C:/a, file:/C:/a, file:C:/a, and the old file:///C|/a.
     std::string_view drive = rest.starts_with('/') ? rest.substr(1) : rest;
     const bool hasDrive = host.empty() && drive.size() >= 2 && IsLetter(drive[0]) && (drive[1] == ':' || drive[1] == '|');
-    const std::optional<std::string> decodedHost = PercentDecoded(host);
-    std::optional<std::string> path = PercentDecoded(hasDrive ? drive : rest);
-    if (!decodedHost || !path) return std::nullopt;
-    std::string& p = *path;
-
-    if (!decodedHost->empty()) {
+    if (!host.empty()) {
         // file://NAS/share/a.mp3: a share of another machine.
-        if (p.size() <= 1) return std::nullopt;
-        std::string unc = "\\\\" + *decodedHost + p;
-        ReplaceAll(unc, '/', '\\');
-        return unc;
+        p = "\\\\";
+        if (!AppendPercentDecoded(p, host, true) || p.size() == 2) return false;
+        const std::size_t shareAt = p.size();
+        return AppendPercentDecoded(p, rest, true) && p.size() - shareAt > 1;
     }
+    if (!AppendPercentDecoded(p, hasDrive ? drive : rest, hasDrive)) return false;
     if (hasDrive) {
         p[1] = ':';
         if (p.size() == 2) p += '\\';
-        ReplaceAll(p, '/', '\\');
-        return p;
+        return true;
     }
-    if (p.starts_with('/')) return p;
-    return std::nullopt;
+    return p.starts_with('/');
 }
 
 std::optional<std::string> W7pPathFrom(std::string_view path) {
@@ -236,59 +305,77 @@ std::string RelativeWithSlashes(std::string_view path) {
 }
 
 std::string UriFromPath(std::string_view path) {
+    std::string uri;
+    UriFromPath(path, uri);
+    return uri;
+}
+
+void UriFromPath(std::string_view path, std::string& uri) {
+    uri.clear();
     // A file: URL is written as its path would be, so that it reads back as the same path
     // and writes again as the same URI; one that names no path stays as it is.
     if (IsFileUrl(path)) {
         const std::optional<std::string> local = PathFromFileUrl(path);
-        return local ? UriFromPath(*local) : std::string(path);
+        if (local) {
+            UriFromPath(*local, uri);
+        } else {
+            uri.assign(path);
+        }
+        return;
     }
-    if (SchemeLength(path) > 0) return std::string(path);
-    std::string uri;
-    if (HasDrive(path)) {
-        uri = "file:///";
-        uri += path.substr(0, 2);
-        AppendPercentEncoded(uri, WithSlashes(path.substr(2)), true);
+    if (SchemeLength(path) > 0) {
+        uri.assign(path);
+    } else if (HasDrive(path)) {
+        uri.append("file:///").append(path.substr(0, 2));
+        AppendPercentEncoded(uri, path.substr(2), true, true);
     } else if (IsUnc(path)) {
         // file://localhost/ is this machine's root, so a share of "localhost" takes the other
         // form of a share, file:////localhost/share.
         const std::string_view host = path.substr(2, path.find_first_of("\\/", 2) - 2);
-        uri = EqualsNoCase(host, "localhost") ? "file:////" : "file://";
-        AppendPercentEncoded(uri, WithSlashes(path.substr(2)), true);
+        uri.append(EqualsNoCase(host, "localhost") ? "file:////" : "file://");
+        AppendPercentEncoded(uri, path.substr(2), true, true);
     } else if (path.starts_with('/')) {
         // A backslash is an ordinary character of a POSIX name. A path that begins with just
         // two slashes encodes the second, which would make it a share, and one that begins
         // like a drive (/c:/) the colon.
-        uri = "file://";
+        uri.append("file://");
         if (path.size() > 2 && path[1] == '/' && path[2] != '/') {
-            uri += "/%2F";
+            uri.append("/%2F");
             path.remove_prefix(2);
         } else if (path.size() > 2 && IsLetter(path[1]) && path[2] == ':') {
-            uri += path.substr(0, 2);
-            uri += "%3A";
+            uri.append(path.substr(0, 2)).append("%3A");
             path.remove_prefix(3);
         }
         AppendPercentEncoded(uri, path, true);
     } else if (path.starts_with('\\')) {
         // A Windows path from the root of the current drive: its first backslash stays one,
         // since a slash would make it a POSIX path.
-        uri = "%5C";
-        AppendPercentEncoded(uri, WithSlashes(path.substr(1)), false);
+        uri.append("%5C");
+        AppendPercentEncoded(uri, path.substr(1), false, true);
     } else {
-        AppendPercentEncoded(uri, WithSlashes(path), false);
+        AppendPercentEncoded(uri, path, false, true);
     }
-    return uri;
 }
 
 std::string PathFromUri(std::string_view uri) {
-    if (IsFileUrl(uri)) {
-        std::optional<std::string> path = PathFromFileUrl(uri);
-        return path ? std::move(*path) : std::string(uri);
-    }
-    if (SchemeLength(uri) > 0) return std::string(uri);
-    // A "%" that starts no escape is a sign of a path written as it stands, not a URI.
-    std::string path = PercentDecoded(uri).value_or(std::string(uri));
-    if (HasDrive(path) || path.starts_with('\\')) ReplaceAll(path, '/', '\\');
+    std::string path;
+    PathFromUri(uri, path);
     return path;
+}
+
+void PathFromUri(std::string_view uri, std::string& path) {
+    if (IsFileUrl(uri)) {
+        if (!PathFromFileUrl(uri, path)) path.assign(uri);
+        return;
+    }
+    if (SchemeLength(uri) > 0) {
+        path.assign(uri);
+        return;
+    }
+    path.clear();
+    // A "%" that starts no escape is a sign of a path written as it stands, not a URI.
+    if (!AppendPercentDecoded(path, uri)) path.assign(uri);
+    if (HasDrive(path) || path.starts_with('\\')) ReplaceAll(path, '/', '\\');
 }
 
 }  // namespace w7p

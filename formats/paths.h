@@ -37,6 +37,9 @@ std::string_view WhyNoPathLine(std::string_view path);
 // A file: URL as a local path (as above; file:///home/me/a.mp3 -> /home/me/a.mp3); nullopt for
 // anything else or a malformed one.
 std::optional<std::string> PathFromFileUrl(std::string_view url);
+// The same into path, which is cleared first (a buffer that a reader keeps); false for
+// anything else or a malformed one.
+bool PathFromFileUrl(std::string_view url, std::string& path);
 
 // A relative path with slashes instead of backslashes (for players and servers that want them).
 std::string RelativeWithSlashes(std::string_view path);
@@ -45,10 +48,13 @@ std::string RelativeWithSlashes(std::string_view path);
 // relative URI with slashes for a relative path; percent-encoded UTF-8; a file: URL is written as
 // the path it names would be (file:///C:/a/[1].mp3 -> file:///C:/a/%5B1%5D.mp3); another URL stays.
 std::string UriFromPath(std::string_view path);
+// The same into uri, which is cleared first (a buffer that a writer keeps).
+void UriFromPath(std::string_view path, std::string& uri);
 
 // The inverse: a file: URI or relative URI back to the path (backslashes for a Windows drive or
 // UNC path, or one from the root of the current drive, which UriFromPath writes as %5C...);
 // another URL stays as it is.
 std::string PathFromUri(std::string_view uri);
+void PathFromUri(std::string_view uri, std::string& path);
 
 }  // namespace w7p

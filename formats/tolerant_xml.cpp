@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text.h"
@@ -18,8 +19,10 @@ bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c =
 // The character that the reference at the start of t stands for, and its length; nullopt
 // when t begins no reference that XML knows without a document type.
 std::optional<std::pair<char32_t, std::size_t>> Reference(std::string_view t) {
-    const std::size_t end = t.find(';');
-    if (end == std::string_view::npos || end > 12) return std::nullopt;
+    // Looked for among the few bytes that a reference takes: a text of "&" and no ";" is
+    // read in a time of its length, not of its length squared.
+    const std::size_t end = t.substr(0, 13).find(';');
+    if (end == std::string_view::npos) return std::nullopt;
     const std::string_view body = t.substr(1, end - 1);
     for (auto [name, c] : {std::pair{"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}}) {
         if (body == name) return std::pair{c, end + 1};
@@ -60,7 +63,7 @@ std::size_t Breaks(std::string_view t) { return static_cast<std::size_t>(std::co
 
 class Tidier {
 public:
-    explicit Tidier(std::string_view text) : text_(text) {}
+    Tidier(std::string_view text, std::span<const std::string_view> kept) : text_(text), kept_(kept) {}
 
     std::string Run() {
         if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
@@ -71,7 +74,7 @@ public:
             at_ = lt;
             Markup();
         }
-        while (!open_.empty()) Close();
+        while (!openAt_.empty()) Close();
         return std::move(out_);
     }
 
@@ -84,7 +87,7 @@ private:
     }
 
     void Text(std::string_view t) {
-        if (open_.empty()) {
+        if (openAt_.empty()) {
             out_.append(Breaks(t), '\n');
         } else {
             AppendXmlText(out_, Decoded(t));
@@ -96,7 +99,7 @@ private:
         if (rest.starts_with("<!--")) return Skip(Past(rest.find("-->", 4), 3));
         if (rest.starts_with("<![CDATA[")) {
             const std::size_t end = rest.find("]]>");
-            if (!open_.empty()) AppendXmlText(out_, rest.substr(9, end == std::string_view::npos ? end : end - 9));
+            if (!openAt_.empty()) AppendXmlText(out_, rest.substr(9, end == std::string_view::npos ? end : end - 9));
             at_ = Past(end, 3);
             return;
         }
@@ -116,9 +119,8 @@ private:
             const std::size_t close = rest.find('>', i);
             const std::size_t breaks = Breaks(rest.substr(0, close == std::string_view::npos ? rest.size() : close));
             at_ = Past(close, 1);
-            const auto open = std::find(open_.rbegin(), open_.rend(), name);
-            if (open != open_.rend()) {
-                while (open_.back() != name) Close();
+            if (const auto open = openCount_.find(name); open != openCount_.end() && open->second > 0) {
+                while (Innermost() != name) Close();
                 Close();
             }
             out_.append(breaks, '\n');
@@ -144,7 +146,8 @@ private:
         // After the first element closes, nothing more belongs to the document.
         const bool keep = !done_;
         std::string tag = "<" + name;
-        std::vector<std::string> names;
+        // Those of the kept names given so far: a name given twice keeps its first value.
+        std::vector<std::string_view> given;
         std::size_t breaks = 0;
         bool empty = false;
         while (at_ < text_.size()) {
@@ -187,9 +190,9 @@ private:
                 }
                 breaks += Breaks(value);
             }
-            // Names from "xml" on are XML's own: xmlns would move the elements into a namespace.
-            if (attribute.starts_with("xml") || std::find(names.begin(), names.end(), attribute) != names.end()) continue;
-            names.push_back(attribute);
+            const auto kept = std::find(kept_.begin(), kept_.end(), attribute);
+            if (kept == kept_.end() || std::find(given.begin(), given.end(), *kept) != given.end()) continue;
+            given.push_back(*kept);
             tag.append(" ").append(attribute).append("=\"");
             AppendXmlAttribute(tag, Decoded(value));
             tag.append("\"");
@@ -201,27 +204,43 @@ private:
         }
         out_.append(tag).append(empty ? "/>" : ">");
         if (empty) {
-            done_ = open_.empty();
+            done_ = openAt_.empty();
         } else {
-            open_.push_back(name);
+            openAt_.push_back(openNames_.size());
+            openNames_.append(name);
+            ++openCount_[name];
         }
     }
 
+    std::string_view Innermost() const { return std::string_view(openNames_).substr(openAt_.back()); }
+
     void Close() {
-        out_.append("</").append(open_.back()).append(">");
-        open_.pop_back();
-        done_ = open_.empty();
+        const std::string name(Innermost());
+        out_.append("</").append(name).append(">");
+        --openCount_[name];
+        openNames_.resize(openAt_.back());
+        openAt_.pop_back();
+        done_ = openAt_.empty();
     }
 
     std::string_view text_;
+    std::span<const std::string_view> kept_;
     std::size_t at_ = 0;
     std::string out_;
-    std::vector<std::string> open_;
+    // The names of the elements open, end to end, and where each begins: a few bytes for each
+    // of a million elements nested.
+    std::string openNames_;
+    std::vector<std::size_t> openAt_;
+    // How many of each name are open: whether an end tag closes anything is told at once,
+    // however deep the elements and however many end tags close none.
+    std::unordered_map<std::string, std::size_t> openCount_;
     bool done_ = false;
 };
 
 }  // namespace
 
-std::string TolerantXml(std::string_view text) { return Tidier(text).Run(); }
+std::string TolerantXml(std::string_view text, std::span<const std::string_view> attributes) {
+    return Tidier(text, attributes).Run();
+}
 
 }  // namespace w7p

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/format_text.h"
-#include "formats/xml_events.h"
+#include "formats/xml_expat.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -15,31 +15,30 @@ enum class Node { Other, Smil, Body, Seq };
 
 class WplReader {
 public:
-    void On(const XmlEvent& event) {
-        if (event.kind == XmlEvent::Kind::End) {
-            open_.pop_back();
-            return;
-        }
-        if (event.kind != XmlEvent::Kind::Start) return;
+    void Start(const XmlElement& element) {
         Node node = Node::Other;
         const Node parent = open_.empty() ? Node::Other : open_.back();
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootName_.assign(event.name);
-            if (!event.ns.empty()) rootName_.append(" xmlns=\"").append(event.ns).append("\"");
-            if (event.ns.empty() && event.name == "smil") {
+            const std::string_view ns = element.name.Namespace();
+            rootName_.assign(element.name.Local());
+            if (!ns.empty()) rootName_.append(" xmlns=\"").append(ns).append("\"");
+            if (ns.empty() && rootName_ == "smil") {
                 node = Node::Smil;
                 smil_ = true;
             }
-        } else if (parent == Node::Smil && event.name == "body") {
+        } else if (parent == Node::Seq) {
+            if (element.name.Local() == "media") Media(element);
+        } else if (parent == Node::Smil && element.name.Local() == "body") {
             node = Node::Body;
-        } else if (parent == Node::Body && event.name == "seq") {
+        } else if (parent == Node::Body && element.name.Local() == "seq") {
             node = Node::Seq;
-        } else if (parent == Node::Seq && event.name == "media") {
-            Media(event);
         }
         open_.push_back(node);
     }
+
+    void End(const XmlElement&) { open_.pop_back(); }
+    void Text(std::string_view) {}
 
     Playlist Finish() {
         if (!smil_) return Refusal("the root element is <" + rootName_ + ">, not a WPL <smil>");
@@ -50,32 +49,32 @@ public:
     }
 
 private:
-    void Media(const XmlEvent& event) {
-        const std::string_view src = TrimXmlSpace(AttributeOf(event, "src").value_or(""));
+    void Media(const XmlElement& element) {
+        const XmlAttributes& attributes = element.attributes;
+        const std::string_view src = TrimXmlSpace(attributes.Find("src").value_or(""));
         if (src.empty()) {
-            report_.AtLine(event.line, "a <media> without a src; left out");
+            report_.AtLine(element.place.Line(), "a <media> without a src; left out");
             return;
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(src));
         XmlData kept;
         bool durationRead = true;
-        if (const std::optional<std::string_view> duration = AttributeOf(event, "duration")) {
+        if (const std::optional<std::string_view> duration = attributes.Find("duration")) {
             if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
                 entry.duration = *seconds;
             } else {
                 durationRead = false;
-                report_.AtLine(event.line, "the duration is not a whole number of milliseconds within 32 bits of "
+                report_.AtLine(element.place.Line(), "the duration is not a whole number of milliseconds within 32 bits of "
                                            "seconds; the entry has no duration");
             }
         }
         // What was unreadable is not written again.
-        for (const XmlAttribute& a : event.attributes) {
-            if (a.ns.empty() && a.name != "src" && (durationRead || a.name != "duration")) {
-                kept.wplAttributes.emplace_back(a.name, a.value);
-            }
-        }
-        const std::string_view artist = AttributeOf(event, "trackArtist").value_or("");
-        const std::string_view title = AttributeOf(event, "trackTitle").value_or("");
+        attributes.ForEach([&](XmlName name, std::string_view value) {
+            if (!name.Namespace().empty() || name.Is({}, "src") || (!durationRead && name.Is({}, "duration"))) return;
+            kept.wplAttributes.emplace_back(name.Local(), value);
+        });
+        const std::string_view artist = attributes.Find("trackArtist").value_or("");
+        const std::string_view title = attributes.Find("trackTitle").value_or("");
         if (!artist.empty() || !title.empty()) {
             entry.tagged = true;
             const std::string both = std::string(artist).append(" - ").append(title);

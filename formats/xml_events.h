@@ -1,40 +1,101 @@
 #pragma once
 // The little that the XML readers (XSPF, WPL, ASX, B4S, the iTunes library) need of an XML
-// parser, so that each is written once over it, whatever the parser (expat, in xml_expat.cpp,
-// on every system).
+// parser, so that each is written once over it, whatever the parser (expat, in xml_expat.h,
+// on every system). Names, attributes and lines are looked at only where a reader asks, so
+// that an event costs the reader next to nothing.
 #include <cstddef>
-#include <functional>
+#include <cstring>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace w7p {
 
-// Namespace declarations (xmlns, xmlns:x) are no attributes here.
-struct XmlAttribute {
-    std::string_view ns;  // empty for none, as for every attribute without a prefix
-    std::string_view name;
-    std::string_view value;  // references decoded
-};
+// An element's or attribute's name as the parser holds it: "URI\nlocal" in a namespace, else
+// the local name alone; a C string.
+class XmlName {
+public:
+    static constexpr char kSeparator = '\n';
+    explicit XmlName(const char* full) : full_(full) {}
 
-struct XmlEvent {
-    enum class Kind { Start, End, Text };
-    Kind kind;
-    std::string_view ns;    // Start and End: the element's namespace URI, empty for none
-    std::string_view name;  // Start and End: its local name
-    std::string_view text;  // Text: character data, references and CDATA decoded; one run may come in pieces
-    std::size_t line;       // 1-based
-    std::span<const XmlAttribute> attributes = {};  // Start: in document order
-};
-
-// The value of the attribute of that local name and no namespace, or nullopt.
-inline std::optional<std::string_view> AttributeOf(const XmlEvent& event, std::string_view name) {
-    for (const XmlAttribute& attribute : event.attributes) {
-        if (attribute.ns.empty() && attribute.name == name) return attribute.value;
+    // Its local name is local and its namespace ns (the empty text: none).
+    bool Is(std::string_view ns, std::string_view local) const {
+        const char* at = full_;
+        if (!ns.empty()) {
+            if (std::strncmp(at, ns.data(), ns.size()) != 0 || at[ns.size()] != kSeparator) return false;
+            at += ns.size() + 1;
+        }
+        return std::strncmp(at, local.data(), local.size()) == 0 && at[local.size()] == '\0';
     }
-    return std::nullopt;
-}
+    // Its local name when its namespace is ns (the empty text: none), else nullopt: the
+    // namespace looked at once for all the names that a reader compares.
+    std::optional<std::string_view> LocalIn(std::string_view ns) const {
+        const char* at = full_;
+        if (!ns.empty()) {
+            if (std::strncmp(at, ns.data(), ns.size()) != 0 || at[ns.size()] != kSeparator) return std::nullopt;
+            at += ns.size() + 1;
+        } else if (std::strchr(at, kSeparator)) {
+            return std::nullopt;
+        }
+        return std::string_view(at);
+    }
+    // Its namespace, the empty text for none, and its local name.
+    std::string_view Namespace() const {
+        const char* separator = std::strrchr(full_, kSeparator);
+        return separator ? std::string_view(full_, static_cast<std::size_t>(separator - full_)) : std::string_view();
+    }
+    std::string_view Local() const {
+        const char* separator = std::strrchr(full_, kSeparator);
+        return separator ? separator + 1 : full_;
+    }
+
+private:
+    const char* full_;
+};
+
+// A start tag's attributes in document order: name and value, each a C string, the values
+// with their references decoded. Namespace declarations (xmlns, xmlns:x) are none of them.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(const char* const* pairs = nullptr) : pairs_(pairs) {}
+
+    // The value of the attribute of that local name and no namespace, or nullopt.
+    std::optional<std::string_view> Find(std::string_view name) const {
+        for (const char* const* at = pairs_; at && at[0]; at += 2) {
+            if (XmlName(at[0]).Is({}, name)) return std::string_view(at[1]);
+        }
+        return std::nullopt;
+    }
+    // Calls each(name, value) for each attribute in turn.
+    template <class Each>
+    void ForEach(Each each) const {
+        for (const char* const* at = pairs_; at && at[0]; at += 2) each(XmlName(at[0]), std::string_view(at[1]));
+    }
+
+private:
+    const char* const* pairs_;
+};
+
+// Where the parser stands in the text parsed, for the event in hand: its offset (what a
+// reader keeps of a place that it may have to name later) and its line, counted only when asked.
+class XmlPlace {
+public:
+    // Bytes before the event's start in the text parsed (UTF-8, where the text was UTF-16).
+    virtual std::size_t Offset() const = 0;
+    // The 1-based line of an offset of the text parsed; of the event's own by default.
+    virtual std::size_t LineAt(std::size_t offset) const = 0;
+    std::size_t Line() const { return LineAt(Offset()); }
+
+protected:
+    ~XmlPlace() = default;
+};
+
+// An element's start (with its attributes) or its end.
+struct XmlElement {
+    XmlName name;
+    XmlAttributes attributes;
+    const XmlPlace& place;
+};
 
 struct XmlError {
     std::size_t line;
@@ -45,17 +106,5 @@ struct XmlError {
 inline constexpr std::string_view kDoctypeRefused =
     "a document type declaration with definitions of its own, which a playlist has no use for";
 inline constexpr std::string_view kUndefinedEntity = "a reference to an undefined entity";
-
-using XmlHandler = std::function<void(const XmlEvent&)>;
-
-// Hands every element's start and end and all character data to handler, in document order,
-// and says where the document stopped being well-formed, if it did. The text is UTF-8 (or
-// UTF-16, by its byte-order mark or first characters) whatever its declaration says: a text
-// in a code page that it names is read into UTF-8 first. A document type declaration with an
-// internal subset is an error: a playlist has no use for one, and entity definitions are the
-// way to blow a small file up to gigabytes of text. One that only names an external document
-// type (as a property list's does) is passed over, never loaded; a reference to an entity
-// that it might define, in text or in an attribute, is an error.
-std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handler);
 
 }  // namespace w7p

@@ -1,24 +1,13 @@
-#include <expat.h>
+#include "formats/xml_expat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "formats/encodings.h"
-#include "formats/xml_events.h"
-#include "formats/xml_text.h"
 
-namespace w7p {
+namespace w7p::xml {
 namespace {
-
-constexpr char kNamespaceSeparator = '\n';
-
-// A name as expat hands it out: "URI\nlocal" with a namespace, else the local name alone.
-std::pair<std::string_view, std::string_view> Split(std::string_view full) {
-    const std::size_t separator = full.rfind(kNamespaceSeparator);
-    if (separator == std::string_view::npos) return {{}, full};
-    return {full.substr(0, separator), full.substr(separator + 1)};
-}
 
 // Where the tag holds a reference to an entity beyond XML's five, or npos. Every "&" in a tag
 // that the parser took begins a reference, and no entity that one could name is defined.
@@ -31,73 +20,66 @@ std::size_t EntityReference(std::string_view tag) {
     return std::string_view::npos;
 }
 
-struct Parse {
-    XML_Parser parser;
-    const XmlHandler& handler;
-    std::string_view text;
-    const char* stop = nullptr;  // why the parse was stopped, if it was
-    std::size_t stopLine = 0;
-    // After a document type that names one to load, the parser drops a reference to an entity
-    // unknown in an attribute, where in text it says so; the reader must say so of both.
-    bool doctype = false;
-    std::vector<XmlAttribute> attributes;
-
-    std::size_t Line() const { return XML_GetCurrentLineNumber(parser); }
-
-    // Once stopped, the parser may still hand out an event or two; the reader sees none.
-    void Element(XmlEvent::Kind kind, const XML_Char* qualified) {
-        if (stop) return;
-        const auto [ns, name] = Split(qualified);
-        handler({kind, ns, name, {}, Line(), attributes});
+// The line breaks in t (LF, CR LF, a CR alone), each counted at its last byte; next: the
+// byte after t, or 0.
+std::size_t Breaks(std::string_view t, char next) {
+    std::size_t breaks = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
+    for (const char* cr = static_cast<const char*>(std::memchr(t.data(), '\r', t.size())); cr;) {
+        const std::size_t at = static_cast<std::size_t>(cr - t.data());
+        breaks += (at + 1 < t.size() ? t[at + 1] : next) != '\n';
+        cr = static_cast<const char*>(std::memchr(cr + 1, '\r', t.size() - at - 1));
     }
-
-    void Stop(std::string_view why, std::size_t lines = 0) {
-        stop = why.data();
-        stopLine = Line() + lines;
-        XML_StopParser(parser, XML_FALSE);
-    }
-};
-
-void OnStart(void* data, const XML_Char* name, const XML_Char** pairs) {
-    auto* parse = static_cast<Parse*>(data);
-    if (parse->doctype) {
-        const std::string_view tag = parse->text.substr(static_cast<std::size_t>(XML_GetCurrentByteIndex(parse->parser)),
-                                                        static_cast<std::size_t>(XML_GetCurrentByteCount(parse->parser)));
-        if (const std::size_t at = EntityReference(tag); at != std::string_view::npos) {
-            return parse->Stop(kUndefinedEntity, LineOfOffset(tag, at) - 1);
-        }
-    }
-    parse->attributes.clear();
-    for (; pairs[0]; pairs += 2) {
-        const auto [ns, local] = Split(pairs[0]);
-        parse->attributes.push_back({ns, local, pairs[1]});
-    }
-    parse->Element(XmlEvent::Kind::Start, name);
-    parse->attributes.clear();
-}
-
-void OnEnd(void* data, const XML_Char* name) { static_cast<Parse*>(data)->Element(XmlEvent::Kind::End, name); }
-
-void OnText(void* data, const XML_Char* text, int length) {
-    auto* parse = static_cast<Parse*>(data);
-    if (parse->stop) return;
-    parse->handler({XmlEvent::Kind::Text, {}, {}, std::string_view(text, static_cast<std::size_t>(length)), parse->Line()});
+    return breaks;
 }
 
 void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
-    auto* parse = static_cast<Parse*>(data);
-    parse->doctype = true;
-    if (internalSubset) parse->Stop(kDoctypeRefused);
+    auto& parse = *static_cast<Parse*>(data);
+    parse.doctype = true;
+    if (internalSubset) parse.Stop(kDoctypeRefused, parse.Line());
 }
 
 // Only after a document type that is never loaded can a reference name an entity unknown.
-void OnSkippedEntity(void* data, const XML_Char*, int) { static_cast<Parse*>(data)->Stop(kUndefinedEntity); }
+void OnSkippedEntity(void* data, const XML_Char*, int) {
+    auto& parse = *static_cast<Parse*>(data);
+    parse.Stop(kUndefinedEntity, parse.Line());
+}
 
 }  // namespace
 
-std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handler) {
-    // UTF-16 is read as the UTF-8 that it stands for, so that positions in the text are those
-    // of the parser's.
+std::size_t Parse::Offset() const { return static_cast<std::size_t>(XML_GetCurrentByteIndex(parser)); }
+
+std::size_t Parse::LineAt(std::size_t offset) const {
+    offset = std::min(offset, text.size());
+    // Offsets come mostly in order: counted on from the last, or back to it.
+    const auto next = [this](std::size_t at) { return at < text.size() ? text[at] : '\0'; };
+    if (offset >= countedTo) {
+        countedLine += Breaks(text.substr(countedTo, offset - countedTo), next(offset));
+    } else {
+        countedLine -= Breaks(text.substr(offset, countedTo - offset), next(countedTo));
+    }
+    countedTo = offset;
+    return countedLine;
+}
+
+bool Parse::TakesStart() {
+    const std::size_t start = Offset();
+    const std::string_view tag = text.substr(start, static_cast<std::size_t>(XML_GetCurrentByteCount(parser)));
+    const std::size_t at = EntityReference(tag);
+    if (at == std::string_view::npos) return true;
+    Stop(kUndefinedEntity, LineAt(start + at));
+    return false;
+}
+
+void Parse::Stop(std::string_view why, std::size_t line) {
+    stop = why.data();
+    stopLine = line;
+    XML_StopParser(parser, XML_FALSE);
+}
+
+std::optional<XmlError> Run(std::string_view text, Parse& parse, StartHandler start, EndHandler end,
+                            TextHandler characters) {
+    // UTF-16 is read as the UTF-8 that it stands for, so that offsets in the text are the
+    // parser's.
     std::string utf8;
     ByteOrderMark utf16 = ByteOrderMarkOf(text);
     if (utf16 == ByteOrderMark::None) utf16 = Utf16WithoutMark(text);
@@ -107,28 +89,35 @@ std::optional<XmlError> ParseXml(std::string_view text, const XmlHandler& handle
         text = utf8;
     }
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreateNS("UTF-8", kNamespaceSeparator), XML_ParserFree);
+        XML_ParserCreateNS("UTF-8", XmlName::kSeparator), XML_ParserFree);
     if (!parser) return XmlError{0, "out of memory"};
-    Parse parse{parser.get(), handler, text, nullptr, 0, false, {}};
+    parse.parser = parser.get();
+    parse.text = text;
     XML_SetUserData(parser.get(), &parse);
-    XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-    XML_SetCharacterDataHandler(parser.get(), OnText);
+    XML_SetElementHandler(parser.get(), start, end);
+    XML_SetCharacterDataHandler(parser.get(), characters);
     XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
     XML_SetSkippedEntityHandler(parser.get(), OnSkippedEntity);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // XML_Parse takes an int length; a text of any size goes in pieces.
-    constexpr std::size_t kPiece = 1 << 20;
+    // XML_Parse takes an int length; a text of any size goes in pieces. A piece that ends
+    // inside a tag is taken again with the next, so the next is at least twice what is held:
+    // a tag of megabytes is read a few times, not once for every megabyte of it.
+    constexpr std::size_t kPiece = 1 << 20, kLargest = 1 << 28;
+    std::size_t piece = kPiece, fed = 0;
     do {
-        const std::size_t size = std::min(text.size(), kPiece);
-        const bool last = size == text.size();
-        if (XML_Parse(parser.get(), text.data(), static_cast<int>(size), last) != XML_STATUS_OK) {
+        const std::size_t size = std::min(text.size() - fed, piece);
+        const bool last = fed + size == text.size();
+        if (XML_Parse(parser.get(), text.data() + fed, static_cast<int>(size), last) != XML_STATUS_OK) {
             if (parse.stop) return XmlError{parse.stopLine, parse.stop};
-            return XmlError{parse.Line(), XML_ErrorString(XML_GetErrorCode(parser.get()))};
+            return XmlError{static_cast<std::size_t>(XML_GetCurrentLineNumber(parser.get())),
+                            XML_ErrorString(XML_GetErrorCode(parser.get()))};
         }
-        text.remove_prefix(size);
-    } while (!text.empty());
+        fed += size;
+        const std::size_t held = fed - std::min(fed, parse.Offset());
+        piece = std::clamp(2 * held, kPiece, kLargest);
+    } while (fed < text.size());
     return std::nullopt;
 }
 
-}  // namespace w7p
+}  // namespace w7p::xml

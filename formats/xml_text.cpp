@@ -8,31 +8,71 @@ namespace {
 // U+F780..U+F7FF in UTF-8: EF 9E 80..EF 9F BF.
 constexpr char32_t kKeptByteBase = 0xF780;
 
+// What becomes of each byte of a text escaped for XML: copied as it stands, escaped as a
+// reference, made a replacement character (a control that XML cannot hold), or, from 0x80
+// on, read as the start of a character.
+enum class Byte : unsigned char { Copied, Escaped, Replaced, Lead };
+
+struct ByteTable {
+    Byte of[256];
+};
+
+constexpr ByteTable MakeByteTable(bool attribute) {
+    ByteTable t{};
+    for (int b = 0; b < 256; ++b) {
+        const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+        const bool escaped = b == '&' || b == '<' || b == '>' || b == '\r' ||
+                             (attribute && (b == '"' || b == '\n' || b == '\t'));
+        t.of[b] = b >= 0x80 ? Byte::Lead : control ? Byte::Replaced : escaped ? Byte::Escaped : Byte::Copied;
+    }
+    return t;
+}
+
+constexpr ByteTable kTextBytes = MakeByteTable(false), kAttributeBytes = MakeByteTable(true);
+
+std::string_view Reference(char c) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\r': return "&#13;";
+    case '\n': return "&#10;";
+    default: return "&#9;";
+    }
+}
+
+// Runs of what is copied as it stands, characters beyond ASCII among them, go out whole.
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    const ByteTable& table = attribute ? kAttributeBytes : kTextBytes;
+    const auto kind = [&](std::size_t i) { return table.of[static_cast<unsigned char>(text[i])]; };
     bool clean = true;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> c = NextCodePoint(text, i);
-        if (!c || !IsXmlCharacter(*c)) {
-            out.append(kReplacementCharacter);
-            clean = false;
-        } else if (*c == '&') {
-            out.append("&amp;");
-        } else if (*c == '<') {
-            out.append("&lt;");
-        } else if (*c == '>') {
-            out.append("&gt;");
-        } else if (*c == '\r') {
-            out.append("&#13;");
-        } else if (attribute && *c == '"') {
-            out.append("&quot;");
-        } else if (attribute && *c == '\n') {
-            out.append("&#10;");
-        } else if (attribute && *c == '\t') {
-            out.append("&#9;");
-        } else {
-            out.append(text.substr(start, i - start));
+        std::size_t end = i;
+        for (;;) {
+            while (end < text.size() && kind(end) == Byte::Copied) ++end;
+            if (end == text.size() || kind(end) != Byte::Lead) break;
+            std::size_t next = end;
+            const std::optional<char32_t> c = NextCodePoint(text, next);
+            if (!c || !IsXmlCharacter(*c)) break;
+            end = next;
         }
+        out.append(text.substr(i, end - i));
+        if (end == text.size()) break;
+        i = end;
+        if (kind(i) == Byte::Escaped) {
+            out.append(Reference(text[i]));
+            ++i;
+            continue;
+        }
+        // A control, or what is no character that XML can hold: one replacement for each.
+        if (kind(i) == Byte::Lead) {
+            NextCodePoint(text, i);
+        } else {
+            ++i;
+        }
+        out.append(kReplacementCharacter);
+        clean = false;
     }
     return clean;
 }

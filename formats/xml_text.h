@@ -39,19 +39,6 @@ std::string NotWellFormed(const XmlError& error);
 // The warning of a text read up to where it stops being well-formed.
 Warning ReadUpToError(const XmlError& error);
 
-// What a reader that takes the XML events (reader.On) and gives its result (reader.Finish)
-// reads of the text. Where the text stops being well-formed, what was read before is kept
-// with a warning that says so; when nothing was, the text is refused.
-template <typename Reader>
-Playlist ReadXmlWith(std::string_view text, Reader& reader) {
-    const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    Playlist read = reader.Finish();
-    if (!error) return read;
-    if (read.entries.empty()) return Refusal(NotWellFormed(*error));
-    read.warnings.push_back(ReadUpToError(*error));
-    return read;
-}
-
 // Milliseconds as whole seconds, the half rounded up; nullopt for anything but digits, or
 // beyond 32 bits of seconds.
 std::optional<std::int32_t> SecondsFromMilliseconds(std::string_view t);

@@ -6,7 +6,7 @@
 
 #include "formats/paths.h"
 #include "formats/utf8.h"
-#include "formats/xml_events.h"
+#include "formats/xml_expat.h"
 #include "formats/xml_text.h"
 
 namespace w7p {
@@ -15,19 +15,77 @@ namespace {
 constexpr std::string_view kXspfNamespace = "http://xspf.org/ns/0/";
 enum class Node { Other, Playlist, TrackList, Track, Location, Title, Duration };
 
-// Where the reader stands in the document, and what it has of the track it is in.
+// Where the reader stands in the document, and what it has of the track it is in: the text of
+// the part in hand and of each part that the track gave, held in buffers that stay from track
+// to track, and places as offsets, made lines only for a warning.
 class XspfReader {
 public:
-    void On(const XmlEvent& event) {
-        switch (event.kind) {
-        case XmlEvent::Kind::Start: Start(event); break;
-        case XmlEvent::Kind::End: End(); break;
-        case XmlEvent::Kind::Text:
-            if (!open_.empty() && (open_.back() == Node::Location || open_.back() == Node::Title ||
-                                   open_.back() == Node::Duration)) {
-                text_.append(event.text);
+    // Room for the tracks that a text of that size holds, as XSPF is written (some 200 bytes a
+    // track and more): the entries grow in place, not through copies of themselves.
+    explicit XspfReader(std::size_t textSize) { entries_.reserve(textSize / 200); }
+
+    void Start(const XmlElement& element) {
+        Node node = Node::Other;
+        const Node parent = open_.empty() ? Node::Other : open_.back();
+        if (open_.empty() && !rootSeen_) {
+            rootSeen_ = true;
+            const std::string_view ns = element.name.Namespace();
+            rootName_.assign(element.name.Local());
+            // A playlist written without the namespace is still meant as XSPF.
+            if (rootName_ == "playlist" && (ns == kXspfNamespace || ns.empty())) {
+                node = Node::Playlist;
+                playlist_ = true;
+                ns_.assign(ns);
+            }
+        } else if (parent != Node::Other) {
+            const std::string_view name = element.name.LocalIn(ns_).value_or("");
+            if (parent == Node::Track) {
+                if (name == "location") node = Node::Location;
+                if (name == "title") node = Node::Title;
+                if (name == "duration") node = Node::Duration;
+                if (node != Node::Other) partAt_ = element.place.Offset();
+            } else if (parent == Node::TrackList && name == "track") {
+                node = Node::Track;
+                track_.Clear(element.place.Offset());
+            } else if (parent == Node::Playlist && name == "trackList") {
+                node = Node::TrackList;
+                trackList_ = true;
+            }
+        }
+        open_.push_back(node);
+        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.clear();
+    }
+
+    void Text(std::string_view text) {
+        const Node node = open_.empty() ? Node::Other : open_.back();
+        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.append(text);
+    }
+
+    void End(const XmlElement& element) {
+        const Node node = open_.back();
+        open_.pop_back();
+        switch (node) {
+        case Node::Location:
+            // A track may name several; the first is the one to play.
+            if (!track_.location) Take(track_.location);
+            break;
+        case Node::Title:
+            if (track_.title) {
+                report_.AtLine(element.place.LineAt(partAt_), "a second <title> in this track; the first one stays");
+            } else {
+                Take(track_.title);
             }
             break;
+        case Node::Duration:
+            if (track_.duration) {
+                report_.AtLine(element.place.LineAt(partAt_), "a second <duration> in this track; the first one stays");
+            } else {
+                Take(track_.duration);
+                track_.durationAt = partAt_;
+            }
+            break;
+        case Node::Track: AddTrack(element.place); break;
+        default: break;
         }
     }
 
@@ -40,85 +98,40 @@ public:
     }
 
 private:
-    void Start(const XmlEvent& event) {
-        Node node = Node::Other;
-        const Node parent = open_.empty() ? Node::Other : open_.back();
-        if (open_.empty() && !rootSeen_) {
-            rootSeen_ = true;
-            rootName_.assign(event.name);
-            // A playlist written without the namespace is still meant as XSPF.
-            if (event.name == "playlist" && (event.ns == kXspfNamespace || event.ns.empty())) {
-                node = Node::Playlist;
-                playlist_ = true;
-                ns_.assign(event.ns);
-            }
-        } else if (event.ns == ns_ && parent != Node::Other) {
-            if (parent == Node::Playlist && event.name == "trackList") {
-                node = Node::TrackList;
-                trackList_ = true;
-            } else if (parent == Node::TrackList && event.name == "track") {
-                node = Node::Track;
-                track_ = Track{};
-                track_.line = event.line;
-            } else if (parent == Node::Track) {
-                if (event.name == "location") node = Node::Location;
-                if (event.name == "title") node = Node::Title;
-                if (event.name == "duration") node = Node::Duration;
-                partLine_ = event.line;
-            }
-        }
-        open_.push_back(node);
-        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.clear();
+    // A part's text, as the track's part: its buffer traded for the one in hand, no copy.
+    struct Part {
+        std::string text;
+        bool given = false;
+        explicit operator bool() const { return given; }
+    };
+
+    void Take(Part& part) {
+        part.text.swap(text_);
+        part.given = true;
     }
 
-    void End() {
-        const Node node = open_.back();
-        open_.pop_back();
-        switch (node) {
-        case Node::Location:
-            // A track may name several; the first is the one to play.
-            if (!track_.location) track_.location = TrimXmlSpace(text_);
-            break;
-        case Node::Title:
-            if (track_.title) {
-                report_.AtLine(partLine_, "a second <title> in this track; the first one stays");
-            } else {
-                track_.title = text_;
-            }
-            break;
-        case Node::Duration:
-            if (track_.duration) {
-                report_.AtLine(partLine_, "a second <duration> in this track; the first one stays");
-            } else {
-                track_.duration = TrimXmlSpace(text_);
-                track_.durationLine = partLine_;
-            }
-            break;
-        case Node::Track: AddTrack(); break;
-        default: break;
-        }
-    }
-
-    void AddTrack() {
+    void AddTrack(const XmlPlace& place) {
         if (!track_.location) {
-            report_.AtLine(track_.line, "a track without a <location>; left out");
+            report_.AtLine(place.LineAt(track_.at), "a track without a <location>; left out");
             return;
         }
-        if (track_.location->empty()) {
-            report_.AtLine(track_.line, "the track's <location> is empty; left out");
+        const std::string_view location = TrimXmlSpace(track_.location.text);
+        if (location.empty()) {
+            report_.AtLine(place.LineAt(track_.at), "the track's <location> is empty; left out");
             return;
         }
         Entry& entry = entries_.emplace_back();
-        entry.path = texts_.Keep(PathFromUri(*track_.location));
+        PathFromUri(location, path_);
+        entry.path = texts_.Keep(path_);
         if (track_.title) {
             entry.tagged = true;
-            entry.title = texts_.Keep(*track_.title);
+            entry.title = texts_.Keep(track_.title.text);
         }
         if (track_.duration) {
-            if (auto seconds = SecondsFromMilliseconds(*track_.duration)) {
+            if (auto seconds = SecondsFromMilliseconds(TrimXmlSpace(track_.duration.text))) {
                 entry.duration = *seconds;
             } else {
-                report_.AtLine(track_.durationLine,
+                report_.AtLine(place.LineAt(track_.durationAt),
                                "the <duration> is not a whole number of milliseconds within 32 bits of seconds; "
                                "the entry has no duration");
             }
@@ -126,15 +139,18 @@ private:
     }
 
     struct Track {
-        std::size_t line = 0;
-        std::optional<std::string> location, title, duration;
-        std::size_t durationLine = 0;
+        std::size_t at = 0, durationAt = 0;
+        Part location, title, duration;
+        void Clear(std::size_t offset) {
+            at = offset;
+            location.given = title.given = duration.given = false;
+        }
     };
 
     std::vector<Node> open_;
-    std::string text_;
+    std::string text_, path_;
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
-    std::size_t partLine_ = 0;
+    std::size_t partAt_ = 0;
     std::string rootName_, ns_;
     Track track_;
     std::vector<Entry> entries_;
@@ -147,7 +163,7 @@ bool IsXmlBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 }  // namespace
 
 Playlist ReadXspf(std::string_view text, const ReadOptions& /*options*/) {
-    XspfReader reader;
+    XspfReader reader(text.size());
     return ReadXmlWith(text, reader);
 }
 
@@ -158,16 +174,20 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     out.append("<playlist version=\"1\" xmlns=\"").append(kXspfNamespace).append("\">\n");
     out.append("  <trackList>\n");
+    // Made in buffers that stay from entry to entry.
+    std::string track, uri;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (IsXmlBlank(entry.path)) {
             report.AtEntry(i + 1, "the path is blank; entry left out");
             continue;
         }
-        std::string track = "    <track>\n      <location>";
+        track.assign("    <track>\n      <location>");
         // A location is percent-encoded UTF-8: other bytes would be encoded, and read back as
         // the escapes themselves.
-        if (!IsUtf8(entry.path) || !AppendXmlText(track, UriFromPath(entry.path))) {
+        const bool utf8 = IsUtf8(entry.path);
+        if (utf8) UriFromPath(entry.path, uri);
+        if (!utf8 || !AppendXmlText(track, uri)) {
             report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
                                   "entry left out");
             continue;

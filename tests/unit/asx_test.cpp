@@ -28,8 +28,10 @@ TEST(TolerantXml, MakesTagSoupWellFormed) {
         {"<a>\x01\x7F</a>", "<a>\xEF\xBF\xBD\x7F</a>"},
         {"no element at all", ""},
         {"<a b=\"unterminated", "<a b=\"unterminated\"></a>"},
+        {"<a other=\"1\" b=2 another>", "<a b=\"2\"></a>"},
     };
-    for (const auto& [soup, xml] : cases) EXPECT_EQ(TolerantXml(soup), xml) << soup;
+    constexpr std::string_view kAsked[] = {"version", "href", "value", "novalue", "b"};
+    for (const auto& [soup, xml] : cases) EXPECT_EQ(TolerantXml(soup, kAsked), xml) << soup;
 }
 
 TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {

@@ -104,6 +104,28 @@ TEST(XmlReaders, KeepTheirFramesWhateverElementCloses) {
     EXPECT_EQ(LibraryPlaylistEntries(library, 0).entries, std::vector<Entry>{Tagged("C:\\a.mp3", "One", -1)});
 }
 
+TEST(XmlReaders, NameTheLinesOfWhatTheyWarnOfWhateverEndsTheLines) {
+    for (const std::string br : {"\n", "\r\n", "\r"}) {
+        const std::string xspf = "<?xml version=\"1.0\"?>" + br + "<playlist xmlns=\"http://xspf.org/ns/0/\">" + br +
+                                 "<trackList>" + br + "<track><location>a.mp3</location>" + br +
+                                 "<duration>x</duration></track>" + br + "<track>" + br + "<title>t</title></track>" +
+                                 br + "<track><location>b.mp3</location><title>1</title>" + br + br +
+                                 "<title>2</title></track></trackList></playlist>";
+        EXPECT_EQ(WarningTexts(FormatNamed("xspf")->read(xspf, {}).warnings),
+                  (Strings{"5: the <duration> is not a whole number of milliseconds within 32 bits of seconds; the entry "
+                           "has no duration",
+                           "6: a track without a <location>; left out", "10: a second <title> in this track; the first one stays"}))
+            << testing::PrintToString(br);
+        const std::string wpl = "<smil>" + br + "<body><seq>" + br + br + "<media/>" + br + "<media src=\"a\"" + br +
+                                "duration=\"x\"/></seq></body></smil>";
+        EXPECT_EQ(WarningTexts(FormatNamed("wpl")->read(wpl, {}).warnings),
+                  (Strings{"4: a <media> without a src; left out",
+                           "5: the duration is not a whole number of milliseconds within 32 bits of seconds; the entry "
+                           "has no duration"}))
+            << testing::PrintToString(br);
+    }
+}
+
 TEST(DeclaredEncoding, IsWhatTheDeclarationAtTheStartNames) {
     const std::pair<std::string, std::string> cases[] = {
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "ISO-8859-1"},

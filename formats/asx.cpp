@@ -56,7 +56,7 @@ class AsxReader {
 public:
     explicit AsxReader(bool bytesKept) : bytesKept_(bytesKept) {}
 
-    void Text(std::string_view text) {
+    void Text(std::string_view text, const XmlPlace&) {
         if (!open_.empty() && (open_.back().node == Node::Title || open_.back().node == Node::Author)) text_.append(text);
     }
 

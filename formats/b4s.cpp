@@ -15,7 +15,7 @@ enum class Node { Other, Root, Playlist, Entry, Name, Length };
 
 class B4sReader {
 public:
-    void Text(std::string_view text) {
+    void Text(std::string_view text, const XmlPlace&) {
         if (!open_.empty() && (open_.back() == Node::Name || open_.back() == Node::Length)) text_.append(text);
     }
 

@@ -20,7 +20,7 @@ class LibraryReader {
     enum class Role { Other, Plist, Top, Tracks, Track, Playlists, Playlist, Items, Item, Value, Stray };
 
 public:
-    void Text(std::string_view text) {
+    void Text(std::string_view text, const XmlPlace&) {
         if (Parent() == Role::Value) text_.append(text);
     }
 

@@ -38,7 +38,7 @@ public:
     }
 
     void End(const XmlElement&) { open_.pop_back(); }
-    void Text(std::string_view) {}
+    void Text(std::string_view, const XmlPlace&) {}
 
     Playlist Finish() {
         if (!smil_) return Refusal("the root element is <" + rootName_ + ">, not a WPL <smil>");

@@ -85,6 +85,10 @@ public:
     // The 1-based line of an offset of the text parsed; of the event's own by default.
     virtual std::size_t LineAt(std::size_t offset) const = 0;
     std::size_t Line() const { return LineAt(Offset()); }
+    // Where the text of a character data event stands as it is in the text that was handed to
+    // the parser, byte for byte (no reference or line break was made of it), so that a reader
+    // can point into that text rather than copy it; else the empty text.
+    virtual std::string_view Verbatim(std::string_view piece) const = 0;
 
 protected:
     ~XmlPlace() = default;

@@ -61,6 +61,13 @@ std::size_t Parse::LineAt(std::size_t offset) const {
     return countedLine;
 }
 
+std::string_view Parse::Verbatim(std::string_view piece) const {
+    const std::size_t at = Offset();
+    if (!textIsCallers || at > text.size() || text.size() - at < piece.size()) return {};
+    const std::string_view here = text.substr(at, piece.size());
+    return here == piece ? here : std::string_view();
+}
+
 bool Parse::TakesStart() {
     const std::size_t start = Offset();
     const std::string_view tag = text.substr(start, static_cast<std::size_t>(XML_GetCurrentByteCount(parser)));
@@ -87,6 +94,7 @@ std::optional<XmlError> Run(std::string_view text, Parse& parse, StartHandler st
         std::size_t bad = 0;
         utf8 = Utf8FromUtf16(text, utf16 == ByteOrderMark::Utf16Be, bad);
         text = utf8;
+        parse.textIsCallers = false;
     }
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
         XML_ParserCreateNS("UTF-8", XmlName::kSeparator), XML_ParserFree);

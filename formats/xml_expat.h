@@ -1,6 +1,6 @@
 #pragma once
 // The XML readers' parser: expat, its events handed straight to the reader's own
-// Start(const XmlElement&), End(const XmlElement&) and Text(std::string_view), with no call
+// Start(const XmlElement&), End(const XmlElement&) and Text(std::string_view, const XmlPlace&), with no call
 // between them that the compiler cannot see through. For the readers' own files in formats/.
 #include <expat.h>
 
@@ -21,6 +21,7 @@ public:
     explicit Parse(void* reader) : reader(reader) {}
     std::size_t Offset() const override;
     std::size_t LineAt(std::size_t offset) const override;
+    std::string_view Verbatim(std::string_view piece) const override;
 
     // False, and the parse stopped, where the start tag in hand holds a reference to an
     // entity that nothing defines: after a document type that names one to load, the parser
@@ -31,6 +32,7 @@ public:
     XML_Parser parser = nullptr;
     void* reader;
     std::string_view text;
+    bool textIsCallers = true;  // not UTF-8 made of UTF-16
     const char* stop = nullptr;  // why the parse was stopped, if it was
     std::size_t stopLine = 0;
     bool doctype = false;
@@ -60,7 +62,9 @@ void OnEnd(void* data, const XML_Char* name) {
 template <class Reader>
 void OnText(void* data, const XML_Char* text, int length) {
     auto& parse = *static_cast<Parse*>(data);
-    if (!parse.stop) static_cast<Reader*>(parse.reader)->Text(std::string_view(text, static_cast<std::size_t>(length)));
+    if (!parse.stop) {
+        static_cast<Reader*>(parse.reader)->Text(std::string_view(text, static_cast<std::size_t>(length)), parse);
+    }
 }
 
 }  // namespace xml

@@ -53,12 +53,18 @@ public:
             }
         }
         open_.push_back(node);
-        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.clear();
+        if (node == Node::Location || node == Node::Title || node == Node::Duration) {
+            text_.clear();
+            verbatim_ = {};
+        }
     }
 
-    void Text(std::string_view text) {
+    void Text(std::string_view text, const XmlPlace& place) {
         const Node node = open_.empty() ? Node::Other : open_.back();
-        if (node == Node::Location || node == Node::Title || node == Node::Duration) text_.append(text);
+        if (node != Node::Location && node != Node::Title && node != Node::Duration) return;
+        // A title of one piece as it stands in the text points there, copied nowhere.
+        if (node == Node::Title) verbatim_ = text_.empty() ? place.Verbatim(text) : std::string_view();
+        text_.append(text);
     }
 
     void End(const XmlElement& element) {
@@ -101,12 +107,14 @@ private:
     // A part's text, as the track's part: its buffer traded for the one in hand, no copy.
     struct Part {
         std::string text;
+        std::string_view verbatim;  // the same text where it stands in the text read, if it does
         bool given = false;
         explicit operator bool() const { return given; }
     };
 
     void Take(Part& part) {
         part.text.swap(text_);
+        part.verbatim = verbatim_;
         part.given = true;
     }
 
@@ -125,7 +133,8 @@ private:
         entry.path = texts_.Keep(path_);
         if (track_.title) {
             entry.tagged = true;
-            entry.title = texts_.Keep(track_.title.text);
+            const Part& title = track_.title;
+            entry.title = title.verbatim.empty() ? texts_.Keep(title.text) : title.verbatim;
         }
         if (track_.duration) {
             if (auto seconds = SecondsFromMilliseconds(TrimXmlSpace(track_.duration.text))) {
@@ -149,6 +158,7 @@ private:
 
     std::vector<Node> open_;
     std::string text_, path_;
+    std::string_view verbatim_;
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
     std::size_t partAt_ = 0;
     std::string rootName_, ns_;

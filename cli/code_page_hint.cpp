@@ -301,21 +301,15 @@ bool ReadsAsSymbols(unsigned cp, std::string_view bytes) {
     return r.undefined || r.garbled * 4 >= r.beyondAscii;
 }
 
-// Pages whose letters the detector may mistake for the other's: Latin pages (a Western text
-// comes out as ISO-8859-2 now and then), and East Asian ones, where a page of ideographs
-// alone gives way to one whose kana or hangul read.
-bool MayBeMistaken(const Page& page, const Page& other) {
+// Another page that reads the bytes as letters of its own too, and reads them otherwise
+// (Cyrillic as Greek, Central European as Western); with sameScript, one of the page's own
+// script. An East Asian page of ideographs alone is no rival to one whose kana or hangul read.
+bool HasRival(const Page& page, std::string_view bytes, bool sameScript) {
     const auto setApart = [](const Page& p) { return p.script == Script::Kana || p.script == Script::Hangul; };
-    if (page.script == Script::Latin) return other.script == Script::Latin;
-    if (setApart(page)) return setApart(other);
-    return page.script == Script::Han && (setApart(other) || other.script == Script::Han);
-}
-
-// Another page that reads the bytes as its own letters too, and otherwise.
-bool HasRival(const Page& page, std::string_view bytes) {
     const std::string reading = Utf8FromCodePage(page.number, bytes);
     for (const Page& other : kPages) {
-        if (other.number != page.number && MayBeMistaken(page, other) && ReadsAsLetters(other, bytes) &&
+        if (other.number != page.number && (!sameScript || other.script == page.script) &&
+            !(setApart(page) && other.script == Script::Han) && ReadsAsLetters(other, bytes) &&
             Utf8FromCodePage(other.number, bytes) != reading) {
             return true;
         }
@@ -362,10 +356,12 @@ std::optional<unsigned> OtherCodePage(std::string_view bytes, unsigned read) {
     const std::optional<unsigned> named = DetectorsPage(sample);
     if (!named || Standing(*named) == Standing(read)) return std::nullopt;
     const Page* page = PageOf(*named);
-    if (!page || !ReadsAsLetters(*page, sample) || !ReadsAsSymbols(read, sample) ||
-        (HasRival(*page, sample) && !Steady(sample, page->number))) {
-        return std::nullopt;
-    }
+    if (!page || !ReadsAsLetters(*page, sample) || !ReadsAsSymbols(read, sample)) return std::nullopt;
+    // Between two Latin pages that both read the text as letters the detector's answer is no
+    // better than a guess, even on a long text (Hungarian comes out as ISO-8859-1 as often as
+    // not); between others it is taken when it says the same of each half of the text.
+    if (page->script == Script::Latin && HasRival(*page, sample, true)) return std::nullopt;
+    if (HasRival(*page, sample, false) && !Steady(sample, page->number)) return std::nullopt;
     return page->number;
 }
 

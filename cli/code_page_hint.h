@@ -1,9 +1,11 @@
 #pragma once
 // Whether a text read in one code page is plainly in another. A charset detector made for
 // the job (uchardet) names a charset; that answer is taken only when the text holds enough
-// beyond ASCII for it, when it names a page of ours that does not read the text as the page
-// read does, and when that page reads the text as letters of its own script where the page
-// read gives symbols, bytes that are no text, or words of letters that no language spells.
+// beyond ASCII for it, when it names a page of ours that does not stand for the page read,
+// when that page reads the text as letters of its own script where the page read gives
+// symbols, bytes that are no text, or words of letters that no language spells, and when no
+// other page reads it as letters as well, unless (but for two Latin pages) the detector names
+// the same page for each half of the text.
 #include <optional>
 #include <string_view>
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
-#include "native/iconv_code_page.h"
+#include "formats/code_pages.h"
 #include "formats/playlist_formats.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -91,13 +91,13 @@ Medians RunSize(PluginState& state, const Workload& work, int repetitions) {
 void Native(const char* name, double value) { std::printf("native %s %.3g\n", name, value); }
 
 // The native w7p's code-page conversions on the same text: code page 1252 to UTF-8 and back.
-void CodePages(const std::string& text, int repetitions) {
+void CodePageConversions(const std::string& text, int repetitions) {
     std::string utf8, back;
-    native::Utf8FromCodePage(1252, "built before the clock runs");
+    DecodeAsWindows(1252, "built before the clock runs", utf8);
     std::vector<double> decode, encode;
     for (int i = 0; i < repetitions; ++i) {
-        decode.push_back(Timed([&] { native::DecodeCodePage(1252, text, utf8); }));
-        encode.push_back(Timed([&] { native::EncodeCodePage(1252, utf8, back); }));
+        decode.push_back(Timed([&] { DecodeAsWindows(1252, text, utf8); }));
+        encode.push_back(Timed([&] { EncodeAsWindows(1252, utf8, back); }));
     }
     const Spread d = Summarize(decode), e = Summarize(encode);
     std::printf("native code pages, %.1f MB of playlist text\n", text.size() / 1e6);
@@ -139,6 +139,6 @@ int main(int argc, char** argv) {
     Native("load_ratio_vs_baseline", large.load / large.loadBase);
     Native("save_ns_per_entry", large.save / static_cast<double>(largeWork.count) * 1e9);
     Native("save_ratio_vs_baseline", large.save / large.saveBase);
-    CodePages(largeWork.text, repetitions);
+    CodePageConversions(largeWork.text, repetitions);
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
-#include "native/iconv_code_page.h"
+#include "formats/code_pages.h"
 #include "formats/playlist_formats.h"
 #include "formats/asx.h"
 #include "formats/xspf.h"
@@ -29,10 +29,12 @@ std::vector<w7p::Entry> MakeEntries(std::size_t count) {
     static w7p::TextStore texts;
     std::vector<w7p::Entry> entries;
     entries.reserve(count);
+    std::string path, title;
     for (const w7p::bench::BenchEntry& e : w7p::bench::MakeEntries(count)) {
-        std::string title = w7p::native::Utf8FromCodePage(1252, e.title);
+        w7p::DecodeAsWindows(1252, e.path, path);
+        w7p::DecodeAsWindows(1252, e.title, title);
         title.pop_back();
-        entries.emplace_back(texts.Keep(w7p::native::Utf8FromCodePage(1252, e.path)), texts.Keep(title), e.duration, true);
+        entries.emplace_back(texts.Keep(path), texts.Keep(title), e.duration, true);
     }
     return entries;
 }

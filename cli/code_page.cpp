@@ -1,10 +1,116 @@
 #include "cli/code_page.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <map>
+
+#include "formats/utf8.h"
 
 #include "formats/utf8.h"
 
 namespace w7p::cli {
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Windows's ANSI pages read each byte that they leave undefined (0x81, 0x8D, 0x8F, 0x90 and
+// 0x9D in 1252) as the C1 control of the same number, and their check lets it pass.
+bool HasUndefinedBytes(unsigned cp) { return cp == 874 || (cp >= 1250 && cp <= 1258); }
+
+// The bytes 0x80 to 0x9F that cp reads as the C1 control of the same number: no character.
+const std::array<bool, 256>& UndefinedBytes(unsigned cp) {
+    static std::map<unsigned, std::array<bool, 256>> known;
+    auto [at, added] = known.try_emplace(cp);
+    if (added) {
+        std::string utf8;
+        for (int b = 0x80; b <= 0x9F; ++b) {
+            const char byte = static_cast<char>(b);
+            at->second[b] = DecodeAsWindows(cp, std::string_view(&byte, 1), utf8) && utf8 == std::string{'\xC2', byte};
+        }
+    }
+    return at->second;
+}
+
+// Each undefined byte's C1 control in utf8 becomes U+FFFD; true when there was one.
+bool ReplaceUndefined(unsigned cp, std::string_view bytes, std::string& utf8) {
+    const std::array<bool, 256>& undefined = UndefinedBytes(cp);
+    bool any = false;
+    for (char c : bytes) any = any || undefined[static_cast<unsigned char>(c)];
+    if (!any) return false;
+    std::string shown;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\xC2' && i + 1 < utf8.size() && undefined[static_cast<unsigned char>(utf8[i + 1])]) {
+            shown.append(kReplacement);
+            ++i;
+        } else {
+            shown.push_back(utf8[i]);
+        }
+    }
+    utf8.swap(shown);
+    return true;
+}
+
+// utf8 with each four-byte character (beyond the Basic Multilingual Plane) as U+FFFD.
+bool CollapseBeyondPlane(std::string_view utf8, std::string& collapsed) {
+    collapsed.clear();
+    bool any = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xF0 && lead <= 0xF4 && i + 3 < utf8.size()) {
+            collapsed.append(kReplacement);
+            i += 3;
+            any = true;
+        } else {
+            collapsed.push_back(utf8[i]);
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
+    const bool valid = DecodeAsWindows(cp, bytes, utf8);
+    if (HasUndefinedBytes(cp) && ReplaceUndefined(cp, bytes, utf8)) return false;
+    return valid;
+}
+
+bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
+    if (EncodeAsWindows(cp, utf8, bytes)) return true;
+    std::string collapsed;
+    // UTF-8 holds every character: what failed there is no valid UTF-8.
+    if (cp != kUtf8CodePage && CollapseBeyondPlane(utf8, collapsed)) EncodeAsWindows(cp, collapsed, bytes);
+    return false;
+}
+
+std::string FirstUnheld(unsigned cp, std::string_view utf8) {
+    std::string bytes;
+    for (std::size_t i = 0, length; i < utf8.size(); i += length) {
+        const std::optional<char32_t> c = NextUtf8(utf8, i, length);
+        if (EncodeCodePage(cp, utf8.substr(i, length), bytes)) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.value_or(0xFFFD)));
+        std::string shown = "\"";
+        shown.append(c ? utf8.substr(i, length) : std::string_view(kReplacement));
+        return shown.append("\" (").append(code).append(")");
+    }
+    return "a character";
+}
+
+const char* CodePageProblem(unsigned cp) {
+    constexpr const char* kNoAscii = "a code page that does not keep ASCII as it is, which W7P needs";
+    if (cp == kUtf8CodePage) return nullptr;
+    // US-ASCII takes any byte and drops its high bit, so no loss would show.
+    if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
+    const CodePage* listed = ListedCodePage(cp);
+    if (listed && !listed->keepsAscii) return kNoAscii;
+    // Whatever else a system takes would work on one program alone.
+    if (!listed || !SystemHasCodePage(cp)) return "not a code page that w7p can convert without loss going unnoticed";
+    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
+    if (!KeepsAscii(cp)) return kNoAscii;
+    return nullptr;
+}
 
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
     std::string utf8;
@@ -19,8 +125,6 @@ bool KeepsAscii(unsigned cp) {
     std::string utf8, back;
     return DecodeCodePage(cp, ascii, utf8) && utf8 == ascii && EncodeCodePage(cp, utf8, back) && back == ascii;
 }
-
-std::string CodePageName(unsigned cp) { return cp == kUtf8CodePage ? "UTF-8" : "code page " + std::to_string(cp); }
 
 bool RecodeText(std::string& text, unsigned from, unsigned to) {
     std::string utf8;

@@ -1,7 +1,9 @@
 #pragma once
-// Text in code pages. W7P and .m3u hold bytes in an ANSI code page, .m3u8 holds UTF-8;
-// the command line, the screen and messages are UTF-8. A code page goes by its Windows
-// number; the conversions themselves are the system's (cli/windows/, cli/posix/).
+// Text in code pages as w7p converts it. W7P and .m3u hold bytes in an ANSI code page, .m3u8
+// holds UTF-8; the command line, the screen and messages are UTF-8. On top of Windows's own
+// conversions (formats/code_pages.h), every byte that is no text is told, the bytes that
+// Windows's ANSI pages leave undefined among them, and a character that a code page cannot
+// hold becomes one default character, not one for each half of its UTF-16 pair.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,14 +11,13 @@
 
 #include "cli/console.h"
 #include "core/text.h"
+#include "formats/code_pages.h"
 #include "formats/playlist_formats.h"
 
 namespace w7p::cli {
 
-inline constexpr unsigned kUtf8CodePage = 65001;
-
 // The user's ANSI code page: the system's on Windows, elsewhere the one that Windows gives
-// the language of the POSIX locale.
+// the language of the POSIX locale (cli/windows/, cli/posix/).
 unsigned AnsiCodePage();
 
 // Why w7p cannot use cp, or null when it can: it must convert from and to cp while telling
@@ -25,7 +26,8 @@ unsigned AnsiCodePage();
 const char* CodePageProblem(unsigned cp);
 
 // Bytes of cp into utf8; false when some bytes are no text in cp, which then come out as
-// replacements. UTF-8 text into cp; false when cp cannot hold some character, which then
+// replacements (U+FFFD for a byte that the code page leaves undefined, else what Windows
+// makes of them). UTF-8 text into cp; false when cp cannot hold some character, which then
 // has the code page's default character in its place.
 bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8);
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes);
@@ -34,14 +36,11 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes);
 // "\"ā\" (U+0101)"; "a character" when there is none.
 std::string FirstUnheld(unsigned cp, std::string_view utf8);
 
-// Bytes of code page cp as UTF-8; bytes that are no text in it come out as replacements.
+// Bytes of code page cp as UTF-8, as DecodeCodePage gives them.
 std::string Utf8FromCodePage(unsigned cp, std::string_view bytes);
 
 // True when cp reads the bytes 0 to 127 as the ASCII characters and writes them back so.
 bool KeepsAscii(unsigned cp);
-
-// "code page 1251", or "UTF-8".
-std::string CodePageName(unsigned cp);
 
 // One text from code page `from` to code page `to`; false when some of it did not carry
 // over, which then has a replacement character in its place.

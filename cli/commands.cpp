@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/files.h"
+#include "formats/code_pages.h"
 #include "formats/format_table.h"
 #include "formats/plugin_calls.h"
 
@@ -47,24 +49,31 @@ std::string Footer() {
     return footer + ".";
 }
 
-// w7p --formats: one line a format, for tests and completions: its name, then its extensions,
-// then "(read only)" for a format that w7p does not write.
-int PrintFormats() {
-    Output out;
+// w7p --describe: what this w7p knows, as one JSON object, for the page, tests and
+// completions: the formats (each one's name, its extensions, and whether w7p writes it),
+// the code pages that --codepage takes with their names, and the largest file read.
+int PrintDescription() {
+    nlohmann::ordered_json formats = nlohmann::ordered_json::array(), codePages = nlohmann::ordered_json::array();
     for (const FormatInfo& format : Formats()) {
-        out.text().append(format.name);
+        nlohmann::ordered_json extensions = nlohmann::ordered_json::array();
         for (std::string_view extension : format.extensions) {
-            if (!extension.empty()) out.text().append(" ").append(extension);
+            if (!extension.empty()) extensions.push_back(extension);
         }
-        if (!format.write) out.text().append(" (read only)");
-        out.text().push_back('\n');
+        formats.push_back({{"name", format.name}, {"extensions", extensions}, {"writes", format.write != nullptr}});
     }
+    codePages.push_back({{"number", kUtf8CodePage}, {"name", CodePageName(kUtf8CodePage)}});
+    for (const CodePage& page : CodePages()) {
+        if (page.keepsAscii) codePages.push_back({{"number", page.number}, {"name", page.name}});
+    }
+    const nlohmann::ordered_json description = {{"formats", formats}, {"codePages", codePages}, {"inputLimit", kMaxFileSize}};
+    Output out;
+    out.text() = description.dump(2) + "\n";
     return kDone;
 }
 
 int Run(int argc, char** argv) {
-    // Asked for by tests and scripts alone, so in no help.
-    if (argc == 2 && std::string_view(argv[1]) == "--formats") return PrintFormats();
+    // Asked for by the page, tests and scripts alone, so in no help.
+    if (argc == 2 && std::string_view(argv[1]) == "--describe") return PrintDescription();
     Options o;
     CLI::App app("Lists, converts and describes W7P playlists through the BMK_PL_W7P.dll plug-in.", "w7p");
     // Linux paths start with "/"; they are no options.

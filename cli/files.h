@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/console.h"
+
 namespace w7p::cli {
 
 // From now on an interrupt ends the program: Ctrl-C, Ctrl-Break or SIGINT with status 130,
@@ -17,9 +19,18 @@ namespace w7p::cli {
 // place, an interrupt no longer ends the program, so that the status says it was written.
 void EndOnInterrupt();
 
+inline constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
 // Files larger than this are not read: texts of the plug-in carry a 32-bit length, and a
-// 32-bit process has room for less.
-inline constexpr std::uint64_t kMaxFileSize = 1 << 30;
+// 32-bit process has room for less. w7p --describe gives it to the page.
+inline constexpr std::uint64_t kMaxFileSize = 1 * kGigabyte;
+
+// Why a file is not read: "SIZE, more than the 1,073,741,824 bytes (1 GB) that w7p reads",
+// without "SIZE, " when its size is not known.
+inline std::string TooLarge(const std::string& size) {
+    static_assert(kMaxFileSize % kGigabyte == 0, "the limit is shown in whole gigabytes");
+    return (size.empty() ? "" : size + ", ") + "more than the " + WithCommas(kMaxFileSize) + " bytes (" +
+           std::to_string(kMaxFileSize / kGigabyte) + " GB) that w7p reads";
+}
 
 // Each returns the empty text on success, else the reason. Only regular files, pipes and
 // standard input are read, each to its end, whatever size the system reports.

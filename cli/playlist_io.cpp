@@ -17,21 +17,6 @@
 namespace w7p::cli {
 namespace {
 
-// What a list of code pages shows beside the number, for the pages that a hint names.
-std::string_view CodePageTitle(unsigned cp) {
-    constexpr std::pair<unsigned, std::string_view> kTitles[] = {
-        {1250, "Central European"}, {1251, "Cyrillic"}, {1252, "Western European"}, {1253, "Greek"},
-        {1254, "Turkish"}, {1255, "Hebrew"}, {1256, "Arabic"}, {1257, "Baltic"}, {1258, "Vietnamese"},
-        {874, "Thai"}, {932, "Japanese (Shift JIS)"}, {936, "Chinese, simplified (GBK)"}, {949, "Korean"},
-        {950, "Chinese, traditional (Big5)"}, {852, "DOS, Central European"}, {855, "DOS, Cyrillic (IBM)"},
-        {866, "DOS, Cyrillic"}, {20866, "KOI8-R"}, {28593, "ISO 8859-3"}, {28595, "ISO 8859-5"},
-    };
-    for (const auto& [number, title] : kTitles) {
-        if (number == cp) return title;
-    }
-    return "another code page";
-}
-
 unsigned CheckedCodePage(const char* option, unsigned cp) {
     if (const char* problem = CodePageProblem(cp))
         throw CommandFailure{std::string(option) + " " + std::to_string(cp) + ": " + problem};
@@ -140,9 +125,9 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
             // Said, with the way to the other reading; the text is still read as asked.
             const std::string number = std::to_string(*other);
             const char* option = session.options().inCodePage ? "--in-codepage " : "--codepage ";
-            warnings.push_back({0, 0, "the text reads as code page " + number + " (" + std::string(CodePageTitle(*other)) +
-                                          "), not " + std::to_string(codePage) + "; " + option + number +
-                                          " reads it so"});
+            const std::string name(ListedCodePage(*other)->name);  // the hint names only listed pages
+            warnings.push_back({0, 0, "the text reads as code page " + number + " (" + name + "), not " +
+                                          std::to_string(codePage) + "; " + option + number + " reads it so"});
         }
         break;
     }

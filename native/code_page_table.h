@@ -1,5 +1,5 @@
 #pragma once
-// A Windows code page as the conversions of iconv_code_page.h read it: what Windows makes
+// A Windows code page as the conversions of iconv_code_page.cpp read it: what Windows makes
 // of every byte and byte pair, and which bytes it writes for every UTF-16 unit. Natively
 // the tables are built from iconv (iconv_tables.cpp); where there is no iconv that agrees
 // with Windows, from the tables that a native build wrote out (web/).

@@ -1,7 +1,6 @@
 #include "native/iconv_code_page.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,11 +8,16 @@
 #include "native/code_page_table.h"
 
 #include "core/text.h"
-#include "formats/code_pages.h"
 #include "formats/utf8.h"
 
-namespace w7p::native {
+namespace w7p {
 namespace {
+
+using native::CodePageTable;
+using native::CodePageTableFor;
+using native::kNoChar;
+using native::kUndefined;
+using native::kUnheld;
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
@@ -45,31 +49,15 @@ bool DecodeUtf8(std::string_view bytes, std::string& utf8) {
     return valid;
 }
 
-std::string Utf8Of(std::string_view bytes) {
-    std::string utf8;
-    DecodeUtf8(bytes, utf8);
-    return utf8;
-}
-
 }  // namespace
 
-std::string CodePageName(unsigned cp) { return cp == kUtf8CodePage ? "UTF-8" : "code page " + std::to_string(cp); }
+bool SystemHasCodePage(unsigned cp) { return cp == kUtf8CodePage || CodePageTableFor(cp); }
 
-const char* CodePageProblem(unsigned cp) {
-    if (cp == kUtf8CodePage) return nullptr;
-    if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
-    const CodePageTable* table = CodePageTableFor(cp);
-    if (!table) return "not a code page that w7p can convert without loss going unnoticed";
-    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
-    if (!table->keepsAscii) return "a code page that does not keep ASCII as it is, which W7P needs";
-    return nullptr;
-}
-
-bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
+bool DecodeAsWindows(unsigned cp, std::string_view bytes, std::string& utf8) {
     if (cp == kUtf8CodePage) return DecodeUtf8(bytes, utf8);
     utf8.clear();
     const CodePageTable* table = CodePageTableFor(cp);
-    if (!table) return false;  // a code page that CodePageProblem refuses: nothing is text
+    if (!table) return false;  // a code page that the tables lack: nothing is text
     const CodePageTable& t = *table;
     utf8.reserve(bytes.size());
     bool valid = true;
@@ -98,7 +86,7 @@ bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
     return valid;
 }
 
-bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
+bool EncodeAsWindows(unsigned cp, std::string_view utf8, std::string& bytes) {
     bytes.clear();
     if (cp == kUtf8CodePage) return DecodeUtf8(utf8, bytes);
     const CodePageTable* table = CodePageTableFor(cp);
@@ -118,33 +106,13 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
             // Windows replaces each UTF-16 unit: a character beyond U+FFFF takes two.
             bytes.append(code != kNoChar && code >= 0x10000 ? 2 : 1, '?');
         } else {
-            bytes += TableBytes(index);
+            bytes += native::TableBytes(index);
         }
     }
     return held;
 }
 
-std::string Utf8FromCodePage(unsigned cp, std::string_view bytes) {
-    std::string utf8;
-    DecodeCodePage(cp, bytes, utf8);
-    return utf8;
-}
-
-std::string FirstUnheld(unsigned cp, std::string_view utf8) {
-    std::string bytes;
-    for (std::size_t i = 0, length; i < utf8.size(); i += length) {
-        const std::uint32_t code = NextUtf8Code(utf8, i, length);
-        const std::string_view c = utf8.substr(i, length);
-        if (!EncodeCodePage(cp, c, bytes)) {
-            char u[16];
-            std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(code == kNoChar ? kReplacement : code));
-            std::string shown = "\"";
-            shown.append(Utf8Of(c)).append("\" (").append(u).append(")");
-            return shown;
-        }
-    }
-    return "a character";
-}
+namespace native {
 
 LeadBytes CodePageLeadBytes(unsigned cp) {
     const CodePageTable* table = CodePageTableFor(cp);
@@ -170,4 +138,5 @@ const CodePageTable* CodePageTableFor(unsigned cp) {
     return at->second.get();
 }
 
-}  // namespace w7p::native
+}  // namespace native
+}  // namespace w7p

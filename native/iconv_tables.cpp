@@ -26,9 +26,9 @@ struct UserArea {
     char16_t firstCode;
 };
 
-struct PageInfo {
+// Where Windows parts from iconv on a code page of the list (formats/code_pages.h).
+struct Differences {
     unsigned cp = 0;
-    const char* iconvName = nullptr;
     std::vector<std::uint8_t> leadRanges{};  // (first, last) pairs, as GetCPInfo has them
     std::vector<Extra> text{};             // characters iconv lacks or has elsewhere
     std::vector<std::uint8_t> notText{};   // bytes that iconv reads as characters and Windows does not
@@ -44,40 +44,15 @@ constexpr std::array<std::uint8_t, 4> kBig5Trails{0x40, 0x7E, 0xA1, 0xFE};
 constexpr std::array<std::uint8_t, 4> kGbkLowTrails{0x40, 0x7E, 0x80, 0xA0};
 constexpr std::array<std::uint8_t, 4> kHighTrails{0xA1, 0xFE, 0xA1, 0xFE};
 
-// Each code page that w7p converts (formats/code_pages.h), checked against Windows: ANSI,
-// OEM, ISO, KOI8 and Mac pages with ASCII in their lower half; a few EBCDIC pages only so
-// that they are refused for what they are.
-const std::vector<PageInfo>& Pages() {
-    static const std::vector<PageInfo> pages = {
-        {.cp = 37, .iconvName = "IBM037"},
-        {.cp = 437, .iconvName = "IBM437"},
-        {.cp = 500, .iconvName = "IBM500"},
-        {.cp = 737, .iconvName = "CP737"},
-        {.cp = 775, .iconvName = "IBM775"},
-        {.cp = 850, .iconvName = "IBM850"},
-        {.cp = 852, .iconvName = "IBM852"},
-        {.cp = 855, .iconvName = "IBM855"},
-        {.cp = 857, .iconvName = "IBM857", .undefinedFrom = 0xF8BB},
-        {.cp = 860, .iconvName = "IBM860"},
-        {.cp = 861, .iconvName = "IBM861"},
-        {.cp = 862, .iconvName = "IBM862"},
-        {.cp = 863, .iconvName = "IBM863"},
-        {.cp = 865, .iconvName = "IBM865"},
-        {.cp = 864,
-         .iconvName = "IBM864",
-         // Windows's has the ASCII percent sign where iconv's has the Arabic one.
-         .text = {{0x25, u'%'}},
-         .undefinedFrom = 0xF8BE},
-        {.cp = 866, .iconvName = "IBM866"},
-        {.cp = 869, .iconvName = "IBM869"},
-        {.cp = 874, .iconvName = "CP874", .undefinedFrom = 0xF8C1},
-        {.cp = 932,
-         .iconvName = "CP932",
-         .leadRanges = {0x81, 0x9F, 0xE0, 0xFC},
-         .undefinedFrom = 0xF8F0,
-         .defaultChar = u'\u30FB'},
+// Checked against Windows; a listed page that is not here is iconv's as it stands.
+const std::vector<Differences>& AllDifferences() {
+    static const std::vector<Differences> all = {
+        {.cp = 857, .undefinedFrom = 0xF8BB},
+        // Windows's has the ASCII percent sign where iconv's has the Arabic one.
+        {.cp = 864, .text = {{0x25, u'%'}}, .undefinedFrom = 0xF8BE},
+        {.cp = 874, .undefinedFrom = 0xF8C1},
+        {.cp = 932, .leadRanges = {0x81, 0x9F, 0xE0, 0xFC}, .undefinedFrom = 0xF8F0, .defaultChar = u'\u30FB'},
         {.cp = 936,
-         .iconvName = "CP936",
          .leadRanges = {0x81, 0xFE},
          .undefinedFrom = 0xF8F5,
          .userAreas = {{0xA1, 0xA7, kGbkLowTrails, 0xE4C6},
@@ -87,64 +62,48 @@ const std::vector<PageInfo>& Pages() {
                        {0xD7, 0xD7, {0xFA, 0xFE, 0xFA, 0xFE}, 0xE810},
                        {0xFE, 0xFE, {0x50, 0x7E, 0x80, 0xA0}, 0xE815}}},
         {.cp = 949,
-         .iconvName = "CP949",
          .leadRanges = {0x81, 0xFE},
          .undefinedFrom = 0xF8F7,
          .userAreas = {{0xC9, 0xC9, kHighTrails, 0xE000}, {0xFE, 0xFE, kHighTrails, 0xE05E}}},
         {.cp = 950,
-         .iconvName = "CP950",
          .leadRanges = {0x81, 0xFE},
          .undefinedFrom = 0xF8F8,
          .userAreas = {{0xFA, 0xFE, kBig5Trails, 0xE000},
                        {0x8E, 0xA0, kBig5Trails, 0xE311},
                        {0x81, 0x8D, kBig5Trails, 0xEEB8}},
          .preferred = {{0xF9F9, 0x2550}, {0xF9E9, 0x255E}, {0xF9EB, 0x2561}, {0xF9EA, 0x256A}}},
-        {.cp = 1026, .iconvName = "IBM1026"},
-        {.cp = 1140, .iconvName = "IBM1140"},
-        {.cp = 1250, .iconvName = "CP1250"},
-        {.cp = 1251, .iconvName = "CP1251"},
-        {.cp = 1252, .iconvName = "CP1252"},
-        {.cp = 1253, .iconvName = "CP1253", .undefinedFrom = 0xF8F9},
-        {.cp = 1254, .iconvName = "CP1254"},
-        {.cp = 1255, .iconvName = "CP1255", .text = {{0xCA, 0x05BA}}, .undefinedFrom = 0xF88D},
-        {.cp = 1256, .iconvName = "CP1256"},
-        {.cp = 1257, .iconvName = "CP1257", .undefinedFrom = 0xF8FC},
-        {.cp = 1258, .iconvName = "CP1258"},
+        {.cp = 1253, .undefinedFrom = 0xF8F9},
+        {.cp = 1255, .text = {{0xCA, 0x05BA}}, .undefinedFrom = 0xF88D},
+        {.cp = 1257, .undefinedFrom = 0xF8FC},
         // Windows's has the Ohm and increment signs where iconv's has the Greek letters they
         // look like, and no Apple logo.
-        {.cp = 10000,
-         .iconvName = "MACINTOSH",
-         .text = {{0xBD, u'\u2126'}, {0xC6, u'\u2206'}},
-         .notText = {0xF0},
-         .undefinedFrom = 0xF8FF},
-        {.cp = 20866, .iconvName = "KOI8-R"},
+        {.cp = 10000, .text = {{0xBD, u'\u2126'}, {0xC6, u'\u2206'}}, .notText = {0xF0}, .undefinedFrom = 0xF8FF},
         // Windows's KOI8-U has the Belarusian short u where iconv's has box drawings.
-        {.cp = 21866, .iconvName = "KOI8-U", .text = {{0xAE, 0x045E}, {0xBE, 0x040E}}},
-        {.cp = 28591, .iconvName = "ISO-8859-1"},
-        {.cp = 28592, .iconvName = "ISO-8859-2"},
-        {.cp = 28593, .iconvName = "ISO-8859-3", .undefinedFrom = 0xF7F5},
-        {.cp = 28594, .iconvName = "ISO-8859-4"},
-        {.cp = 28595, .iconvName = "ISO-8859-5"},
+        {.cp = 21866, .text = {{0xAE, 0x045E}, {0xBE, 0x040E}}},
+        {.cp = 28593, .undefinedFrom = 0xF7F5},
         // Windows's Greek and Hebrew are the first editions: no euro, drachma or ypogegrammeni;
         // modifier letters for the quotation marks; an overline; no direction marks.
-        {.cp = 28597,
-         .iconvName = "ISO-8859-7",
-         .text = {{0xA1, u'\u02BD'}, {0xA2, u'\u02BC'}},
-         .notText = {0xA4, 0xA5, 0xAA},
-         .undefinedFrom = 0xF7C2},
-        {.cp = 28598, .iconvName = "ISO-8859-8", .text = {{0xAF, u'\u203E'}}, .notText = {0xFD, 0xFE}, .undefinedFrom = 0xF79C},
-        {.cp = 28599, .iconvName = "ISO-8859-9"},
-        {.cp = 28603, .iconvName = "ISO-8859-13"},
-        {.cp = 28605, .iconvName = "ISO-8859-15"},
+        {.cp = 28597, .text = {{0xA1, u'\u02BD'}, {0xA2, u'\u02BC'}}, .notText = {0xA4, 0xA5, 0xAA}, .undefinedFrom = 0xF7C2},
+        {.cp = 28598, .text = {{0xAF, u'\u203E'}}, .notText = {0xFD, 0xFE}, .undefinedFrom = 0xF79C},
     };
-    return pages;
+    return all;
 }
 
-const PageInfo* FindPage(unsigned cp) {
-    for (const PageInfo& page : Pages()) {
-        if (page.cp == cp) return &page;
+Differences DifferencesOf(unsigned cp) {
+    for (const Differences& d : AllDifferences()) {
+        if (d.cp == cp) return d;
     }
-    return nullptr;
+    return {.cp = cp};
+}
+
+// The name that iconv knows the code page by: its own for ISO, KOI8 and Mac pages, else
+// "CP" and the number.
+std::string IconvName(unsigned cp) {
+    if (cp > 28590 && cp < 28606) return "ISO-8859-" + std::to_string(cp - 28590);
+    if (cp == 20866) return "KOI8-R";
+    if (cp == 21866) return "KOI8-U";
+    if (cp == 10000) return "MACINTOSH";
+    return "CP" + std::to_string(cp);
 }
 
 class Iconv {
@@ -185,8 +144,9 @@ std::uint32_t DecodeOne(Iconv& decoder, std::string_view bytes) {
     return code <= 0xFFFF ? code : kNoChar;
 }
 
-std::unique_ptr<CodePageTable> BuildTableOf(const PageInfo& page) {
-    Iconv decoder("UTF-32LE", page.iconvName), encoder(page.iconvName, "UTF-32LE");
+std::unique_ptr<CodePageTable> BuildTableOf(const Differences& page) {
+    const std::string name = IconvName(page.cp);
+    Iconv decoder("UTF-32LE", name.c_str()), encoder(name.c_str(), "UTF-32LE");
     if (!decoder.ok() || !encoder.ok()) return nullptr;
     auto table = std::make_unique<CodePageTable>();
     CodePageTable& t = *table;
@@ -241,9 +201,6 @@ std::unique_ptr<CodePageTable> BuildTableOf(const PageInfo& page) {
 
 }  // namespace
 
-std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp) {
-    const PageInfo* page = FindPage(cp);
-    return page ? BuildTableOf(*page) : nullptr;
-}
+std::unique_ptr<CodePageTable> BuildCodePageTable(unsigned cp) { return BuildTableOf(DifferencesOf(cp)); }
 
 }  // namespace w7p::native

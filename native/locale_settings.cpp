@@ -121,7 +121,7 @@ std::optional<std::string> Utf8Text(const char* text, const char* codeset) {
 // UTF-8 text as bytes of the ANSI code page; none when the code page cannot hold it.
 std::optional<std::string> Ansi(std::string_view utf8, unsigned codePage) {
     std::string bytes;
-    if (!EncodeCodePage(codePage, utf8, bytes)) return std::nullopt;
+    if (!EncodeAsWindows(codePage, utf8, bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -45,8 +45,8 @@ struct LocaleFormats {
 
 LocaleFormats ReadLocaleFormats(locale_t locale);
 
-// The settings that formats give, with their texts in ansiCodePage (a code page that
-// CodePageProblem accepts). The short date picture comes from the date format; the hour's
+// The settings that formats give, with their texts in ansiCodePage (a code page that w7p
+// converts). The short date picture comes from the date format; the hour's
 // leading zero, the 12-hour clock, the designator's place and the time separator from the
 // time format (or the 12-hour one where that says %r); the designators and the names as
 // they are. Whatever gives none, or nothing that the picture and ansiCodePage can hold,

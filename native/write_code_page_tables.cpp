@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Written by write_code_page_tables from the native build's tables.\n";
     std::string pages;
-    for (unsigned cp : w7p::ConvertedCodePages()) {
+    for (const w7p::CodePage& page : w7p::CodePages()) {
+        const unsigned cp = page.number;
         const CodePageTable* t = CodePageTableFor(cp);
-        if (!t) continue;  // a code page that this system's iconv lacks goes without
+        if (!t) continue;  // EBCDIC, or a code page that this system's iconv lacks, goes without
         const std::string row = WritePage(out, cp, *t);
         if (row.empty()) {
             std::fprintf(stderr, "code page %u reads some bytes as U+FFFF\n", cp);

@@ -8,21 +8,11 @@
   const { zipParts, uniqueNames } = window.w7pZip;
   const create = window.createW7pModule;
 
-  // The largest file that the page reads; w7p itself reads no more than 1 GB.
-  const kLargest = 1 << 30;
   // A long playlist shows its first rows; the conversion takes all of it.
   const kRowsShown = 500;
-  const kCodePages = [
-    [1252, 'Western European'], [1250, 'Central European'], [1251, 'Cyrillic'], [1253, 'Greek'],
-    [1254, 'Turkish'], [1255, 'Hebrew'], [1256, 'Arabic'], [1257, 'Baltic'], [1258, 'Vietnamese'],
-    [874, 'Thai'], [932, 'Japanese (Shift JIS)'], [936, 'Chinese, simplified (GBK)'], [949, 'Korean'],
-    [950, 'Chinese, traditional (Big5)'], [437, 'DOS, United States'], [850, 'DOS, Western European'],
-    [852, 'DOS, Central European'], [866, 'DOS, Cyrillic'], [20866, 'KOI8-R'], [21866, 'KOI8-U'],
-    [28591, 'ISO 8859-1'], [28592, 'ISO 8859-2'], [28595, 'ISO 8859-5'], [28605, 'ISO 8859-15'],
-  ];
-  // Names for the formats that need more than their own; the list is w7p's (loadFormats).
+  // Names for the formats that need more than their own; the list is w7p's (showFormats).
   const kFormatLabels = { m3u8: 'M3U8 (UTF-8)', m3u: 'M3U (in the code page)', txt: 'Plain list' };
-  const extensions = {};  // format name: the extension written, from w7p --formats
+  const extensions = {};  // format name: the extension written, from w7p --describe
 
   const playlists = [];  // { name, bytes, card, paths, checked, converted }
   // The music folder picked: its name and its files' paths below it, with slashes.
@@ -84,13 +74,14 @@
   }
 
   async function addFiles(files) {
+    const { inputLimit } = await described;
     for (const file of files) {
       const card = element('section', { className: 'file' });
       $('none-yet')?.remove();
       $('results').append(card);
-      if (file.size > kLargest) {
+      if (file.size > inputLimit) {
         card.append(element('h3', {}, file.name), element('p', { className: 'failed' },
-          `Not read: ${file.size.toLocaleString()} bytes is more than the 1 GB that w7p reads.`));
+          `Not read: ${file.size.toLocaleString()} bytes is more than the ${inputLimit.toLocaleString()} bytes that w7p reads.`));
         continue;
       }
       let bytes;
@@ -358,30 +349,38 @@
     })();
   }
 
-  // The formats that this w7p reads and writes, as `w7p --formats` lists them: a name, its
-  // extensions and "(read only)" for a format that it does not write.
-  async function loadFormats() {
-    const result = await run(create, ['--formats'], {}, {});
+  // The formats that this w7p reads and writes, as `w7p --describe` lists them: a name, its
+  // extensions and whether w7p writes it.
+  function showFormats(formats) {
     const target = $('target');
     target.replaceChildren();
     const accepted = [];
-    for (const line of result.stdout.split('\n').filter(Boolean)) {
-      const readOnly = line.endsWith(' (read only)');
-      const [name, ...own] = line.replace(' (read only)', '').split(' ');
+    for (const { name, extensions: own, writes } of formats) {
       accepted.push(...own);
-      if (readOnly) continue;
+      if (!writes) continue;
       extensions[name] = own[0];
       const label = kFormatLabels[name] || name.toUpperCase();
       target.append(element('option', { value: name, selected: name === 'm3u8' }, `${label} (${own[0]})`));
     }
     $('files').accept = accepted.join(',');
   }
-  loadFormats();
 
-  for (const [cp, label] of kCodePages) {
-    $('codepage').append(element('option', { value: String(cp), selected: cp === 1252 }, `${cp} ${label}`));
-    $('in-codepage').append(element('option', { value: String(cp) }, `${cp} ${label}`));
+  // The code pages that --codepage takes, each with its name, as `w7p --describe` lists them.
+  function showCodePages(codePages) {
+    for (const { number, name } of codePages) {
+      $('codepage').append(element('option', { value: String(number), selected: number === 1252 }, `${number} ${name}`));
+      $('in-codepage').append(element('option', { value: String(number) }, `${number} ${name}`));
+    }
   }
+
+  // What this w7p knows: its formats, its code pages and the largest file that it reads.
+  const described = (async () => {
+    const description = JSON.parse((await run(create, ['--describe'], {}, {})).stdout);
+    showFormats(description.formats);
+    showCodePages(description.codePages);
+    return description;
+  })();
+
   $('files').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
   $('options').addEventListener('submit', convertAll);
   $('folder').addEventListener('change', (e) => pickFolder(Array.from(e.target.files)));

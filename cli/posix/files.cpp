@@ -52,10 +52,6 @@ std::uint64_t lastReadSize = 0;
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-std::string TooLarge(const std::string& size) {
-    return size + ", more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
-}
-
 // Asks for large pages under a large text's room before it is first touched: a playlist
 // of 130 MB otherwise takes 32,000 page faults to read.
 void PreferLargePages(std::string& text, std::size_t room) {

@@ -1,42 +1,14 @@
+// Windows's conversions (formats/code_pages.h) and the ANSI code page from the system;
+// UTF-8 and UTF-16 for the Windows API.
 #include "cli/code_page.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
-#include <map>
-
 #include "cli/windows/wide_text.h"
-#include "formats/code_pages.h"
 #include "formats/utf8.h"
 
-namespace w7p::cli {
+namespace w7p {
 namespace {
-
-// The bytes that a Windows ANSI code page leaves undefined (0x81, 0x8D, 0x8F, 0x90 and 0x9D
-// in 1252): the system reads each as the C1 control of the same number without a word.
-const std::array<bool, 256>& UndefinedBytes(UINT cp) {
-    static std::map<UINT, std::array<bool, 256>> known;
-    auto [at, added] = known.try_emplace(cp);
-    if (added && (cp == 874 || (cp >= 1250 && cp <= 1258))) {
-        for (int b = 0x80; b <= 0x9F; ++b) {
-            const char byte = static_cast<char>(b);
-            wchar_t wide = 0;
-            at->second[b] = MultiByteToWideChar(cp, 0, &byte, 1, &wide, 1) == 1 && wide == static_cast<wchar_t>(b);
-        }
-    }
-    return at->second;
-}
-
-bool HoldsUndefinedBytes(UINT cp, std::string_view bytes) {
-    if (cp != 874 && (cp < 1250 || cp > 1258)) return false;
-    const std::array<bool, 256>& undefined = UndefinedBytes(cp);
-    for (char c : bytes) {
-        if (undefined[static_cast<unsigned char>(c)]) return true;
-    }
-    return false;
-}
 
 // Each byte gives at most one UTF-16 unit, so the text's size in bytes is room enough.
 bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
@@ -44,7 +16,7 @@ bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
     if (bytes.empty()) return true;
     const int n = static_cast<int>(bytes.size());
     int length = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
-    const bool valid = length > 0 && !HoldsUndefinedBytes(cp, bytes);
+    const bool valid = length > 0;
     if (length <= 0 && cp == CP_UTF8) {
         // Wine's decoder takes the ASCII after a broken lead byte into the bad sequence; each run
         // of bytes that Windows replaces with one character becomes one, and nothing else changes.
@@ -56,30 +28,7 @@ bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
     }
     if (length <= 0) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
     wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    // An undefined byte is shown as what it is: no character.
-    if (length > 0 && !valid && cp != CP_UTF8) {
-        const std::array<bool, 256>& undefined = UndefinedBytes(cp);
-        for (wchar_t& c : wide) {
-            if (c <= 0xFF && undefined[c]) c = 0xFFFD;
-        }
-    }
     return valid;
-}
-
-// One replacement for each character outside the Basic Multilingual Plane, which would
-// otherwise become one default character for each half of its surrogate pair.
-std::wstring_view OnePerCharacter(std::wstring_view wide, std::wstring& room) {
-    if (std::none_of(wide.begin(), wide.end(), [](wchar_t c) { return IS_HIGH_SURROGATE(c); })) return wide;
-    room.clear();
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        if (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1])) {
-            room.push_back(0xFFFD);
-            ++i;
-        } else {
-            room.push_back(wide[i]);
-        }
-    }
-    return room;
 }
 
 // false when cp cannot hold some character of wide; bytes then have the code page's
@@ -96,52 +45,10 @@ bool Encode(UINT cp, std::wstring_view wide, std::string& bytes) {
                           : WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), room, nullptr,
                                                 &usedDefault);
     const bool held = length > 0 && !usedDefault;
-    if (!held && !holdsAll) {
-        std::wstring collapsed;
-        const std::wstring_view once = OnePerCharacter(wide, collapsed);
-        length = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, once.data(), static_cast<int>(once.size()), bytes.data(),
-                                     room, nullptr, nullptr);
-    }
     if (length == 0) length = WideCharToMultiByte(cp, 0, wide.data(), n, bytes.data(), room, nullptr, nullptr);
     bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return held;
 }
-
-// The first character of wide that cp cannot hold, as the message shows it.
-std::string FirstUnheldWide(UINT cp, std::wstring_view wide) {
-    std::string bytes;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        const std::size_t units = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
-        const std::wstring_view c = wide.substr(i, units);
-        if (!Encode(cp, c, bytes)) {
-            std::uint32_t code = c[0];
-            if (units == 2) code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
-            char u[16];
-            std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(code));
-            return "\"" + Utf8(c) + "\" (" + u + ")";
-        }
-        i += units - 1;
-    }
-    return "a character";
-}
-
-}  // namespace
-
-std::wstring Utf16(std::string_view utf8) {
-    std::wstring wide;
-    Decode(CP_UTF8, utf8, wide);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view text) {
-    std::string bytes;
-    Encode(CP_UTF8, text, bytes);
-    return bytes;
-}
-
-unsigned AnsiCodePage() { return GetACP(); }
-
-namespace {
 
 // The UTF-16 room of every conversion, kept from one to the next: a million titles, each
 // with a buffer of its own taken and given back between the entries' own blocks, made
@@ -164,33 +71,37 @@ thread_local std::wstring WideRoom::wide_;
 
 }  // namespace
 
-bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8) {
+bool DecodeAsWindows(unsigned cp, std::string_view bytes, std::string& utf8) {
     WideRoom wide;
     const bool valid = Decode(cp, bytes, *wide);
     Encode(CP_UTF8, *wide, utf8);
     return valid;
 }
 
-bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
+bool EncodeAsWindows(unsigned cp, std::string_view utf8, std::string& bytes) {
     WideRoom wide;
     const bool valid = Decode(CP_UTF8, utf8, *wide);
     const bool held = Encode(cp, *wide, bytes);
     return valid && held;
 }
 
-std::string FirstUnheld(unsigned cp, std::string_view utf8) { return FirstUnheldWide(cp, Utf16(utf8)); }
+bool SystemHasCodePage(unsigned cp) { return IsValidCodePage(cp); }
 
-const char* CodePageProblem(unsigned cp) {
-    if (cp == CP_UTF8) return nullptr;
-    // Wine's US-ASCII takes any byte and drops its high bit, so no loss would show.
-    if (cp == 20127) return "US-ASCII, which drops the high bit of every other byte without a word";
-    // The list that the native program has: whatever else Windows takes works on one program alone.
-    if (!IsConvertedCodePage(cp) || !IsValidCodePage(cp)) {
-        return "not a code page that w7p can convert without loss going unnoticed";
-    }
-    // The plug-in finds its marker, colons, backslashes and dots as ASCII bytes.
-    if (!KeepsAscii(cp)) return "a code page that does not keep ASCII as it is, which W7P needs";
-    return nullptr;
+namespace cli {
+
+std::wstring Utf16(std::string_view utf8) {
+    std::wstring wide;
+    Decode(CP_UTF8, utf8, wide);
+    return wide;
 }
 
-}  // namespace w7p::cli
+std::string Utf8(std::wstring_view text) {
+    std::string bytes;
+    Encode(CP_UTF8, text, bytes);
+    return bytes;
+}
+
+unsigned AnsiCodePage() { return GetACP(); }
+
+}  // namespace cli
+}  // namespace w7p

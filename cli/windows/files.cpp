@@ -114,11 +114,6 @@ BOOL WINAPI OnInterrupt(DWORD event) {
 std::string lastRead;
 std::uint64_t lastReadSize = 0;
 
-// size: how large the file is, when its size is known.
-std::string TooLarge(const std::string& size) {
-    return (size.empty() ? "" : size + ", ") + "more than the " + WithCommas(kMaxFileSize) + " bytes (1 GB) that w7p reads";
-}
-
 std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint, std::string& bytes) {
     // One byte more than the size, so that the end shows without growing the text. What
     // comes past it (a pipe has no size, /proc files report 0) is read in pieces that are

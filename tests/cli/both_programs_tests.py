@@ -389,6 +389,20 @@ class CodePages(BothTest):
                 # Written back in the same code page, every path that read as text comes back as it was.
                 self.both("convert", "--codepage", cp, "bytes.w7p", "back.w7p", written="back.w7p", what=(cp, "back"))
 
+    def test_every_code_page_described_is_taken_alike_on_both(self):
+        status, out, err = self.both("--describe")
+        self.assertEqual((status, err), (0, ""))
+        described = json.loads(out)
+        self.assertEqual(described["inputLimit"], 1 << 30)
+        names = {page["number"]: page["name"] for page in described["codePages"]}
+        for number, name in ((65001, "UTF-8"), (1252, "Western European"), (1251, "Cyrillic"), (866, "DOS, Cyrillic"),
+                             (20866, "KOI8-R"), (28605, "ISO 8859-15"), (37, None), (20127, None)):
+            self.assertEqual(names.get(number), name, number)
+        self.file("one.w7p", b"C:\\Music\\a.mp3\r\n")
+        for number in names:
+            status, out, err = self.both("list", "--json", "--codepage", number, "one.w7p", what=number)
+            self.assertEqual((status, err), (0, ""), number)
+
 
 HINTS = json.loads((pathlib.Path(__file__).resolve().parent / "code_page_hints.json").read_text())
 

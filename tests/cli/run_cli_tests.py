@@ -50,12 +50,11 @@ _formats = []
 
 
 def formats():
-    """(name, extension) of each format that w7p writes, as w7p --formats lists them."""
+    """(name, extension) of each format that w7p writes, as w7p --describe lists them."""
     if not _formats:
-        status, out, err = run("--formats")
+        status, out, err = run("--describe")
         assert status == 0, err
-        _formats.extend((line.split()[0], line.split()[1][1:]) for line in out.decode().splitlines()
-                        if not line.endswith("(read only)"))
+        _formats.extend((f["name"], f["extensions"][0][1:]) for f in json.loads(out)["formats"] if f["writes"])
     return _formats
 
 

@@ -14,6 +14,7 @@ conversions; the first difference ends the test with a diff of the two.
 """
 import concurrent.futures
 import difflib
+import json
 import hashlib
 import os
 import pathlib
@@ -195,9 +196,9 @@ def difference(what, native, windows):
 
 
 def output_extensions(native_program):
-    """The extension of each format that w7p writes, W7P's first, as w7p --formats lists them."""
-    out = subprocess.run([str(native_program), "--formats"], capture_output=True, check=True).stdout.decode()
-    extensions = [line.split()[1][1:] for line in out.splitlines() if not line.endswith("(read only)")]
+    """The extension of each format that w7p writes, W7P's first, as w7p --describe lists them."""
+    out = subprocess.run([str(native_program), "--describe"], capture_output=True, check=True).stdout
+    extensions = [f["extensions"][0][1:] for f in json.loads(out)["formats"] if f["writes"]]
     return sorted(extensions, key=lambda ext: ext != "w7p")
 
 

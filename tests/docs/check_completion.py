@@ -4,6 +4,7 @@ complete commands, options, format names, shells and files with them.
 
   check_completion.py W7P GENERATED_FOLDER SCRATCH_FOLDER
 """
+import json
 import pathlib
 import shutil
 import subprocess
@@ -42,9 +43,9 @@ def fish_offers(script, words):
 
 def format_cases(w7p):
     """--from offers every format that w7p knows, --to only those it writes."""
-    listed = subprocess.run([w7p, "--formats"], capture_output=True, text=True).stdout.splitlines()
-    names = {line.split()[0] for line in listed}
-    read_only = {line.split()[0] for line in listed if line.endswith("(read only)")}
+    listed = json.loads(subprocess.run([w7p, "--describe"], capture_output=True, text=True).stdout)["formats"]
+    names = {f["name"] for f in listed}
+    read_only = {f["name"] for f in listed if not f["writes"]}
     return [(["w7p", "list", "--from", ""], names, set()),
             (["w7p", "convert", "--to", ""], names - read_only, read_only)]
 

@@ -3,7 +3,7 @@
 // and every UTF-16 unit. Prints each difference (the first few of a code page) and exits 1
 // when there is one, or when a code page that w7p converts is missing from FILE.
 // Usage: compare_code_pages FILE; compare_code_pages --list prints the code pages to hold
-// (every one that w7p converts, but those that it refuses for not keeping ASCII, and UTF-8).
+// (every one that w7p converts, and UTF-8).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "formats/code_pages.h"
-#include "native/code_page_table.h"
-#include "native/iconv_code_page.h"
 
-using namespace w7p::native;
+using namespace w7p;
 
 namespace {
 
@@ -47,9 +45,8 @@ std::string Utf8OfUnits(const std::vector<unsigned>& units) {
 // The code pages that the file must hold.
 std::vector<unsigned> PagesToHold() {
     std::vector<unsigned> pages;
-    for (unsigned cp : w7p::ConvertedCodePages()) {
-        const CodePageTable* table = CodePageTableFor(cp);
-        if (!table || table->keepsAscii) pages.push_back(cp);
+    for (const CodePage& page : CodePages()) {
+        if (IsConvertedCodePage(page.number)) pages.push_back(page.number);
     }
     pages.push_back(kUtf8CodePage);
     return pages;
@@ -89,8 +86,8 @@ int main(int argc, char** argv) {
             cp = static_cast<unsigned>(std::strtoul(line.c_str() + 1, nullptr, 10));
             seen.insert(cp);
             ofPage = 0;
-            if (const char* problem = CodePageProblem(cp)) {
-                std::printf("code page %u: %s\n", cp, problem);
+            if (!SystemHasCodePage(cp)) {
+                std::printf("code page %u: not converted here\n", cp);
                 ++differences;
             }
             continue;
@@ -116,11 +113,11 @@ int main(int argc, char** argv) {
         bool converted = false;
         if (kind == 'E') {
             source = Utf8OfUnits(from);
-            converted = EncodeCodePage(cp, source, got);
+            converted = EncodeAsWindows(cp, source, got);
             for (unsigned b : to) want += static_cast<char>(b);
         } else {
             for (unsigned b : from) source += static_cast<char>(b);
-            converted = DecodeCodePage(cp, source, got);
+            converted = DecodeAsWindows(cp, source, got);
             want = Utf8OfUnits(to);
         }
         // D: checked, refused or as given; L: refused, and as given without the check.

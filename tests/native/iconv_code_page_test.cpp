@@ -28,9 +28,9 @@ class HeldText : public testing::TestWithParam<Text> {};
 TEST_P(HeldText, DecodesAndEncodesBothWays) {
     const Text& t = GetParam();
     std::string utf8, bytes;
-    EXPECT_TRUE(DecodeCodePage(t.cp, t.bytes, utf8));
+    EXPECT_TRUE(DecodeAsWindows(t.cp, t.bytes, utf8));
     EXPECT_EQ(utf8, t.utf8);
-    EXPECT_TRUE(EncodeCodePage(t.cp, t.utf8, bytes));
+    EXPECT_TRUE(EncodeAsWindows(t.cp, t.utf8, bytes));
     EXPECT_EQ(bytes, t.bytes);
 }
 
@@ -86,7 +86,7 @@ class UnheldText : public testing::TestWithParam<Unheld> {};
 TEST_P(UnheldText, IsRefusedAndWrittenWithTheDefaultCharacter) {
     const Unheld& t = GetParam();
     std::string bytes;
-    EXPECT_FALSE(EncodeCodePage(t.cp, t.utf8, bytes));
+    EXPECT_FALSE(EncodeAsWindows(t.cp, t.utf8, bytes));
     EXPECT_EQ(bytes, t.written);
 }
 
@@ -119,9 +119,8 @@ class BytesThatAreNoText : public testing::TestWithParam<Undecoded> {};
 TEST_P(BytesThatAreNoText, AreToldAndReplacedAsWindowsReplacesThem) {
     const Undecoded& t = GetParam();
     std::string utf8;
-    EXPECT_FALSE(DecodeCodePage(t.cp, t.bytes, utf8));
+    EXPECT_FALSE(DecodeAsWindows(t.cp, t.bytes, utf8));
     EXPECT_EQ(utf8, t.utf8);
-    EXPECT_EQ(Utf8FromCodePage(t.cp, t.bytes), t.utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,62 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodePage, WritesTheCharacterOfAnUndefinedByteBackAsThatByte) {
     // So a title read with a replacement keeps its bytes when it goes back to its code page.
     std::string bytes;
-    EXPECT_TRUE(EncodeCodePage(1253, "\uF8F9", bytes));
+    EXPECT_TRUE(EncodeAsWindows(1253, "\uF8F9", bytes));
     EXPECT_EQ(bytes, Bytes({0xAA}));
-    EXPECT_TRUE(EncodeCodePage(932, "\uF8F3", bytes));
+    EXPECT_TRUE(EncodeAsWindows(932, "\uF8F3", bytes));
     EXPECT_EQ(bytes, Bytes({0xFF}));
 }
-
-TEST(CodePage, NamesTheFirstCharacterThatTheCodePageCannotHold) {
-    EXPECT_EQ(FirstUnheld(1252, "abāc"), "\"ā\" (U+0101)");
-    EXPECT_EQ(FirstUnheld(1251, "Яx😀Ω"), "\"😀\" (U+1F600)");
-    EXPECT_EQ(FirstUnheld(932, "テスト¥"), "\"¥\" (U+00A5)");
-    EXPECT_EQ(FirstUnheld(1252, "plain"), "a character");
-}
-
-TEST(CodePage, NamesCodePagesForMessages) {
-    EXPECT_EQ(CodePageName(65001), "UTF-8");
-    EXPECT_EQ(CodePageName(1251), "code page 1251");
-}
-
-struct Problem {
-    unsigned cp;
-    const char* problem;  // null when w7p can use the code page
-};
-void PrintTo(const Problem& p, std::ostream* os) { *os << "code page " << p.cp; }
-
-class CodePageChoice : public testing::TestWithParam<Problem> {};
-
-TEST_P(CodePageChoice, RefusesWhatItCannotConvertSafely) {
-    const Problem& p = GetParam();
-    const char* problem = CodePageProblem(p.cp);
-    if (!p.problem) {
-        EXPECT_EQ(problem, nullptr) << problem;
-    } else {
-        ASSERT_NE(problem, nullptr);
-        EXPECT_STREQ(problem, p.problem);
-    }
-}
-
-constexpr const char* kUnknown = "not a code page that w7p can convert without loss going unnoticed";
-constexpr const char* kNoAscii = "a code page that does not keep ASCII as it is, which W7P needs";
-
-INSTANTIATE_TEST_SUITE_P(
-    CodePages, CodePageChoice,
-    testing::Values(Problem{1250, nullptr}, Problem{1251, nullptr}, Problem{1252, nullptr}, Problem{1253, nullptr},
-                    Problem{1254, nullptr}, Problem{1255, nullptr}, Problem{1256, nullptr}, Problem{1257, nullptr},
-                    Problem{1258, nullptr}, Problem{874, nullptr}, Problem{932, nullptr}, Problem{936, nullptr},
-                    Problem{949, nullptr}, Problem{950, nullptr}, Problem{65001, nullptr}, Problem{437, nullptr},
-                    Problem{866, nullptr}, Problem{20866, nullptr}, Problem{28605, nullptr},
-                    Problem{737, nullptr}, Problem{775, nullptr}, Problem{864, nullptr}, Problem{10000, nullptr},
-                    Problem{28597, nullptr}, Problem{28598, nullptr},
-                    // Windows has these, but iconv has none that reads as Windows's does.
-                    Problem{708, kUnknown}, Problem{720, kUnknown}, Problem{1361, kUnknown}, Problem{10001, kUnknown},
-                    Problem{20932, kUnknown}, Problem{54936, kUnknown},
-                    Problem{37, kNoAscii}, Problem{500, kNoAscii}, Problem{1140, kNoAscii},
-                    Problem{20127, "US-ASCII, which drops the high bit of every other byte without a word"},
-                    Problem{65000, kUnknown}, Problem{50220, kUnknown}, Problem{0, kUnknown},
-                    Problem{12345, kUnknown}));
 
 struct Lead {
     unsigned cp;
@@ -226,7 +174,8 @@ TEST_P(LeadByteTable, MatchesTheKnownBytes) {
     EXPECT_EQ(leadBytes.lead[l.byte], l.lead);
     EXPECT_EQ(leadBytes.any, l.lead || l.cp == 932 || l.cp == 936 || l.cp == 949 || l.cp == 950);
     // The conversions agree: a lead byte takes the byte after it along, any other byte does not.
-    const std::string utf8 = Utf8FromCodePage(l.cp, Bytes({l.byte, 'A'}));
+    std::string utf8;
+    DecodeAsWindows(l.cp, Bytes({l.byte, 'A'}), utf8);
     EXPECT_EQ(utf8.ends_with('A'), !l.lead) << utf8;
 }
 
@@ -244,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodePage, ConvertsNothingInACodePageItRefuses) {
     std::string out = "old";
-    EXPECT_FALSE(DecodeCodePage(12345, "abc", out));
+    EXPECT_FALSE(DecodeAsWindows(12345, "abc", out));
     EXPECT_EQ(out, "");
     out = "old";
-    EXPECT_FALSE(EncodeCodePage(720, "abc", out));
+    EXPECT_FALSE(EncodeAsWindows(720, "abc", out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(CodePageLeadBytes(12345).any);
 }

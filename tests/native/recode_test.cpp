@@ -1,6 +1,6 @@
-// w7p's recoding natively: what the Windows side adds to the system's conversions holds
-// here too, bytes that the code page leaves undefined reported and one default character
-// for a character beyond the Basic Multilingual Plane.
+// w7p's code pages natively: what w7p adds to Windows's conversions, bytes that the code page
+// leaves undefined reported and one default character for a character beyond the Basic
+// Multilingual Plane; which code pages it takes; the recoding of entries.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +11,9 @@
 
 namespace w7p::cli {
 namespace {
+
+constexpr const char* kUnknown = "not a code page that w7p can convert without loss going unnoticed";
+constexpr const char* kNoAscii = "a code page that does not keep ASCII as it is, which W7P needs";
 
 struct Decoded {
     unsigned cp;
@@ -34,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::Values(
     Decoded{1252, "a\x81z", false, "a\xEF\xBF\xBDz"},
     Decoded{1252, "\x8D\x8F\x90\x9D", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     Decoded{1252, "\xE9\x9D", false, "\xC3\xA9\xEF\xBF\xBD"},
+    // A byte that Windows's check refuses keeps the private-use character that Windows gives it.
+    Decoded{1253, "a\xAA", false, "a\xEF\xA3\xB9"},
     Decoded{1251, "\xCA\xE8\xED\xEE", true, "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"},
     Decoded{65001, "\xC3\xA9", true, "\xC3\xA9"},
     Decoded{65001, "\xC3", false, "\xEF\xBF\xBD"}));
@@ -61,6 +66,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, Encoding, testing::Values(
     Encoded{1252, "\xF0\x9F\x8E\xB5 Song \xF0\x9D\x84\x9E", false, "? Song ?"},
     Encoded{1251, "\xD0\x96 \xF0\x9F\x8E\xB5", false, "\xC6 ?"},
     Encoded{1252, "\xC4\x81", false, "?"}));
+
+TEST(CodePage, NamesTheFirstCharacterThatTheCodePageCannotHold) {
+    EXPECT_EQ(FirstUnheld(1252, "abāc"), "\"ā\" (U+0101)");
+    EXPECT_EQ(FirstUnheld(1251, "Яx😀Ω"), "\"😀\" (U+1F600)");
+    EXPECT_EQ(FirstUnheld(932, "テスト¥"), "\"¥\" (U+00A5)");
+    EXPECT_EQ(FirstUnheld(1252, "plain"), "a character");
+}
+
+TEST(CodePage, NamesCodePagesForMessages) {
+    EXPECT_EQ(CodePageName(65001), "UTF-8");
+    EXPECT_EQ(CodePageName(1251), "code page 1251");
+}
+
+struct Problem {
+    unsigned cp;
+    const char* problem;  // null when w7p can use the code page
+};
+void PrintTo(const Problem& p, std::ostream* os) { *os << "code page " << p.cp; }
+
+class CodePageChoice : public testing::TestWithParam<Problem> {};
+
+TEST_P(CodePageChoice, RefusesWhatItCannotConvertSafely) {
+    const Problem& p = GetParam();
+    const char* problem = CodePageProblem(p.cp);
+    if (!p.problem) {
+        EXPECT_EQ(problem, nullptr) << problem;
+    } else {
+        ASSERT_NE(problem, nullptr);
+        EXPECT_STREQ(problem, p.problem);
+    }
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, CodePageChoice,
+    testing::Values(Problem{1250, nullptr}, Problem{1251, nullptr}, Problem{1252, nullptr}, Problem{1253, nullptr},
+                    Problem{1254, nullptr}, Problem{1255, nullptr}, Problem{1256, nullptr}, Problem{1257, nullptr},
+                    Problem{1258, nullptr}, Problem{874, nullptr}, Problem{932, nullptr}, Problem{936, nullptr},
+                    Problem{949, nullptr}, Problem{950, nullptr}, Problem{65001, nullptr}, Problem{437, nullptr},
+                    Problem{866, nullptr}, Problem{20866, nullptr}, Problem{28605, nullptr},
+                    Problem{737, nullptr}, Problem{775, nullptr}, Problem{864, nullptr}, Problem{10000, nullptr},
+                    Problem{28597, nullptr}, Problem{28598, nullptr},
+                    // Windows has these, but iconv has none that reads as Windows's does.
+                    Problem{708, kUnknown}, Problem{720, kUnknown}, Problem{1361, kUnknown}, Problem{10001, kUnknown},
+                    Problem{20932, kUnknown}, Problem{54936, kUnknown},
+                    Problem{37, kNoAscii}, Problem{500, kNoAscii}, Problem{1140, kNoAscii},
+                    Problem{20127, "US-ASCII, which drops the high bit of every other byte without a word"},
+                    Problem{65000, kUnknown}, Problem{50220, kUnknown}, Problem{0, kUnknown},
+                    Problem{12345, kUnknown}));
+
+// The list holds what the system converts: every page that keeps ASCII is taken (natively:
+// iconv has it), the others are refused for what they are.
+TEST(CodePageList, IsTakenWhereItKeepsAscii) {
+    for (const CodePage& page : CodePages()) {
+        const char* problem = CodePageProblem(page.number);
+        if (page.keepsAscii) {
+            EXPECT_EQ(problem, nullptr) << page.number << ": " << problem;
+        } else {
+            EXPECT_STREQ(problem, kNoAscii) << page.number;
+        }
+    }
+}
 
 TEST(Recode, LeavesOutAPathThatIsNoTextAndReplacesInATitle) {
     std::vector<Entry> entries = {Entry("C:\\a\\\x81.mp3", "One", 1, true), Entry("C:\\a\\b.mp3", "Two \x8D", 2, true),

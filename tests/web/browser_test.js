@@ -129,9 +129,16 @@ async function checkOrigin(browser, url, label) {
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
   await page.waitForSelector('#private');
-  // The formats to write come from the module's w7p --formats.
+  // The formats to write and the code pages come from the module's w7p --describe.
   await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
   assert.strictEqual(await page.$eval('#target', (t) => t.value), 'm3u8');
+  // Every code page that the native w7p describes, by number and name, in both lists.
+  const codePages = JSON.parse(spawnSync(nativePath, ['--describe']).stdout).codePages.map((c) => `${c.number} ${c.name}`);
+  assert.ok(codePages.includes('1251 Cyrillic'), codePages.join(', '));
+  const offered = (id) => page.$$eval(`#${id} option`, (all) => all.map((o) => o.textContent));
+  assert.deepStrictEqual(await offered('codepage'), codePages);
+  assert.deepStrictEqual(await offered('in-codepage'), ['The same', ...codePages]);
+  assert.strictEqual(await page.$eval('#codepage', (s) => s.value), '1252');
   assert.match(await page.textContent('#private'), /Nothing leaves this computer/);
   const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
 

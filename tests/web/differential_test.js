@@ -19,9 +19,9 @@ if (!inputs) {
 const createModule = require(path.resolve(modulePath));
 const { run } = require('../../web/w7p_runner.js');
 const nativePath = path.resolve(native);
-// The extension of each format that w7p writes, as w7p --formats lists them.
-const listed = spawnSync(nativePath, ['--formats']).stdout.toString();
-const FORMATS = listed.split('\n').filter((l) => l && !l.endsWith(' (read only)')).map((l) => l.split(' ')[1].slice(1));
+// The extension of each format that w7p writes, as w7p --describe lists them.
+const described = spawnSync(nativePath, ['--describe']).stdout.toString();
+const FORMATS = JSON.parse(described).formats.filter((f) => f.writes).map((f) => f.extensions[0].slice(1));
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/gm;
 const withoutDate = (bytes) => Buffer.from(Buffer.from(bytes).toString('latin1').replace(DATE, '$1<date>'), 'latin1');
 
@@ -79,8 +79,8 @@ async function compareInput(name, bytes, extra) {
 }
 
 (async () => {
-  const known = await run(createModule, ['--formats'], {}, {});
-  if (known.stdout !== listed) throw new Error(`w7p --formats: the page's module lists\n${known.stdout}the native w7p\n${listed}`);
+  const known = await run(createModule, ['--describe'], {}, {});
+  if (known.stdout !== described) throw new Error(`w7p --describe: the page's module gives\n${known.stdout}the native w7p\n${described}`);
   const names = fs.readdirSync(inputs).filter((n) => fs.statSync(path.join(inputs, n)).isFile()).sort();
   if (!names.length) throw new Error(`no inputs in ${inputs}`);
   let runs = 0;

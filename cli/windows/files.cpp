@@ -442,10 +442,11 @@ std::string FileWriter::Create(const std::string& name) {
         const std::wstring temporary = folder + Utf16(prefix) + std::to_wstring(attempt) + L".tmp";
         StateLock lock;
         SetTemporary(temporary);
-        // Shared for deleting alone, so that an interrupt can remove it while it is open, and
-        // no other w7p can open it to remove it as left over while this one writes it.
-        s.file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting, so that an interrupt can remove it while it is open, and for
+        // reading, by whoever opens the target once it is in place and before it is closed.
+        // Another w7p that cleans up opens it alone, which this handle refuses while it is open.
+        s.file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.file != INVALID_HANDLE_VALUE) {
             s.temporary = temporary;
             break;

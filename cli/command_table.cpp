@@ -13,8 +13,8 @@ std::span<const Command> Commands() {
 std::span<const OptionInfo> ProgramOptions() {
     static const std::vector<OptionInfo> options{
         {"--plugin", "DLL",
-         "the plug-in DLL that the Windows program loads (default: BMK_PL_W7P.dll beside w7p.exe); the native "
-         "w7p loads none: it runs the plug-in's core in-process",
+         "the plug-in DLL that the Windows program loads (default: BMK_PL_W7P.dll beside the program); the "
+         "native w7p loads none: it runs the plug-in's core in-process",
          ValueKind::File, &Options::plugin},
         {"--version", "", "print the version of w7p and of the plug-in", ValueKind::None, &Options::version},
     };

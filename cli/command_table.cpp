@@ -1,6 +1,5 @@
 #include "cli/command_table.h"
 
-#include "cli/backend.h"
 #include "formats/format_table.h"
 
 namespace w7p::cli {
@@ -13,7 +12,10 @@ std::span<const Command> Commands() {
 
 std::span<const OptionInfo> ProgramOptions() {
     static const std::vector<OptionInfo> options{
-        {"--plugin", "DLL", std::string(kPluginOptionHelp), ValueKind::File, &Options::plugin},
+        {"--plugin", "DLL",
+         "the plug-in DLL that the Windows program loads (default: BMK_PL_W7P.dll beside the program); the "
+         "native w7p loads none: it runs the plug-in's core in-process",
+         ValueKind::File, &Options::plugin},
         {"--version", "", "print the version of w7p and of the plug-in", ValueKind::None, &Options::version},
     };
     return options;

@@ -72,6 +72,24 @@ private:
     std::string error_;  // the first failure, after which nothing more is done
 };
 
+// The temporary files that FileWriter makes beside a target are named TemporaryPrefix, a
+// number (writers at the same time take the next) and ".tmp". The prefix holds a key of the
+// target's name, so that the next w7p that writes the same target knows what a killed one
+// left; kind tells the two programs' files apart, as each can tell only its own from those
+// still written (by a lock that it holds while it writes).
+inline std::string TemporaryPrefix(std::string_view kind, std::string_view target) {
+    std::uint64_t key = 14695981039346656037u;  // FNV-1a: short, and the same on every system
+    for (const char c : target) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    std::string prefix = ".w7p-" + std::string(kind);
+    for (int shift = 60; shift >= 0; shift -= 4) prefix += "0123456789abcdef"[(key >> shift) & 0xF];
+    return prefix + "-";
+}
+inline bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return false;
+    const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 inline std::string WriteWholeFile(const std::string& name, std::string_view bytes) {
     FileWriter file;
     std::string error = file.Open(name);

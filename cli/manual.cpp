@@ -44,12 +44,6 @@ only when that locale is installed.
 .TP
 .B LC_TIME
 The date and time format of the info line that a W7P file is written with.
-.TP
-.B W7P_WINE
-For the
-.B ./w7p
-launcher of a source tree: 1 runs the Windows program on the real DLL under
-Wine instead of the native w7p.
 )";
 
 constexpr std::string_view kExamples = R"(.SH EXAMPLES

@@ -2,7 +2,9 @@
 // that Windows reserves for devices (CON, NUL) are ordinary files here.
 #include "cli/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +127,39 @@ std::string WriteAll(int fd, std::string_view bytes) {
     return {};
 }
 
+// The kind of temporary file that this program makes, and locks with flock while it writes.
+constexpr std::string_view kTemporaryKind = "";
+
+// Removes the temporary files beside a target that no writer holds any more: those that a
+// w7p which was killed left. A writer locks its file from the moment it made it; one that
+// is locked, that is no plain file, or that another file has taken the name of, stays.
+void RemoveAbandoned(const std::string& folder, const std::string& prefix) {
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, prefix)) continue;
+        const std::string path = folder + entry->d_name;
+        const Descriptor file{open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat opened, named;
+        if (file.fd < 0 || flock(file.fd, LOCK_EX | LOCK_NB) != 0 || fstat(file.fd, &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+            named.st_dev != opened.st_dev) {
+            continue;
+        }
+        unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+// Locks a temporary file just made. False when one that cleans up took it for left over in
+// the moment before (it holds the lock, or has removed the file): the writer takes another.
+// Where the file system has no locks, none is held, and none is found by the others.
+bool LockedAsOwn(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    struct stat status;
+    return fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
 }  // namespace
 
 void EndOnInterrupt() {
@@ -213,15 +248,19 @@ std::string FileWriter::Create(const std::string& name) {
     // A short name in the target's folder: it fits wherever the target's name fits.
     const std::size_t slash = s.target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : s.target.substr(0, slash + 1);
+    const std::string prefix = TemporaryPrefix(kTemporaryKind, std::string_view(s.target).substr(folder.size()));
+    RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.fd < 0; ++attempt) {
-        const std::string temporary = folder + ".w7p-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        const std::string temporary = folder + prefix + std::to_string(attempt) + ".tmp";
         SetTemporary(temporary);
-        s.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (s.fd >= 0) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int error = fd < 0 ? errno : EEXIST;
+        if (fd >= 0 && LockedAsOwn(fd)) {
+            s.fd = fd;
             s.temporary = temporary;
             break;
         }
-        const int error = errno;
+        if (fd >= 0) close(fd);
         SetTemporary({});
         if (error != EEXIST || attempt == 100) return ErrorText(error);
     }
@@ -244,8 +283,7 @@ std::string FileWriter::Replace() {
         return error;
     }
     if (s.exists) fchmod(s.fd, s.mode);
-    close(s.fd);
-    s.fd = -1;
+    // Renamed while still open, and so locked, so that no other w7p takes it for left over.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
@@ -258,6 +296,8 @@ std::string FileWriter::Replace() {
         error = ErrorText(errno);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(s.fd);
+    s.fd = -1;
     return error;
 }
 

@@ -13,8 +13,7 @@ namespace w7p::cli {
 
 std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::string& error) {
     if (!pluginOption.empty()) {
-        error = "--plugin " + pluginOption + ": the native w7p loads no DLL; W7P_WINE=1 ./w7p runs the Windows "
-                "program, which does";
+        error = "--plugin " + pluginOption + ": the native w7p loads no DLL; the Windows program (w7p.exe) does";
         return nullptr;
     }
     return std::make_unique<Backend>(Backend::FromEnvironment());

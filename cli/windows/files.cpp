@@ -217,13 +217,13 @@ bool IsBusy(DWORD error) {
            error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
-// The temporary file put in the target's place. ReplaceFileW keeps the attributes and the
-// security of the file that it replaces; a target that is gone since is simply taken.
-// Wine's ReplaceFileW keeps neither (nor the Linux mode bits) and removes the target before
-// it moves the file in, so that a reader at that moment finds none: there a rename, which
-// Wine makes one step, as Linux makes it.
+// The temporary file put in the target's place: through ReplaceFileW, which keeps the
+// attributes and the security of the file that it replaces (a target that is gone since is
+// simply taken), or renamed. Wine's ReplaceFileW keeps neither (nor the Linux mode bits) and
+// removes the target before it moves the file in, so that a reader at that moment finds
+// none: there it is renamed, which Wine makes one step, as Linux does.
 bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bool replaces) {
-    if (replaces && !UnderWine()) {
+    if (replaces) {
         if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                          nullptr)) {
             return true;
@@ -235,6 +235,29 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bo
         }
     }
     return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// The kind of temporary file that this program makes, and holds open without sharing it
+// but for deletion while it writes: the native w7p can tell nothing of that.
+constexpr std::string_view kTemporaryKind = "win-";
+
+// Removes the temporary files beside a target that no writer holds open any more: those
+// that a w7p which was killed left. Opened without sharing, which the handle of a writer at
+// work refuses, one is deleted as it is closed; a folder or a link of that name stays.
+void RemoveAbandoned(const std::wstring& folder, const std::string& prefix) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((folder + Utf16(prefix) + L"*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!IsTemporaryName(Utf8(found.cFileName), prefix) ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            continue;
+        }
+        const HANDLE file = CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
 }
 
 }  // namespace
@@ -408,15 +431,17 @@ std::string FileWriter::Create(const std::string& name) {
 
     // A short name in the target's folder: it fits wherever the target's name fits.
     const std::wstring folder = s.target.substr(0, s.target.find_last_of(L"\\/") + 1);
-    wchar_t id[16];
-    wsprintfW(id, L"%lx", GetCurrentProcessId());
+    const std::string prefix = TemporaryPrefix(kTemporaryKind, Utf8(std::wstring_view(s.target).substr(folder.size())));
+    RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.file == INVALID_HANDLE_VALUE; ++attempt) {
-        const std::wstring temporary = folder + L".w7p-" + id + L"-" + std::to_wstring(attempt) + L".tmp";
+        const std::wstring temporary = folder + Utf16(prefix) + std::to_wstring(attempt) + L".tmp";
         StateLock lock;
         SetTemporary(temporary);
-        // Shared for deleting, so that an interrupt can remove it while it is open.
-        s.file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting, so that an interrupt can remove it while it is open, and for
+        // reading, by whoever opens the target once it is in place and before it is closed.
+        // Another w7p that cleans up opens it alone, which this handle refuses while it is open.
+        s.file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.file != INVALID_HANDLE_VALUE) {
             s.temporary = temporary;
             break;
@@ -445,15 +470,19 @@ std::string FileWriter::Replace() {
         outputInPlace = true;
         return error;
     }
-    s.Close();
+    // Renamed while still open, so that no other w7p takes it for left over; ReplaceFileW
+    // takes it only closed.
+    const bool replaces = s.exists && !UnderWine();
+    if (replaces) s.Close();
     // Another program that has the target open, or another w7p that moves its own file
     // onto it at this moment, holds the rename up for a while.
     for (int waited = 0;; waited += 50) {
         DWORD failure;
         {
             StateLock lock;
-            if (MoveIntoPlace(s.temporary, s.target, s.exists)) {
+            if (MoveIntoPlace(s.temporary, s.target, replaces)) {
                 outputInPlace = true;
+                s.Close();
                 s.placeholder.clear();
                 s.temporary.clear();
                 SetTemporary({});
@@ -461,10 +490,13 @@ std::string FileWriter::Replace() {
             }
             failure = GetLastError();
         }
+        // Closed for ReplaceFileW, the file may have been taken for left over by another w7p
+        // that writes the same target at this moment.
+        const bool taken = IsBusy(failure) || GetFileAttributesW(s.temporary.c_str()) == INVALID_FILE_ATTRIBUTES;
         if (!IsBusy(failure) || waited >= 5000) {
-            return IsBusy(failure) ? "another program has it open or is writing it at the same time; it is left as "
-                                     "that program has it"
-                                   : host::SystemErrorText(failure, Utf16(s.name));
+            return taken ? "another program has it open or is writing it at the same time; it is left as that "
+                           "program has it"
+                         : host::SystemErrorText(failure, Utf16(s.name));
         }
         Sleep(50);
     }

@@ -3,7 +3,7 @@
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
-                                         Losses, CodePages, Hints, Locales (default: all)
+                                         Losses, CodePages, Hints, Locales, Temporaries (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -556,8 +556,81 @@ class Launcher(W7pTest):
             self.assertTrue(out.exists())
 
 
+class Temporaries(W7pTest):
+    """A temporary file that a killed w7p left beside its target is removed by the next w7p
+    of the same kind that writes that target; one still written, one of the other program's
+    kind and one of another target stay."""
+
+    KINDS = {False: "native", True: "Windows"}
+
+    def start(self, wine, source, target):
+        """A w7p at work on target, caught once its temporary file is there (the Windows program
+        run by Wine alone, so that no launcher removes what it leaves); the process and that
+        file's name."""
+        before = set(os.listdir(self.dir))
+        if wine:
+            command = [str(ROOT / "scripts" / "wine-run"), os.environ["W7P_EXE"]]
+        else:
+            command = [os.environ.get("W7P_NATIVE", "")]
+        p = subprocess.Popen(command + ["convert", str(source), str(target)], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+        while True:
+            made = [n for n in set(os.listdir(self.dir)) - before if n.endswith(".tmp")]
+            if made:
+                return p, made[0]
+            self.assertIsNone(p.poll(), f"the {self.KINDS[wine]} w7p ended before it wrote")
+            time.sleep(0.001)
+
+    def left_by_a_killed(self, wine, source, target):
+        p, temporary = self.start(wine, source, target)
+        p.kill()
+        p.wait(timeout=60)
+        self.assertTrue((self.dir / temporary).exists(), self.KINDS[wine])
+        return temporary
+
+    def test_what_a_killed_w7p_left_is_removed_by_the_next_that_writes_its_target(self):
+        source = self.file("big.m3u", b"#EXTM3U\r\n" + b"".join(
+            b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(1_000_000)))
+        cases = [
+            # what the second run finds beside out.m3u8, whether it removes it
+            ("left by a killed w7p of its kind", "same", "out.m3u8", True),
+            ("left by a killed w7p of the other kind", "other", "out.m3u8", False),
+            ("left by a killed w7p of another target", "same", "other.m3u8", False),
+        ]
+        for wine in (False, True):
+            for what, kind, killed_target, removed in cases:
+                case = (self.KINDS[wine], what)
+                temporary = self.left_by_a_killed(wine if kind == "same" else not wine, source, self.dir / killed_target)
+                status, out, err = program_run(wine, ["convert", SAMPLE, "out.m3u8"], self.dir)
+                self.assertEqual((status, err), (0, ""), case)
+                self.assertEqual((self.dir / "out.m3u8").read_bytes(), SAMPLE_M3U, case)
+                self.assertEqual((self.dir / temporary).exists(), not removed, case)
+                self.assertFilesAre(["big.m3u", "out.m3u8"] + ([] if removed else [temporary]))
+                (self.dir / "out.m3u8").unlink()
+                (self.dir / temporary).unlink(missing_ok=True)
+
+    def test_a_temporary_file_still_written_stays_and_is_put_in_place(self):
+        source = self.file("big.m3u", b"#EXTM3U\r\n" + b"".join(
+            b"#EXTINF:%d,Title %d\r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i) for i in range(1_000_000)))
+        for wine in (False, True):
+            # Stopped while it writes: its lock held, as by a w7p at work that is slow.
+            p, temporary = self.start(wine, source, self.dir / "out.m3u8")
+            p.send_signal(signal.SIGSTOP)
+            try:
+                status, out, err = program_run(wine, ["convert", SAMPLE, "out.m3u8"], self.dir)
+                self.assertEqual((status, err), (0, ""), self.KINDS[wine])
+                self.assertEqual((self.dir / "out.m3u8").read_bytes(), SAMPLE_M3U, self.KINDS[wine])
+                self.assertTrue((self.dir / temporary).exists(), self.KINDS[wine])
+            finally:
+                p.send_signal(signal.SIGCONT)
+            self.assertEqual(p.wait(timeout=300), 0, self.KINDS[wine])
+            self.assertEqual((self.dir / "out.m3u8").read_bytes(), source.read_bytes(), self.KINDS[wine])
+            self.assertFilesAre(["big.m3u", "out.m3u8"])
+            (self.dir / "out.m3u8").unlink()
+
+
 if __name__ == "__main__":
     groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
-                              "Locales"]
+                              "Locales", "Temporaries"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

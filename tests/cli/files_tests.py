@@ -212,8 +212,8 @@ class Signals(Test):
         self.assertEqual((p.wait(timeout=60), target.read_bytes()), (0, SAMPLE_M3U))
 
     def on_terminal(self, args, when, env=ENV):
-        """Runs ./w7p on a pseudo-terminal of its own and types Ctrl-C once when(output) says so;
-        the status and everything shown."""
+        """Runs ./w7p on a pseudo-terminal of its own and types Ctrl-C once when(output, pid) says
+        so; the status and everything shown."""
         pid, terminal = pty.fork()
         if pid == 0:
             try:
@@ -222,7 +222,7 @@ class Signals(Test):
                 os._exit(127)
         shown, typed = b"", False
         while True:
-            if not typed and when(shown):
+            if not typed and when(shown, pid):
                 os.write(terminal, b"\x03")
                 typed = True
             ready, _, _ = select.select([terminal], [], [], 0.01)
@@ -246,13 +246,13 @@ class Signals(Test):
         src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
                                             for i in range(3000000)))
         target = self.file("out.m3u", b"old")
-        # While Wine starts.
-        start = time.monotonic()
-        status, shown = self.on_terminal(["convert", src, target], lambda _: time.monotonic() - start > 0.05)
+        # While Wine starts: as soon as the launcher has the folder where it asks for a stop.
+        # (Sooner, before bash has set its traps, bash itself may drop the signal.)
+        status, shown = self.on_terminal(["convert", src, target], lambda _, pid: signal_folders(pid))
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])
         # At work: once the progress line shows, asked for from the first step.
-        status, shown = self.on_terminal(["convert", src, target], lambda shown: b"w7p: " in shown,
+        status, shown = self.on_terminal(["convert", src, target], lambda shown, _: b"w7p: " in shown,
                                          env=dict(ENV, W7P_PROGRESS_AFTER_MS="0"))
         self.assertEqual((status, target.read_bytes()), (130, b"old"), shown)
         self.assertFilesAre(["big.w7p", "out.m3u"])

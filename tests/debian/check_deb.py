@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Configures a Release tree without the tests, builds its package target, unpacks the
 w7p_<version>_<arch>.deb with dpkg-deb, checks what it holds and what lintian says of it, and
-runs the w7p inside on the sample playlist.
+runs the w7p inside on the sample playlist; nothing in it, and nothing that its w7p says,
+names what only a source tree has.
 
   check_deb.py SOURCE WORK_FOLDER VERSION
 """
+import gzip
 import pathlib
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import tree_words  # noqa: E402
 
 DOC = "usr/share/doc/w7p/"
 MANUAL = "usr/share/man/man1/w7p.1.gz"
@@ -78,6 +83,9 @@ def main(source, work, version):
         printed = run([str(w7p), "completion", shell]).stdout
         if not printed or (unpacked / path).read_text() != printed:
             failures.append(f"{path} is not what the package's w7p completion {shell} prints")
+    for what, data, program in installed_texts(unpacked, w7p):
+        if words := tree_words.named(data, program):
+            failures.append(f"{what} names {', '.join(words)}, which only a source tree has")
     linted = run(["mandoc", "-T", "lint", str(unpacked / MANUAL)])
     if linted.returncode != 0 or linted.stdout or linted.stderr:
         failures.append(f"mandoc -T lint {MANUAL}: {linted.stdout}{linted.stderr}")
@@ -96,6 +104,16 @@ def main(source, work, version):
         print("FAIL:", f)
     print(f"{deb.name}: {len(files)} files, {deb.stat().st_size} bytes")
     return 1 if failures else 0
+
+
+def installed_texts(unpacked, w7p):
+    """(what, bytes, whether a program) of each file of the package, unpacked where compressed,
+    and of what its w7p says."""
+    for path in sorted(p for p in unpacked.rglob("*") if p.is_file()):
+        data = path.read_bytes()
+        yield str(path.relative_to(unpacked)), gzip.decompress(data) if path.suffix == ".gz" else data, path == w7p
+    for what, data in tree_words.said_by([str(w7p)]):
+        yield what, data, False
 
 
 def fail(text):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The manual page lints clean in mandoc, groff and man, and names every command and option
-that w7p --help names; the users' manual (docs/w7p.md) does too.
+that w7p --help names; the users' manual (docs/w7p.md) shows every command, and its table
+of options says of each what --help says, word for word, for the commands that take it.
 
   check_manual.py W7P MANUAL_PAGE USERS_MANUAL
 """
@@ -31,6 +32,38 @@ def help_of(w7p, *command):
                 options += [name for name in first.split(",") if name.startswith("--") and name != "--help"]
     formats = re.findall(r"whatever its extension: (.*)", text)
     return commands, options, formats
+
+
+# An option's line in --help: its name and value ("--map FROM=TO ..."), then what it does.
+HELP_LINE = re.compile(r"^  (--\S+(?: \S+)*?)(?: \.\.\.)?  +(\S.*)$")
+# Before any command, as the options of the program itself are given.
+PROGRAM = "before any command"
+
+
+def help_rows(w7p, commands):
+    """The table of options that --help gives: {(option and value, what it does): [commands]}."""
+    rows = {}
+    for command in [None, *commands]:
+        text = run([w7p, *([command] if command else []), "--help"]).stdout
+        part = None
+        for line in text.splitlines():
+            if line.endswith(":") and not line.startswith(" "):
+                part = line[:-1]
+            elif part == "Options" and (m := HELP_LINE.match(line)) and not m.group(1).startswith("--help"):
+                rows.setdefault((m.group(1), m.group(2)), []).append(command or PROGRAM)
+    return rows
+
+
+def manual_rows(users):
+    """The table of options in docs/w7p.md as text: {(option and value, what it does): [commands]}."""
+    rows = {}
+    for line in users.splitlines():
+        if not line.startswith("| `--"):
+            continue
+        cells = [cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
+        plain = [re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", cell).replace("`", "").replace("\\|", "|") for cell in cells]
+        rows[(plain[0], plain[2])] = plain[1].split(", ")
+    return rows
 
 
 def main(w7p, page, users_manual):
@@ -73,9 +106,15 @@ def main(w7p, page, users_manual):
             for name in re.split(r", | or ", names):
                 if not re.search(rf"^ {{7}}{name}\b", rendered, re.M):
                     failures.append(f"the manual page's formats lack {name}")
-    for option in sorted(set(options)):
-        if not re.search(rf"^\| `{option}[ `]", users, re.M):
-            failures.append(f"docs/w7p.md's table of options lacks {option}")
+    said, shown = help_rows(w7p, commands), manual_rows(users)
+    for row in sorted(said.keys() - shown.keys()):
+        failures.append(f"docs/w7p.md's table of options lacks, as --help says it: | `{row[0]}` | "
+                        f"{', '.join(said[row])} | {row[1]} |")
+    for row in sorted(shown.keys() - said.keys()):
+        failures.append(f"docs/w7p.md's table of options has what no --help says: {row[0]}: {row[1]}")
+    for row in sorted(said.keys() & shown.keys()):
+        if said[row] != shown[row]:
+            failures.append(f"docs/w7p.md gives {row[0]} to {', '.join(shown[row])}; --help to {', '.join(said[row])}")
 
     for f in failures:
         print("FAIL:", f)

@@ -3,7 +3,7 @@
 the list of files, the stripped plug-in beside the whole one, the README written for the
 package; runs the w7p.exe inside on the sample under Wine; and builds both examples from
 the unpacked zip alone, with the commands its README gives, and runs them on the plug-in
-inside.
+inside. Nothing in it, and nothing that its w7p.exe says, names what only a source tree has.
 
   check_package.py BUILD_TREE WORK_FOLDER PACKAGE_NAME WINE_RUN OBJDUMP CC CXX
 """
@@ -13,6 +13,9 @@ import shutil
 import subprocess
 import sys
 import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import tree_words  # noqa: E402
 
 CONTENTS = {
     "BMK_PL_W7P.dll", "BMK_PL_W7P.dll.debug", "w7p.exe", "README.md", "LICENSE", "w7p.ps1",
@@ -86,6 +89,9 @@ def main(tree, work, name, wine_run, objdump, cc, cxx):
         lines = run.stdout.decode().splitlines()
         if run.returncode != 0 or len(lines) != 4 or '"C:\\\\Music\\\\first.mp3"' not in lines[0]:
             failures.append(f"w7p.exe list: status {run.returncode}, {run.stdout!r} {run.stderr!r}")
+    for what, data, program in installed_texts(top, wine_run):
+        if words := tree_words.named(data, program):
+            failures.append(f"{what} names {', '.join(words)}, which only a source tree has")
     if (top / "w7p.ps1").exists() and b"Register-ArgumentCompleter -Native -CommandName 'w7p', 'w7p.exe'" \
             not in (top / "w7p.ps1").read_bytes():
         failures.append("w7p.ps1 registers no completion for w7p")
@@ -118,6 +124,15 @@ def main(tree, work, name, wine_run, objdump, cc, cxx):
           f"BMK_PL_W7P.dll {stripped.stat().st_size if stripped.exists() else 0} bytes, "
           f"BMK_PL_W7P.dll.debug {whole.stat().st_size if whole.exists() else 0} bytes")
     return 1 if failures else 0
+
+
+def installed_texts(top, wine_run):
+    """(what, bytes, whether a program) of each file of the package, and of what its w7p.exe says."""
+    for path in sorted(p for p in top.rglob("*") if p.is_file()):
+        yield str(path.relative_to(top)), path.read_bytes(), path.suffix in (".exe", ".dll", ".debug")
+    if (top / "w7p.exe").exists():
+        for what, data in tree_words.said_by([wine_run, str(top / "w7p.exe")]):
+            yield what, data, False
 
 
 def fail(text):

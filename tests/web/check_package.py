@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """The release's page as a user unpacks it: w7p-<version>-web.zip holds the page and its
-README, and the page is the one that the browser test opens.
+README, and the page is the one that the browser test opens; neither, nor the module inside
+the page, names what only a source tree has.
 
   check_package.py ZIP PAGE
 """
+import base64
 import pathlib
+import re
 import sys
 import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import tree_words  # noqa: E402
 
 if len(sys.argv) != 3:
     sys.exit(__doc__)
@@ -20,4 +26,13 @@ with zipfile.ZipFile(package) as z:
     readme = z.read("README.txt").decode("utf-8")
     if "open w7p.html" not in readme:
         sys.exit("README.txt does not say how to open the page")
+    # The module travels in the page as base64; its messages are in it.
+    html = z.read("w7p.html")
+    modules = [base64.b64decode(m) for m in re.findall(rb"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", html)]
+    if not modules:
+        sys.exit("w7p.html holds no module")
+    for what, data, program in [("README.txt", readme.encode(), False), ("w7p.html", html, False),
+                                *(("the module in w7p.html", m, True) for m in modules)]:
+        if words := tree_words.named(data, program):
+            sys.exit(f"{what} names {', '.join(words)}, which only a source tree has")
 print(f"{package.name}: the page and its README")

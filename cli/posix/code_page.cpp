@@ -89,6 +89,5 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     return false;
 }
 
-std::string FirstUnheld(unsigned cp, std::string_view utf8) { return native::FirstUnheld(cp, utf8); }
 
 }  // namespace w7p::cli

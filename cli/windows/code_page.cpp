@@ -107,24 +107,6 @@ bool Encode(UINT cp, std::wstring_view wide, std::string& bytes) {
     return held;
 }
 
-// The first character of wide that cp cannot hold, as the message shows it.
-std::string FirstUnheldWide(UINT cp, std::wstring_view wide) {
-    std::string bytes;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        const std::size_t units = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
-        const std::wstring_view c = wide.substr(i, units);
-        if (!Encode(cp, c, bytes)) {
-            std::uint32_t code = c[0];
-            if (units == 2) code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
-            char u[16];
-            std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(code));
-            return "\"" + Utf8(c) + "\" (" + u + ")";
-        }
-        i += units - 1;
-    }
-    return "a character";
-}
-
 }  // namespace
 
 std::wstring Utf16(std::string_view utf8) {
@@ -178,7 +160,6 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     return valid && held;
 }
 
-std::string FirstUnheld(unsigned cp, std::string_view utf8) { return FirstUnheldWide(cp, Utf16(utf8)); }
 
 const char* CodePageProblem(unsigned cp) {
     if (cp == CP_UTF8) return nullptr;

@@ -58,6 +58,17 @@ std::string CurrentFolder() {
 
 PathStyle SystemPathStyle() { return PathStyle::Posix; }
 
+std::string ComposedText(std::string_view text) {
+    utf8proc_uint8_t* composed = nullptr;
+    const auto length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &composed, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (length < 0) return std::string(text);
+    std::string out(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
+    std::free(composed);
+    return out;
+}
+
 const NameKeys& SystemNameKeys() {
     static const Utf8procKeys keys;
     return keys;

@@ -130,6 +130,8 @@ std::string CurrentFolder() {
 
 PathStyle SystemPathStyle() { return PathStyle::Windows; }
 
+std::string ComposedText(std::string_view text) { return Narrow(Normalized(NormalizationC, Wide(text))); }
+
 Folders& SystemFolders() {
     static WindowsFolders folders;
     return folders;

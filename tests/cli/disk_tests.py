@@ -13,6 +13,7 @@ W7P_TEST_TMP is the folder for the tests' files.
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -413,6 +414,8 @@ class Differential(DiskTest):
     """The same answers from the native w7p and the Windows program."""
 
     def normal(self, text):
+        # The Windows program looks a Windows path up on its drive; natively it is nowhere.
+        text = re.sub(r',"looked":("[A-Y]:[^"]*"|null)', "", text)
         text = text.replace("file:///Z:/", "file:///").replace("Z:\\\\", "/").replace("Z:\\", "/")
         return text.replace("\\\\", "/").replace("\\", "/")
 

@@ -95,8 +95,7 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
     return count(EntryState::Missing) + count(EntryState::Ambiguous) > 0 ? kWarned : session.Status();
 }
 
-std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
-    DiskRequest request = DiskRequestFor(session.options());
+std::unique_ptr<DiskEntries> DiskEntriesFor(DiskRequest request, Session& session) {
     request.respell = true;
     auto disk = std::make_unique<DiskEntries>(request, session.options().file, WalkMeterFor(session.progress()));
     // Once the walks are done, no progress line while the entries go to what may be the same
@@ -106,12 +105,12 @@ std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
 }
 
 // Each playlist of the user's own in the library, under a line with its number and name.
-int CheckLibrary(Session& session, const FormatInfo& format) {
+int CheckLibrary(Session& session, const FormatInfo& format, const DiskRequest& request) {
     const Options& options = session.options();
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.file, format, session, codePage);
     if (!library) return Refused("nothing checked");
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(session);
+    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     Output out;
     int status = kDone;
     for (std::size_t i = 0; i < library->playlists.size(); ++i) {
@@ -129,11 +128,13 @@ int CheckLibrary(Session& session, const FormatInfo& format) {
 int Check(const Options& options) {
     Session session(options);
     const FormatInfo& format = InputFormat(options.file, options);
+    // Its usage errors before the file is read.
     DestinationAsked(options);
-    if (options.playlist == "all") return CheckLibrary(session, format);
+    const DiskRequest request = DiskRequestFor(options);
+    if (options.playlist == "all") return CheckLibrary(session, format, request);
     std::optional<Playlist> list = ReadPlaylist(options.file, session);
     if (!list) return Refused("nothing checked");
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(session);
+    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     Output out;
     return CheckEntries(*list, format, 0, *disk, session, out);
 }

@@ -136,7 +136,9 @@ unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
 // relative or absolute as asked; warns of each one missing or ambiguous, which
 // --drop-missing leaves out.
-void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, WarningList& notes, Session& session) {
+// rewrite: what the paths go through after, which a message names them as.
+void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRewrite& rewrite, WarningList& notes,
+                 Session& session) {
     Playlist& list = entries.list;
     const std::vector<std::uint32_t>& numbers = entries.numbers;
     const Options& options = session.options();
@@ -164,7 +166,10 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, WarningList&
             if (!IsUtf8(recoded) || (cp != kUtf8CodePage && !RecodeText(recoded, kUtf8CodePage, cp))) {
                 // Placed as it was written (--relative, --absolute), it has no spelling on disk to name.
                 const bool spelled = !located.found.disk.empty();
-                notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + *written) +
+                std::string shown = *written;
+                PathNotice notice;
+                RewritePath(shown, rewrite, notice);
+                notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + shown) +
                                               ", which " + CodePageName(cp) + " cannot hold; kept as it was");
             } else {
                 entry.path = list.texts.Keep(recoded);
@@ -237,7 +242,7 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
         LeaveOutTagLines(entries, notes);
     }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
-    if (disk) PlaceOnDisk(entries, outCodePage, *disk, notes, session);
+    if (disk) PlaceOnDisk(entries, outCodePage, *disk, rewrite, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, destination, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 

@@ -146,6 +146,7 @@ class Reading(BothTest):
 
     def test_a_path_that_the_output_cannot_hold_is_named(self):
         # Not there, so only placed, not spelled on disk: the message names what it would write.
+        # Kept as it was, it still names the same file from the output's folder.
         self.file("odd.m3u8", b"caf\xe9.mp3\n")
         (self.dir / "lists").mkdir()
         for wine in (False, True):
@@ -153,7 +154,8 @@ class Reading(BothTest):
             separator = "\\" if wine else "/"
             self.assertEqual((status, err), (1, f"odd.m3u8: entry 1: to be written as ..{separator}caf\\xE9.mp3, which "
                                                 "UTF-8 cannot hold; kept as it was\n"), "Windows" if wine else "native")
-            self.assertEqual((self.dir / "lists" / "out.m3u8").read_bytes(), b"#EXTM3U\r\ncaf\xe9.mp3\r\n")
+            self.assertEqual((self.dir / "lists" / "out.m3u8").read_bytes(),
+                             b"#EXTM3U\r\n.." + separator.encode() + b"caf\xe9.mp3\r\n")
 
 
 SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"

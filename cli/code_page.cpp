@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "disk/system.h"
+#include "disk/name_keys.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {

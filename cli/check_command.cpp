@@ -41,6 +41,7 @@ void AppendLine(std::string& out, std::size_t number, std::string_view path, con
     if (!entry.found.disk.empty()) out += " -> " + Printable(entry.found.disk);
     for (std::size_t i = 0; i < entry.found.candidates.size(); ++i)
         out += (i == 0 ? " -> " : " or ") + Printable(entry.found.candidates[i]);
+    if (!entry.found.unshown.empty()) out += " (" + Printable(UnshownNote(entry.found)) + ")";
     out += '\n';
 }
 
@@ -54,6 +55,7 @@ void AppendJson(std::string& out, std::size_t playlist, std::size_t number, std:
     line["disk"] = entry.found.disk.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(entry.found.disk);
     line["candidates"] = entry.found.candidates;
     line["looked"] = entry.local ? nlohmann::ordered_json(entry.placed) : nlohmann::ordered_json();
+    if (!entry.found.unshown.empty()) line["unshown"] = entry.found.unshown;
     out += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out += '\n';
 }
@@ -64,9 +66,13 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
                  Output& out) {
     const Options& options = session.options();
     const std::string shown = Shown(options.file) + (playlist ? " (playlist " + std::to_string(playlist) + ")" : "");
-    WarningList recoding;
-    Recode(list.entries, list.codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list.texts);
-    if (session.StopsAtWarnings(shown, recoding.Take())) return Refused("nothing checked");
+    // The paths of a playlist in UTF-8 are looked for as they are: natively a name that is
+    // not UTF-8 is its bytes, as convert looks for it.
+    if (list.codePage != kUtf8CodePage) {
+        WarningList recoding;
+        Recode(list.entries, list.codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list.texts);
+        if (session.StopsAtWarnings(shown, recoding.Take())) return Refused("nothing checked");
+    }
     const Destination destination = DestinationOf(options, format, list.entries, kUtf8CodePage, MappingsOf(options));
     std::array<std::size_t, kStates.size()> counts{};
     for (std::size_t i = 0; i < list.entries.size(); ++i) {

@@ -212,14 +212,18 @@ int main(int argc, char** argv) {
     Print("read M3U (IPTV)", iptvText.size(), ms);
 
     // Every path through the rewriting that a W7P target asks for, and through a mapping.
-    const w7p::PathRewrite intoW7p{{}, true, false};
-    const w7p::PathRewrite mapped{{{"C:\\Music", "/home/me/Music"}}, false, false};
+    const w7p::PathRewrite intoW7p{{}, true};
+    const w7p::PathRewrite mapped{{{"C:\\Music", "/home/me/Music"}}};
     for (const auto& [what, rewrite] : {std::pair{"rewrite paths (into W7P)", &intoW7p},
                                         std::pair{"rewrite paths (--map)", &mapped}}) {
         std::vector<std::string> copy;
         std::size_t bytes = 0;
         for (const w7p::Entry& e : entries) bytes += e.path.size();
-        ms = Time([&] { for (std::string& path : copy) read += w7p::RewritePath(path, *rewrite) != w7p::PathChange::None; },
+        w7p::PathNotice notice;
+        ms = Time([&] {
+                      for (std::string& path : copy)
+                          read += w7p::RewritePath(path, *rewrite, notice) != w7p::PathChange::None;
+                  },
                   [&] {
                       copy.clear();
                       for (const w7p::Entry& e : entries) copy.emplace_back(e.path);

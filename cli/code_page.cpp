@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
-#include "formats/utf8.h"
-
+#include "disk/name_keys.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
@@ -84,20 +84,6 @@ bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes) {
     return false;
 }
 
-std::string FirstUnheld(unsigned cp, std::string_view utf8) {
-    std::string bytes;
-    for (std::size_t i = 0, length; i < utf8.size(); i += length) {
-        const std::optional<char32_t> c = NextUtf8(utf8, i, length);
-        if (EncodeCodePage(cp, utf8.substr(i, length), bytes)) continue;
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.value_or(0xFFFD)));
-        std::string shown = "\"";
-        shown.append(c ? utf8.substr(i, length) : std::string_view(kReplacement));
-        return shown.append("\" (").append(code).append(")");
-    }
-    return "a character";
-}
-
 const char* CodePageProblem(unsigned cp) {
     constexpr const char* kNoAscii = "a code page that does not keep ASCII as it is, which W7P needs";
     if (cp == kUtf8CodePage) return nullptr;
@@ -126,6 +112,43 @@ bool KeepsAscii(unsigned cp) {
     return DecodeCodePage(cp, ascii, utf8) && utf8 == ascii && EncodeCodePage(cp, utf8, back) && back == ascii;
 }
 
+namespace {
+
+// A character that can join the one before it, as the letters of a word do; ASCII
+// punctuation and blanks, and the separators of paths, end a word.
+bool InWord(std::string_view utf8, std::size_t at) {
+    const auto c = static_cast<unsigned char>(utf8[at]);
+    return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool EncodeComposing(unsigned cp, std::string_view utf8, std::string& bytes, std::string& composed) {
+    composed.clear();
+    if (EncodeCodePage(cp, utf8, bytes)) return true;
+    if (IsAscii(utf8) || !IsUtf8(utf8)) return false;
+    composed = disk::ComposedText(utf8);
+    if (composed == utf8) return false;
+    return EncodeCodePage(cp, composed, bytes);
+}
+
+std::string FirstUnheld(unsigned cp, std::string_view utf8) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const std::optional<char32_t> c = NextCodePoint(utf8, i);
+        if (c && EncodeCodePage(cp, utf8.substr(start, i - start), bytes)) continue;
+        // The word that holds it: a combining mark alone would show as nothing, or on the quote.
+        std::size_t from = start, to = i;
+        while (from > 0 && InWord(utf8, from - 1)) --from;
+        while (to < utf8.size() && InWord(utf8, to)) ++to;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.value_or(0xFFFD)));
+        return "\"" + std::string(utf8.substr(from, to - from)) + "\": " + code;
+    }
+    return "a character";
+}
+
 bool RecodeText(std::string& text, unsigned from, unsigned to) {
     std::string utf8;
     const bool decoded = DecodeCodePage(from, text, utf8);
@@ -133,7 +156,8 @@ bool RecodeText(std::string& text, unsigned from, unsigned to) {
         text.swap(utf8);
         return decoded;
     }
-    const bool held = EncodeCodePage(to, utf8, text);
+    std::string composed;
+    const bool held = EncodeComposing(to, utf8, text, composed);
     return decoded && held;
 }
 
@@ -198,8 +222,9 @@ public:
             if (to_ != kUtf8CodePage) EncodeCodePage(to_, utf8, out);
             return false;
         }
-        if (to_ != kUtf8CodePage && !EncodeCodePage(to_, utf8, out)) {
-            problem = FirstUnheld(to_, utf8) + ", which " + CodePageName(to_) + " cannot hold";
+        if (to_ != kUtf8CodePage && !EncodeComposing(to_, utf8, out, composed_)) {
+            problem = FirstUnheld(to_, composed_.empty() ? utf8 : composed_) + ", which " + CodePageName(to_) +
+                      " cannot hold";
             return false;
         }
         return true;
@@ -223,7 +248,7 @@ private:
     unsigned from_, to_;
     bool asciiStays_;
     ByteTable table_;
-    std::string utf8_, bytes_;
+    std::string utf8_, bytes_, composed_;
 };
 
 }  // namespace

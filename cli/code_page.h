@@ -32,8 +32,13 @@ const char* CodePageProblem(unsigned cp);
 bool DecodeCodePage(unsigned cp, std::string_view bytes, std::string& utf8);
 bool EncodeCodePage(unsigned cp, std::string_view utf8, std::string& bytes);
 
-// The first character of utf8 that cp cannot hold, as a message shows it:
-// "\"ā\" (U+0101)"; "a character" when there is none.
+// UTF-8 text into cp as EncodeCodePage does, composed (NFC) first when cp cannot hold it as
+// it stands: a name stored decomposed ("Bjo" and U+0308) fits a code page only so. composed
+// then holds the composed text, else it is empty.
+bool EncodeComposing(unsigned cp, std::string_view utf8, std::string& bytes, std::string& composed);
+
+// The first character of utf8 that cp cannot hold, as a message shows it, by the word that
+// holds it and its number: "\"Mötley\": U+0308"; "a character" when there is none.
 std::string FirstUnheld(unsigned cp, std::string_view utf8);
 
 // Bytes of code page cp as UTF-8, as DecodeCodePage gives them.

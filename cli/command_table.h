@@ -25,6 +25,7 @@ struct Options {
     bool resolve = false, dropMissing = false, relative = false, absolute = false;
     unsigned codePage = 0, inCodePage = 0, outCodePage = 0;  // 0: not given
     std::string playlist;  // of a library: its name or number, or "all"
+    std::string forSystem;  // --for: the system that will play it
 };
 
 // What an option's value is, for a shell to complete it. Format: the name of a format that
@@ -52,6 +53,8 @@ struct Command {
     int (*run)(const Options& options);
     // Left out of the help and the completions: for the build, not for users.
     bool hidden = false;
+    // What its help says after the options.
+    std::string_view footer = {};
 };
 
 // An argument in its place ("FILE"), not an option.

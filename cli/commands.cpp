@@ -91,6 +91,7 @@ int Run(int argc, char** argv) {
         CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
         for (const OptionInfo& option : command.options) Add(*sub, option, o);
         if (command.hidden) sub->group("");
+        if (!command.footer.empty()) sub->footer(std::string(command.footer));
         subcommands.emplace_back(&command, sub);
     }
     const auto parsed = [&]() -> const Command* {

@@ -10,10 +10,12 @@
 #include "cli/command_failure.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/destination.h"
 #include "cli/disk_entries.h"
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "disk/system.h"
 #include "formats/asx.h"
 #include "formats/itunes.h"
 #include "formats/utf8.h"
@@ -83,29 +85,63 @@ void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
     });
 }
 
-// Rewrites the paths, which stand in code page cp, as the target wants them, leaving out
-// with a warning what cannot be one of its paths.
-void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite, WarningList& notes,
-                      Progress& progress) {
+// Rewrites the paths, which stand in code page cp, as the target and the system that plays
+// it want them, leaving out with a warning what cannot be one of its paths, and warning of
+// a path kept that a player there cannot follow.
+void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite, Destination destination,
+                      WarningList& notes, Progress& progress) {
     Playlist& list = entries.list;
     EntryPathRewriter rewriter(rewrite, cp, {kUtf8CodePage, RecodeText, CodePageName, IsAscii});
     KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         progress.Step("rewriting paths", i, list.entries.size());
-        if (rewriter.Rewrite(entry, list.texts)) return true;
-        notes.AtEntry(entries.numbers[i], rewriter.problem());
-        return false;
+        if (!rewriter.Rewrite(entry, list.texts)) {
+            notes.AtEntry(entries.numbers[i], rewriter.problem());
+            return false;
+        }
+        switch (rewriter.notice()) {
+        case PathNotice::None:
+            break;
+        case PathNotice::AboveRoot:
+            notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() +
+                                                  "\" climbs above the root of the folder it is relative to; kept "
+                                                  "as it was");
+            break;
+        case PathNotice::WindowsPath:
+            notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() + "\" is a Windows path, which no player on " +
+                                                  std::string(DestinationShown(destination)) +
+                                                  " opens (--map FROM=TO rewrites the beginnings of paths)");
+            break;
+        }
+        return true;
     });
+}
+
+// The move of relative paths from the input's folder (or --base) to the output's; none for
+// standard output, where they stay relative to the input's folder.
+Rebase RebaseFor(const Options& options, const std::string& outName) {
+    if (outName == kStandard) return {};
+    const disk::PathStyle style = disk::SystemPathStyle();
+    const std::string base = BaseFolder(options.base, options.in);
+    disk::SplitPath back = disk::Split(disk::RelativePath(base, FolderOfFile(outName), style), style);
+    return {std::move(back.root), std::move(back.components), disk::Split(base, style).components.size()};
+}
+
+// The code page of the output: UTF-8 for a format written so for the destination, unless
+// --out-codepage names another for one that may be in a code page.
+unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination destination) {
+    const bool asked = session.options().outCodePage != 0 && target.written.windows == WrittenText::CodePage;
+    return WritesUtf8(target, destination) && !asked ? kUtf8CodePage : session.outCodePage();
 }
 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
 // relative or absolute as asked; warns of each one missing or ambiguous, which
 // --drop-missing leaves out.
-void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::string& outName, WarningList& notes,
+// rewrite: what the paths go through after, which a message names them as.
+void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRewrite& rewrite, WarningList& notes,
                  Session& session) {
     Playlist& list = entries.list;
     const std::vector<std::uint32_t>& numbers = entries.numbers;
     const Options& options = session.options();
-    const std::string outputFolder = FolderOfFile(outName);
     KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         session.progress().Step("looking entries up on disk", i, list.entries.size());
         std::string path(entry.path);
@@ -125,13 +161,16 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
             }
             notes.AtEntry(numbers[i], message + "; kept as it was");
         }
-        if (const std::optional<std::string> written = disk.OutputPath(path, located, outputFolder)) {
+        if (const std::optional<std::string> written = disk.OutputPath(located)) {
             // A name on disk that is no text of the output is not written into it.
             std::string recoded = *written;
             if (!IsUtf8(recoded) || (cp != kUtf8CodePage && !RecodeText(recoded, kUtf8CodePage, cp))) {
                 // Placed as it was written (--relative, --absolute), it has no spelling on disk to name.
                 const bool spelled = !located.found.disk.empty();
-                notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + *written) +
+                std::string shown = *written;
+                PathNotice notice;
+                RewritePath(shown, rewrite, notice);
+                notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + shown) +
                                               ", which " + CodePageName(cp) + " cannot hold; kept as it was");
             } else {
                 entry.path = list.texts.Keep(recoded);
@@ -186,23 +225,26 @@ private:
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
                    const std::string& shownIn, DiskEntries* disk) {
     const Options& options = session.options();
-    const PathRewrite rewrite{MappingsOf(options), target.pathLines, options.slashes};
     const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
+    const std::vector<PathMapping> mappings = MappingsOf(options);
+    const Destination destination = DestinationOf(options, target, list->entries, list->codePage, mappings);
+    const char separator = IsPosix(destination) || options.slashes ? '/' : '\\';
+    const PathRewrite rewrite{mappings, target.pathLines, separator, RebaseFor(options, outName), IsPosix(destination)};
 
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
-    const unsigned outCodePage = WrittenInUtf8(target.encoding) ? kUtf8CodePage : session.outCodePage();
+    const unsigned outCodePage = OutputCodePage(session, target, destination);
     if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
         FormatOf(options.in, options.from, false).format == Format::W7p) {
         LeaveOutTagLines(entries, notes);
     }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
-    if (disk) PlaceOnDisk(entries, outCodePage, *disk, outName, notes, session);
-    if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, notes, session.progress());
+    if (disk) PlaceOnDisk(entries, outCodePage, *disk, rewrite, notes, session);
+    if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, destination, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
     Target out(outName);
@@ -210,6 +252,7 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
                                        session);
     how.extras = list->extras;
+    how.destination = destination;
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];
@@ -241,7 +284,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
     const DiskRequest request = DiskRequestFor(options);
     if (options.to.empty()) {
         throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
-                      ": name their format with --to (" + FormatNames() + ")"};
+                      ": name their format with --to (" + WrittenFormatNames() + ")"};
     }
     if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
     const FormatInfo& target = FormatOf(options.out, options.to, true);
@@ -278,6 +321,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
 
 int Convert(const Options& options) {
     Session session(options);
+    DestinationAsked(options);
     const FormatInfo& source = InputFormat(options.in, options);
     if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
     const FormatInfo& target = FormatOf(options.out, options.to, true);
@@ -295,8 +339,9 @@ Command ConvertCommand() {
         {"IN", "", "the playlist to read (- for standard input)", ValueKind::File, &Options::in, true},
         {"OUT", "", "the playlist to write (- for standard output); replaced whole, or left alone on failure",
          ValueKind::File, &Options::out, true},
-        {"--to", "FORMAT", "the output's format, whatever its extension: " + FormatNames(), ValueKind::WrittenFormat,
-         &Options::to},
+        {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
+         ValueKind::WrittenFormat, &Options::to},
+        DestinationOption(),
     };
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
@@ -306,7 +351,9 @@ Command ConvertCommand() {
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
                        ValueKind::Text, &Options::playlist});
-    options.push_back({"--slashes", "", "write relative paths with slashes instead of backslashes (not for W7P)",
+    options.push_back({"--slashes", "",
+                       "write relative paths with slashes instead of backslashes into a playlist for Windows (not "
+                       "W7P); for Linux and a Mac they always are",
                        ValueKind::None, &Options::slashes});
     options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
                        ValueKind::None, &Options::lf});
@@ -315,7 +362,7 @@ Command ConvertCommand() {
                        "are then (left out of other formats than W7P without it)",
                        ValueKind::None, &Options::keepTagLines});
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
-            std::move(options), Convert};
+            std::move(options), Convert, false, kDestinationRule};
 }
 
 }  // namespace w7p::cli

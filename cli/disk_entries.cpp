@@ -15,15 +15,6 @@ std::string Absolute(std::string_view path, PathStyle style) {
     return disk::PlaceEntry(path, {}, disk::CurrentFolder(), style).path;
 }
 
-// A relative path written with one kind of separator keeps it.
-std::string WithSeparatorsOf(std::string path, std::string_view written) {
-    const bool back = written.find('\\') != std::string_view::npos,
-               forward = written.find('/') != std::string_view::npos;
-    if (back && !forward) std::replace(path.begin(), path.end(), '/', '\\');
-    if (forward && !back) std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 }  // namespace
 
 std::string UnshownNote(const disk::Resolution& found) {
@@ -37,10 +28,14 @@ std::string FolderOfFile(const std::string& name) {
     return std::string(disk::ParentOf(Absolute(name, style), style));
 }
 
+std::string BaseFolder(const std::string& base, const std::string& input) {
+    return base.empty() ? FolderOfFile(input) : Absolute(base, disk::SystemPathStyle());
+}
+
 DiskEntries::DiskEntries(const DiskRequest& request, const std::string& input, const WalkMeter& meter)
     : request_(request),
       style_(disk::SystemPathStyle()),
-      base_(request.base.empty() ? FolderOfFile(input) : Absolute(request.base, style_)),
+      base_(BaseFolder(request.base, input)),
       resolver_(disk::SystemFolders(), style_) {
     for (const std::string& folder : request.relink) {
         const std::string absolute = Absolute(folder, style_);
@@ -74,18 +69,17 @@ LocatedEntry DiskEntries::Locate(std::string_view path) {
     return entry;
 }
 
-std::optional<std::string> DiskEntries::OutputPath(std::string_view written, const LocatedEntry& entry,
-                                                   const std::string& outputFolder) const {
+std::optional<std::string> DiskEntries::OutputPath(const LocatedEntry& entry) const {
     const bool respelled =
         request_.respell && (entry.state == EntryState::Respelled || entry.state == EntryState::Relinked);
     // A relinked entry of the other system's is on this machine now.
     if (!entry.local && !respelled) return {};
     const std::string& onDisk = respelled ? entry.found.disk : entry.placed;
-    if (request_.relative) return disk::RelativePath(onDisk, outputFolder, style_);
+    if (request_.relative) return disk::RelativePath(onDisk, base_, style_);
     if (request_.absolute && entry.relative) return onDisk;
     if (!respelled) return {};
     if (!entry.relative || request_.absolute) return onDisk;
-    return WithSeparatorsOf(disk::RelativePath(onDisk, base_, style_), written);
+    return disk::RelativePath(onDisk, base_, style_);
 }
 
 std::vector<std::string> DiskEntries::TakeProblems() {
@@ -129,8 +123,8 @@ std::vector<OptionInfo> DiskOptions(bool conversion) {
     };
     if (!conversion) return options;
     options.push_back({"--resolve", "",
-                       "write each entry found on disk under another letter case or Unicode form as it is "
-                       "spelled there",
+                       "write each entry found on disk under another letter case, Unicode form or separators as it "
+                       "is spelled there",
                        ValueKind::None, &Options::resolve});
     options.push_back({"--drop-missing", "", "leave out entries missing or ambiguous on disk (implies --resolve)",
                        ValueKind::None, &Options::dropMissing});

@@ -46,11 +46,11 @@ public:
 
     LocatedEntry Locate(std::string_view path);
 
-    // The path that a conversion writes in place of written, or nullopt to keep it: the
-    // spelling on disk (when respelling), relative where it was (against the base) or as
-    // --relative (against outputFolder) and --absolute ask.
-    std::optional<std::string> OutputPath(std::string_view written, const LocatedEntry& entry,
-                                          const std::string& outputFolder) const;
+    // The path that a conversion writes in place of the one written, or nullopt to keep it:
+    // the spelling on disk (when respelling), relative where it was or as --relative asks
+    // (against the base: moving it to the output's folder is the rewriting's), absolute as
+    // --absolute asks.
+    std::optional<std::string> OutputPath(const LocatedEntry& entry) const;
 
     // "cannot read folder X: reason", each folder once.
     std::vector<std::string> TakeProblems();
@@ -67,6 +67,9 @@ private:
 
 // The folder of a file name as given, absolute; the current folder for standard input.
 std::string FolderOfFile(const std::string& name);
+// The folder that the relative paths of the input file name are relative to: --base, else
+// its own folder; absolute.
+std::string BaseFolder(const std::string& base, const std::string& input);
 
 // --map's mappings; a usage error (CommandFailure) for one that is not FROM=TO.
 std::vector<PathMapping> MappingsOf(const Options& options);

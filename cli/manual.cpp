@@ -22,6 +22,11 @@ The format goes by each file's extension, or by
 .B \-\-from
 and
 .BR \-\-to .
+A playlist is written, and checked, for the system whose players will play it,
+which
+.B \-\-for
+names: its text, the separators of its relative paths (which move with it to the
+output's folder) and the paths that a player there opens.
 FILE, IN and OUT may be
 .B \-
 for standard input or output. Problems with single lines or entries are
@@ -48,12 +53,13 @@ The date and time format of the info line that a W7P file is written with.
 
 constexpr std::string_view kExamples = R"(.SH EXAMPLES
 A playlist of a Windows player, for a Linux player, with the music now in
-~/Music, each path spelled as the file is named there; then which entries are
-still missing:
+/home/me/Music, each path spelled as the file is named there and each file that
+moved found by its name; then which entries are still missing:
 .PP
 .RS
 .nf
-w7p convert \-\-map 'C:\eMusic=/home/me/Music' \-\-resolve old.w7p new.m3u8
+w7p convert \-\-map 'C:\eMusic=/home/me/Music' \e
+    \-\-relink /home/me/Music old.w7p new.m3u8
 w7p check new.m3u8
 .fi
 .RE
@@ -178,10 +184,10 @@ std::string Arguments(const Command& command) {
     return (options ? " [\\fIoptions\\fR]" : "") + text;
 }
 
-std::string_view EncodingText(Encoding encoding) {
+std::string_view ReadText(Encoding encoding) {
     switch (encoding) {
     case Encoding::Ansi: return "in the ANSI code page";
-    case Encoding::AnsiOrUtf8: return "in UTF-8, or in the ANSI code page when it is not UTF-8";
+    case Encoding::AnsiOrUtf8: return "read in UTF-8, or in the ANSI code page when it is not UTF-8";
     case Encoding::Utf8: return "in UTF-8";
     case Encoding::Xml: return "in UTF-8, read in the encoding that its XML declaration names";
     case Encoding::XmlOrAnsi:
@@ -189,6 +195,13 @@ std::string_view EncodingText(Encoding encoding) {
                "is not UTF-8";
     }
     return "";
+}
+
+// How a format is written for each system, where that is not how it is read.
+std::string WrittenText(const FormatInfo& format) {
+    if (!format.write || format.encoding == Encoding::Ansi || WrittenInUtf8(format.encoding)) return {};
+    if (WritesUtf8(format, Destination::Windows)) return ", written in UTF-8";
+    return ", written in UTF-8 for Linux and a Mac, in the ANSI code page for Windows";
 }
 
 // Today's date, or the one that SOURCE_DATE_EPOCH gives, so that a build can be repeated
@@ -222,6 +235,7 @@ std::string ManualPage() {
         page += ".SS \"" + Roff(command.name) + Arguments(command) + "\"\n" + Paragraph(std::string(command.summary) + ".");
         for (const OptionInfo& option : command.options) AddOption(page, option);
         page += ".TP\n.B \\-\\-help\nprint this command's help\n";
+        if (!command.footer.empty()) page += ".PP\n" + Paragraph(command.footer);
     }
     page += ".SH OPTIONS\nBefore the command:\n";
     for (const OptionInfo& option : ProgramOptions()) AddOption(page, option);
@@ -233,7 +247,7 @@ std::string ManualPage() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) text.append(", ").append(extension);
         }
-        text.append(", ").append(EncodingText(format.encoding));
+        text.append(", ").append(ReadText(format.encoding)).append(WrittenText(format));
         if (!format.write) text.append("; read only");
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);
     }

@@ -176,14 +176,14 @@ std::string Shown(const std::string& name, bool output) {
 
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output) {
     const char* option = output ? "--to" : "--from";
+    const std::string names = output ? WrittenFormatNames() : FormatNames();
     if (!named.empty()) {
         if (const FormatInfo* format = FormatNamed(named)) return *format;
-        throw CommandFailure{std::string(option) + " " + named + ": not a format that w7p knows (" +
-                             FormatNames() + ")"};
+        throw CommandFailure{std::string(option) + " " + named + ": not a format that w7p knows (" + names + ")"};
     }
     if (name == kStandard) {
         throw CommandFailure{Shown(name, output) + " has no extension to tell its format; name it with " + option +
-                             " (" + FormatNames() + ")"};
+                             " (" + names + ")"};
     }
     if (const FormatInfo* format = FormatForPath(name)) return *format;
     throw CommandFailure{Shown(name) + ": not a playlist extension that w7p knows (" + FormatExtensions() + ")"};

@@ -36,8 +36,9 @@ add_custom_command(OUTPUT ${W7P_DEBIAN}/changelog.gz
     DEPENDS ${W7P_DEBIAN}/changelog)
 add_custom_target(w7p_debian_changelog ALL DEPENDS ${W7P_DEBIAN}/changelog.gz)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${W7P_DEBIAN}/copyright
-              ${W7P_DEBIAN}/changelog.gz
+# A README of the package's own, which links only to what the package holds.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/debian_readme.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${W7P_DEBIAN}/copyright ${W7P_DEBIAN}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -32,5 +32,5 @@ install(FILES ${W7P_GENERATED}/w7p.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
 install(FILES ${W7P_GENERATED}/w7p.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME w7p)
 install(FILES ${W7P_GENERATED}/w7p.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _w7p)
 install(FILES ${W7P_GENERATED}/w7p.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/w7p.md ${PROJECT_SOURCE_DIR}/docs/format.md
+install(FILES ${PROJECT_SOURCE_DIR}/docs/w7p.md ${PROJECT_SOURCE_DIR}/docs/format.md ${PROJECT_SOURCE_DIR}/docs/hosting.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

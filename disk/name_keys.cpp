@@ -88,4 +88,13 @@ bool HasNameKey(std::string_view name, std::string_view key) {
     return true;
 }
 
+std::string ComposedText(std::string_view text) {
+    Mapped composed;
+    composed.size =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &composed.bytes, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (composed.size < 0) return std::string(text);
+    return std::string(reinterpret_cast<const char*>(composed.bytes), static_cast<std::size_t>(composed.size));
+}
+
 }  // namespace w7p::disk

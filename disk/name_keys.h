@@ -21,4 +21,7 @@ void AppendNameKey(std::string_view name, std::string& out);
 // Whether name's key is key: for plain ASCII without making the key.
 bool HasNameKey(std::string_view name, std::string_view key);
 
+// The text in composed form (NFC), by the same normalization; text is valid UTF-8.
+std::string ComposedText(std::string_view text);
+
 }  // namespace w7p::disk

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/format_text.h"
+#include "formats/paths.h"
 #include "formats/line_cursor.h"
 #include "formats/tolerant_xml.h"
 #include "formats/xml_expat.h"
@@ -233,6 +234,24 @@ Playlist ReadAsx(std::string_view text, const ReadOptions&) {
     return ReadXmlWith(TolerantXml(bytesKept ? std::string_view(utf8) : text, kRead), reader);
 }
 
+// An href is a URL, which players of Linux and Macs cut at a "#" or "?": for them an
+// absolute path goes as a file: URL, and a relative one with those and "%" escaped (the
+// rest as it stands, which they take so). A Windows player's is a plain path, as Media
+// Player writes it.
+std::string HrefOf(std::string_view path, Destination destination) {
+    if (!IsPosix(destination)) return std::string(path);
+    if (SystemOfPath(path) == PathSystem::Posix) return UriFromPath(path);
+    if (!IsRelativePath(path)) return std::string(path);
+    std::string href;
+    for (const char c : path) {
+        if (c == '%') href += "%25";
+        else if (c == '#') href += "%23";
+        else if (c == '?') href += "%3F";
+        else href += c;
+    }
+    return href;
+}
+
 WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& options) {
     WriteResult result;
     WarningList report;
@@ -266,7 +285,7 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
             report.AtEntry(i + 1, "the duration is negative, which ASX cannot hold; written without one");
         }
         item.append("    <ref href=\"");
-        AppendXmlAttribute(item, entry.path);
+        AppendXmlAttribute(item, HrefOf(entry.path, options.destination));
         item.append("\"/>").append(br);
         for (const std::string& fallback : extras.Of(i).xml.asxFallbacks) {
             if (const std::string problem = AttributeProblem(fallback, "ASX"); !problem.empty()) {
@@ -274,7 +293,7 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
                 continue;
             }
             item.append("    <ref href=\"");
-            AppendXmlAttribute(item, fallback);
+            AppendXmlAttribute(item, HrefOf(fallback, options.destination));
             item.append("\"/>").append(br);
         }
         out.append(item).append("  </entry>").append(br);

@@ -200,7 +200,7 @@ std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string
     return mapping;
 }
 
-std::optional<std::string> MapPath(std::string_view path, const std::vector<PathMapping>& mappings) {
+const PathMapping* MatchingMapping(std::string_view path, const std::vector<PathMapping>& mappings) {
     const PathMapping* best = nullptr;
     std::size_t bestLength = 0;
     for (const PathMapping& mapping : mappings) {
@@ -210,8 +210,35 @@ std::optional<std::string> MapPath(std::string_view path, const std::vector<Path
             bestLength = *length;
         }
     }
+    return best;
+}
+
+PathSystem SystemOfPath(std::string_view path) {
+    if (IsFileUrl(path)) {
+        const std::optional<std::string> local = PathFromFileUrl(path);
+        return local ? SystemOfPath(*local) : PathSystem::None;
+    }
+    if (SchemeLength(path) > 0) return PathSystem::None;
+    if (HasDrive(path) || path.starts_with('\\')) return PathSystem::Windows;
+    if (path.starts_with('/')) return PathSystem::Posix;
+    return PathSystem::None;
+}
+
+PathSystem SystemOfMappedPath(std::string_view path, const std::vector<PathMapping>& mappings) {
+    if (mappings.empty()) return SystemOfPath(path);
+    const std::optional<std::string> local = PathFromFileUrl(path);
+    const PathMapping* mapping = MatchingMapping(local ? std::string_view(*local) : path, mappings);
+    return SystemOfPath(mapping ? std::string_view(mapping->to) : path);
+}
+
+bool IsRelativePath(std::string_view path) {
+    return !path.empty() && SchemeLength(path) == 0 && !HasDrive(path) && !IsSeparator(path.front());
+}
+
+std::optional<std::string> MapPath(std::string_view path, const std::vector<PathMapping>& mappings) {
+    const PathMapping* best = MatchingMapping(path, mappings);
     if (!best) return std::nullopt;
-    std::string_view rest = path.substr(bestLength);
+    std::string_view rest = path.substr(*MatchLength(path, best->from));
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
     std::string out(WithoutTrailingSeparators(best->to));
     if (rest.empty()) return out;
@@ -297,11 +324,6 @@ std::string_view WhyNoPathLine(std::string_view path) {
         return "a drive-relative name, which means a file in that drive's current folder, whatever it is then";
     }
     return "a URL or a POSIX path";
-}
-
-std::string RelativeWithSlashes(std::string_view path) {
-    if (path.empty() || HasDrive(path) || IsSeparator(path.front()) || SchemeLength(path) > 0) return std::string(path);
-    return WithSlashes(path);
 }
 
 std::string UriFromPath(std::string_view path) {

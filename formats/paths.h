@@ -25,6 +25,21 @@ std::optional<PathMapping> ParsePathMapping(std::string_view option, std::string
 // none matches.
 std::optional<std::string> MapPath(std::string_view path, const std::vector<PathMapping>& mappings);
 
+// The mapping whose FROM is the longest that begins path, as MapPath takes it; null when none does.
+const PathMapping* MatchingMapping(std::string_view path, const std::vector<PathMapping>& mappings);
+
+// Which system a path is one of: Windows for a drive or UNC path (or one from the root of a
+// drive, "\Music"), Posix for an absolute POSIX path, None for a relative path or a URL. A
+// file: URL is the path it names.
+enum class PathSystem { None, Windows, Posix };
+PathSystem SystemOfPath(std::string_view path);
+// The system of a path once --map has rewritten it (UTF-8): that of the TO of the mapping
+// that matches, else its own.
+PathSystem SystemOfMappedPath(std::string_view path, const std::vector<PathMapping>& mappings);
+
+// True for a relative path: no URL, drive, UNC path or root in front.
+bool IsRelativePath(std::string_view path);
+
 // A path from another program as a W7P path line wants it: a file: URL becomes its path
 // (file:///C:/My%20Music/a.mp3 -> C:\My Music\a.mp3, file://NAS/share/a.mp3 -> \\NAS\share\a.mp3,
 // percent-decoding as UTF-8), slashes in a drive path or a relative path become backslashes, a
@@ -41,8 +56,6 @@ std::optional<std::string> PathFromFileUrl(std::string_view url);
 // anything else or a malformed one.
 bool PathFromFileUrl(std::string_view url, std::string& path);
 
-// A relative path with slashes instead of backslashes (for players and servers that want them).
-std::string RelativeWithSlashes(std::string_view path);
 
 // XSPF locations are URIs: a path becomes a file: URI (Windows drive, UNC, POSIX absolute), or a
 // relative URI with slashes for a relative path; percent-encoded UTF-8; a file: URL is written as

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/destination.h"
+
 namespace w7p {
 
 // What extended M3U has room for and the other formats have not: the #EXTINF attributes
@@ -240,6 +242,8 @@ struct WriteOptions {
     std::function<PluginCalls&()> plugin;
     std::string_view extension;
     ProgressMeter* progress = nullptr;
+    // The system whose players will play it, for a format that writes paths as they want them.
+    Destination destination = Destination::Windows;
     void Step(const char* what, std::size_t done, std::size_t total) const {
         if (progress) progress->Step(what, done, total);
     }

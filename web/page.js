@@ -28,6 +28,8 @@
   function codePage() { return Number($('codepage').value); }
   // --in-codepage when the playlists read are in another code page than those written.
   function inCodePageArgs() { return $('in-codepage').value ? ['--in-codepage', $('in-codepage').value] : []; }
+  // --for: the system that plays the playlists, when the user names one.
+  function forArgs() { return $('for').value ? ['--for', $('for').value] : []; }
 
   // The warnings that w7p printed, one item a line, in the list given.
   function showLines(list, text, className) {
@@ -204,8 +206,8 @@
       box.replaceChildren();
       return;
     }
-    const args = ['check', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), ...mapArgs(),
-                  ...folderArgs(false), '--', playlist.name];
+    const args = ['check', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), ...forArgs(),
+                  ...mapArgs(), ...folderArgs(false), '--', playlist.name];
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
     if (round !== checking) return;
@@ -266,7 +268,7 @@
 
   function convertArgs(playlist, out) {
     const args = ['convert', '--to', $('target').value, '--codepage', String(codePage()), ...inCodePageArgs(),
-                  ...mapArgs(), ...folderArgs(true)];
+                  ...forArgs(), ...mapArgs(), ...folderArgs(true)];
     for (const flag of ['slashes', 'lf', 'no-tags', 'strip-ext']) {
       if ($(flag).checked) args.push('--' + flag);
     }
@@ -285,13 +287,14 @@
     for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
   }
 
-  // The file written, or null; saved at once unless it goes into an archive.
+  // The file written, or null; saved at once unless it goes into an archive. It is written
+  // to standard output: where it will be saved is not known, so its relative paths stay
+  // relative to the folder of the playlist read.
   async function convert(playlist, intoArchive) {
     const stem = playlist.name.replace(/\.[^.]*$/, '') || playlist.name;
     const name = stem + extensions[$('target').value];
-    const out = 'out/' + name;
-    const result = await run(create, convertArgs(playlist, out), { [playlist.name]: playlist.bytes },
-                             { outputs: [out], codePage: codePage(), folder: folderOption() });
+    const result = await run(create, convertArgs(playlist, '-'), { [playlist.name]: playlist.bytes },
+                             { codePage: codePage(), folder: folderOption() });
     const box = playlist.converted;
     forgetLinks(box);
     box.replaceChildren(element('h4', {}, 'Converted to ' + name));
@@ -301,7 +304,7 @@
     for (const line of said.filter((l) => l !== tally)) {
       lines.append(element('li', { className: result.status === 2 ? 'failed' : '' }, line));
     }
-    const bytes = result.files[out];
+    const bytes = result.stdoutBytes;
     const written = bytes && result.status !== 2;
     const count = (n) => `${n.toLocaleString()} ${n === 1 ? 'entry' : 'entries'}`;
     box.append(element('p', { className: written ? 'tally' : 'tally failed' },
@@ -393,6 +396,7 @@
   }
   $('relink').addEventListener('change', checkAll);
   $('maps').addEventListener('change', () => { if (folder) checkAll(); });
+  $('for').addEventListener('change', () => { if (folder) checkAll(); });
   $('check').addEventListener('click', checkAll);
   $('codepage').addEventListener('change', relistAll);
   $('in-codepage').addEventListener('change', relistAll);

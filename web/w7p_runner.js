@@ -31,15 +31,16 @@
         .map((line) => line.replace(/[\r\n]/g, ' ')).join('\n');
   }
 
-  function utf8(chunks) {
+  function joined(chunks) {
     const all = new Uint8Array(chunks.reduce((size, c) => size + c.length, 0));
     let at = 0;
     for (const c of chunks) {
       all.set(c, at);
       at += c.length;
     }
-    return new TextDecoder('utf-8').decode(all);
+    return all;
   }
+  const utf8 = (chunks) => new TextDecoder('utf-8').decode(joined(chunks));
 
   // Standard output and error as devices that take what the program writes a buffer at a
   // time, onto chunks: FS.init's take a call a byte, which for the listing of a long
@@ -128,7 +129,8 @@
         const found = m.FS.analyzePath(name);
         if (found.exists) files[name] = found.object.contents ? found.object.contents.subarray(0, found.object.usedBytes) : new Uint8Array(0);
       }
-      return { status, stdout: utf8(chunks.out), stderr: utf8(chunks.err), files };
+      // stdoutBytes: standard output as it was written, for a playlist written there.
+      return { status, stdout: utf8(chunks.out), stdoutBytes: joined(chunks.out), stderr: utf8(chunks.err), files };
     } catch (e) {
       const said = utf8(chunks.err);
       return { status: 2, stdout: utf8(chunks.out), stderr: (said && !said.endsWith('\n') ? said + '\n' : said) + stopMessage(e) + '\n', files: {} };

@@ -3,7 +3,8 @@
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
-                                         Losses, CodePages, Hints, Locales, Temporaries (default: all)
+                                         Losses, CodePages, Hints, Locales, Temporaries, Destinations
+                                         (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -18,6 +19,7 @@ import stat
 import subprocess
 import sys
 import time
+import unicodedata
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -146,6 +148,7 @@ class Reading(BothTest):
 
     def test_a_path_that_the_output_cannot_hold_is_named(self):
         # Not there, so only placed, not spelled on disk: the message names what it would write.
+        # Kept as it was, it still names the same file from the output's folder.
         self.file("odd.m3u8", b"caf\xe9.mp3\n")
         (self.dir / "lists").mkdir()
         for wine in (False, True):
@@ -153,7 +156,8 @@ class Reading(BothTest):
             separator = "\\" if wine else "/"
             self.assertEqual((status, err), (1, f"odd.m3u8: entry 1: to be written as ..{separator}caf\\xE9.mp3, which "
                                                 "UTF-8 cannot hold; kept as it was\n"), "Windows" if wine else "native")
-            self.assertEqual((self.dir / "lists" / "out.m3u8").read_bytes(), b"#EXTM3U\r\ncaf\xe9.mp3\r\n")
+            self.assertEqual((self.dir / "lists" / "out.m3u8").read_bytes(),
+                             b"#EXTM3U\r\n.." + separator.encode() + b"caf\xe9.mp3\r\n")
 
 
 SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
@@ -485,6 +489,170 @@ def pipe_holders(pipe_fd):
     return holders
 
 
+def nfd(text):
+    return unicodedata.normalize("NFD", text)
+
+
+# A Windows player's W7P in code page 1252, and a Linux player's list.
+WINDOWS_W7P = "@TAG:296,Björk - Jóga \r\nC:\\Users\\Ann\\Music\\Björk\\Jóga.mp3\r\n".encode("cp1252")
+LINUX_M3U8 = "#EXTM3U\n#EXTINF:296,Björk - Jóga\n/home/ann/Music/Björk/Jóga.mp3\n".encode()
+TO_LINUX = "C:\\Users\\Ann\\Music=/home/ann/Music"
+MAP_NAMED = "(--map FROM=TO rewrites the beginnings of paths)"
+
+
+class Destinations(BothTest):
+    """The system that plays the playlist: its text, its separators and the paths it can open."""
+
+    def test_the_text_and_paths_are_those_of_the_system_that_plays_it(self):
+        self.file("ann.w7p", WINDOWS_W7P)
+        self.file("linux.m3u8", LINUX_M3U8)
+        self.file("ru.m3u8", "/home/ann/Music/Кино.mp3\n".encode())
+        self.file("mixed.m3u8", b"/home/ann/a.mp3\nD:\\Old\\b.mp3\nhttp://radio.example.org/live\n")
+        jóga_1252 = "#EXTINF:296,Björk - Jóga\r\nC:\\Users\\Ann\\Music\\Björk\\Jóga.mp3\r\n".encode("cp1252")
+        jóga_utf8 = "#EXTINF:296,Björk - Jóga\r\n/home/ann/Music/Björk/Jóga.mp3\r\n".encode()
+        cases = [
+            # input, options, output, status, its bytes, stderr
+            ("ann.w7p", [], "out.m3u", 0, b"#EXTM3U\r\n" + jóga_1252, ""),
+            ("ann.w7p", ["--map", TO_LINUX], "out.m3u", 0, b"#EXTM3U\r\n" + jóga_utf8, ""),
+            ("ann.w7p", ["--map", TO_LINUX, "--for", "windows"], "out.m3u", 0,
+             b"#EXTM3U\r\n" + jóga_utf8.decode().encode("cp1252"), ""),
+            # --out-codepage still decides, for Linux too.
+            ("ann.w7p", ["--map", TO_LINUX, "--out-codepage", "850"], "out.m3u", 0,
+             b"#EXTM3U\r\n" + jóga_utf8.decode().encode("cp850"), ""),
+            ("linux.m3u8", [], "out.pls", 0,
+             "[playlist]\r\nFile1=/home/ann/Music/Björk/Jóga.mp3\r\nTitle1=Björk - Jóga\r\nLength1=296\r\n"
+             "NumberOfEntries=1\r\nVersion=2\r\n".encode(), ""),
+            ("linux.m3u8", ["--for", "mac", "--lf"], "out.txt", 1, "/home/ann/Music/Björk/Jóga.mp3\n".encode(),
+             "linux.m3u8: the titles and durations of 1 entry have no place in a plain list; left out\n"),
+            ("ru.m3u8", [], "out.pls", 0,
+             "[playlist]\r\nFile1=/home/ann/Music/Кино.mp3\r\nLength1=-1\r\nNumberOfEntries=1\r\n"
+             "Version=2\r\n".encode(), ""),
+            ("ru.m3u8", ["--for", "windows"], "out.pls", 1, b"[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n",
+             'ru.m3u8: entry 1: the path holds "Кино": U+041A, which code page 1252 cannot hold; entry left out\n'
+             "w7p: 0 of 1 entry written\n"),
+            # W7P is the Windows player's, whatever --map makes of its paths.
+            ("linux.m3u8", ["--map", "/home/ann/Music=C:\\Music"], "out.w7p", 0, None, ""),
+            ("mixed.m3u8", [], "out.m3u8", 1,
+             b"#EXTM3U\r\n/home/ann/a.mp3\r\nD:\\Old\\b.mp3\r\nhttp://radio.example.org/live\r\n",
+             f'mixed.m3u8: entry 2: "D:\\Old\\b.mp3" is a Windows path, which no player on Linux opens {MAP_NAMED}\n'),
+            ("mixed.m3u8", ["--for", "mac"], "out.m3u8", 1, None,
+             f'mixed.m3u8: entry 2: "D:\\Old\\b.mp3" is a Windows path, which no player on a Mac opens {MAP_NAMED}\n'),
+            ("mixed.m3u8", ["--for", "windows"], "out.m3u8", 0, None, ""),
+        ]
+        for name, options, target, status, written, err in cases:
+            what = (name, *options, target)
+            got_status, _, got_err, got = self.both("convert", *options, name, target, written=target, what=what)
+            self.assertEqual((got_status, got_err), (status, err), what)
+            if written is not None:
+                self.assertEqual(got, written, what)
+
+    def test_relative_paths_alone_are_for_the_system_that_w7p_runs_on(self):
+        self.file("rel.w7p", "..\\Music\\Café\\a.mp3\r\n".encode("cp1252"))
+        self.file("rel.m3u8", "../Music/Café/a.mp3\n".encode())
+        for name in ("rel.m3u8", "rel.w7p"):
+            for wine, text in ((False, "../Music/Café/a.mp3".encode()),
+                               (True, "..\\Music\\Café\\a.mp3".encode("cp1252"))):
+                status, out, err = program_run(wine, ["convert", "--to", "m3u", name, "-"], self.dir)
+                self.assertEqual((status, out, err), (0, b"#EXTM3U\r\n" + text + b"\r\n", ""), (name, wine))
+
+    def test_a_system_that_is_none_of_the_three_is_a_usage_error(self):
+        self.file("linux.m3u8", LINUX_M3U8)
+        for args in (["convert", "--for", "bsd", "linux.m3u8", "out.m3u"], ["check", "--for", "Win", "linux.m3u8"]):
+            status, out, err = self.both(*args)
+            self.assertEqual((status, out), (2, b""), args)
+            self.assertEqual(err, f"w7p: --for {args[2]}: not a system that w7p writes for (windows, linux or mac)\n")
+        self.assertFilesAre(["linux.m3u8"])
+
+    def test_relative_paths_are_moved_to_the_outputs_folder(self):
+        (self.dir / "lists").mkdir()
+        (self.dir / "out" / "deep").mkdir(parents=True)
+        climbing = "..\\" * (len(self.dir.parts) + 2) + "x.mp3"
+        self.file("lists/party.wpl", ('<?wpl version="1.0"?><smil><body><seq>'
+                                      '<media src="..\\Music\\07 #1 Crush.mp3"/><media src="Album\\b.mp3"/>'
+                                      f'<media src="{climbing}"/><media src="http://radio.example.org/a"/>'
+                                      '</seq></body></smil>\n').encode())
+        climbs = f'lists/party.wpl: entry 3: "{climbing}" climbs above the root of the folder it is relative to; ' \
+                 "kept as it was\n"
+        cases = [
+            # options, output, status, the paths written, stderr
+            (["--for", "linux"], "out/deep/b.m3u8", 1,
+             ["../../Music/07 #1 Crush.mp3", "../../lists/Album/b.mp3", climbing, "http://radio.example.org/a"],
+             climbs),
+            (["--for", "windows"], "out/deep/b.m3u8", 1,
+             ["..\\..\\Music\\07 #1 Crush.mp3", "..\\..\\lists\\Album\\b.mp3", climbing,
+              "http://radio.example.org/a"], climbs),
+            (["--for", "windows", "--slashes"], "out/deep/b.m3u8", 1,
+             ["../../Music/07 #1 Crush.mp3", "../../lists/Album/b.mp3", climbing, "http://radio.example.org/a"],
+             climbs),
+            # Standard output has no folder: the paths stay relative to the input's.
+            (["--for", "linux", "--to", "m3u8"], "-", 0,
+             ["../Music/07 #1 Crush.mp3", "Album/b.mp3", climbing.replace("\\", "/"), "http://radio.example.org/a"],
+             ""),
+            (["--for", "linux", "--base", "lists/sub"], "out/deep/b.m3u8", 1,
+             ["../../lists/Music/07 #1 Crush.mp3", "../../lists/sub/Album/b.mp3", climbing,
+              "http://radio.example.org/a"], climbs),
+            ([], "out/b.w7p", 1, ["..\\Music\\07 #1 Crush.mp3", "..\\lists\\Album\\b.mp3", climbing],
+             climbs + 'lists/party.wpl: entry 4: "http://radio.example.org/a" cannot be a W7P path line (a URL or a '
+                      f"POSIX path); entry left out {MAP_NAMED}\n"
+                      "w7p: 3 of 4 entries written\n"),
+        ]
+        for options, target, status, paths, err in cases:
+            what = (*options, target)
+            got_status, out, got_err, *rest = self.both("convert", *options, "lists/party.wpl", target,
+                                                        written=None if target == "-" else target, what=what)
+            text = out if target == "-" else rest[0]
+            self.assertEqual((got_status, got_err), (status, err), what)
+            lines = [line for line in text.decode("cp1252").split("\r\n") if line and not line.startswith(("#", "@"))]
+            self.assertEqual(lines, paths, what)
+
+    def test_a_decomposed_name_goes_into_a_code_page_composed(self):
+        names = ["Björk/Jóga.flac", "Beyoncé/Halo.mp3", "Édith Piaf/La Vie en rose.mp3", "Motörhead/Ace.mp3",
+                 "Spin\u0308al Tap/Stonehenge.mp3"]
+        self.file("mac.m3u8", "".join(f"/Users/ann/Music/{nfd(name)}\n" for name in names).encode())
+        cases = [
+            # code page, the entries written, stderr
+            ("1252", names[:4], 'mac.m3u8: entry 5: the path holds "Spin\u0308al": U+0308, which code page 1252 '
+                                "cannot hold; entry left out\nw7p: 4 of 5 entries written\n"),
+            ("1251", [], "".join(f'mac.m3u8: entry {n}: the path holds "{word}": U+{code}, which code page 1251 '
+                                 "cannot hold; entry left out\n"
+                                 for n, word, code in [(1, "Björk", "00F6"), (2, "Beyoncé", "00E9"),
+                                                       (3, "Édith", "00C9"), (4, "Motörhead", "00F6"),
+                                                       (5, "Spin\u0308al", "0308")]) + "w7p: 0 of 5 entries written\n"),
+        ]
+        for cp, written, err in cases:
+            status, _, got_err, got = self.both("convert", "--codepage", cp, "--map", "/Users/ann/Music=C:\\Music",
+                                                "mac.m3u8", "out.w7p", written="out.w7p", what=cp)
+            self.assertEqual((status, got_err), (1, err), cp)
+            self.assertEqual(got.split(b"\r\n")[2:-1],
+                             [("C:\\Music\\" + name.replace("/", "\\")).encode("cp" + cp) for name in written], cp)
+        # Into UTF-8 the names stay as they were.
+        status, _, err, got = self.both("convert", "mac.m3u8", "out.m3u", written="out.m3u")
+        self.assertEqual((status, err, got), (0, "", b"#EXTM3U\r\n" + (self.dir / "mac.m3u8").read_bytes().replace(
+            b"\n", b"\r\n")))
+
+    def test_asx_for_linux_holds_urls_that_its_players_follow(self):
+        self.file("in.m3u8", "/home/ann/Music/07 #1 Crush.mp3\nMusic/Café 100%.mp3\nhttp://radio.example.org/a?b#c\n"
+                             "C:\\Win\\x.mp3\n".encode())
+        cases = [
+            ("linux", ["file:///home/ann/Music/07%20%231%20Crush.mp3", "Music/Café 100%25.mp3",
+                       "http://radio.example.org/a?b#c", "C:\\Win\\x.mp3"]),
+            ("windows", ["/home/ann/Music/07 #1 Crush.mp3", "Music\\Café 100%.mp3", "http://radio.example.org/a?b#c",
+                         "C:\\Win\\x.mp3"]),
+        ]
+        for system, hrefs in cases:
+            status, _, _, got = self.both("convert", "--for", system, "in.m3u8", "out.asx", written="out.asx",
+                                          what=system)
+            self.assertEqual(re.findall(r'<ref href="([^"]*)"', got.decode()), hrefs, system)
+
+    def test_help_says_the_rule_and_lists_only_the_formats_written(self):
+        status, out, err = self.both("convert", "--help")
+        text = " ".join(out.decode().split())
+        self.assertIn("--to FORMAT the output's format, whatever its extension: w7p, m3u, m3u8, pls, xspf, wpl, asx "
+                      "or txt ", text)
+        self.assertIn("Without --for, a W7P file is for Windows", text)
+        self.assertIn("Without --for, a W7P file is for Windows", " ".join(self.both("check", "--help")[1].decode().split()))
+
+
 class Launcher(W7pTest):
     def test_the_w7p_that_users_run_is_the_optimised_build(self):
         env = {k: v for k, v in ENV.items() if k not in ("W7P_EXE", "W7P_WINE")}
@@ -631,6 +799,6 @@ class Temporaries(W7pTest):
 
 if __name__ == "__main__":
     groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
-                              "Locales", "Temporaries"]
+                              "Locales", "Temporaries", "Destinations"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

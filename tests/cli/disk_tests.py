@@ -13,6 +13,7 @@ W7P_TEST_TMP is the folder for the tests' files.
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -118,13 +119,17 @@ class Check(DiskTest):
         w7p = self.playlist("windows.w7p", ["C:\\Music\\" + e.replace("/", "\\") for e, _, _ in LOOKUPS],
                             encoding="cp1252", line_break="\r\n")
         relative = self.playlist("relative.m3u8", ["..\\Music\\" + e.replace("/", "\\") for e, _, _ in LOOKUPS])
-        for playlist, options in ((posix, []), (w7p, ["--map", f"C:\\Music={self.music}"]), (relative, [])):
-            with self.subTest(playlist.name):
+        # A player of Linux takes the backslashes for letters of a name: there the file is under
+        # other separators.
+        for playlist, options, found in ((posix, [], "found"), (w7p, ["--map", f"C:\\Music={self.music}"], "found"),
+                                         (relative, ["--for", "windows"], "found"),
+                                         (relative, ["--for", "linux"], "respelled")):
+            with self.subTest(playlist.name, options=options):
                 status, lines, err = self.checked(*options, playlist)
                 self.assertEqual(status, 1, err)
                 for line, (entry, state, disk) in zip(lines, LOOKUPS):
                     expected = [self.shown(self.music / d) for d in disk]
-                    self.assertEqual(line["state"], state, entry)
+                    self.assertEqual(line["state"], found if state == "found" else state, entry)
                     if state == "ambiguous":
                         self.assertEqual((line["disk"], line["candidates"]), (None, expected), entry)
                     else:
@@ -154,7 +159,9 @@ class Check(DiskTest):
         queen = self.shown(self.music / "ABBA/Gold/01 Dancing Queen.mp3")
         self.assertEqual(out.splitlines(), [
             f"2 respelled: {self.music}/abba/gold/01 dancing queen.mp3 -> {queen}",
-            f"3 missing: {self.music}/Gone.mp3",
+            # Under Wine the path looked for is on the drive that holds /.
+            f"3 missing: {self.music}/Gone.mp3" + ("" if self.native else
+                                                   f" (looked for as {self.shown(self.music / 'Gone.mp3')})"),
             "4 remote: http://radio.example/live",
             "4 entries: 1 found, 1 respelled, 0 relinked, 1 missing, 0 ambiguous, 1 remote",
         ])
@@ -203,7 +210,90 @@ class Check(DiskTest):
         self.assertIn("0 found, 1 respelled, 0 relinked, 2 missing", out)
 
 
+    def test_a_missing_entry_says_where_it_was_looked_for(self):
+        playlist = self.playlist("a.m3u8", ["../Music/Gone.mp3", "C:\\Music\\Gone.mp3", "http://radio.example/live"])
+        gone = self.shown(self.music / "Gone.mp3")
+        # Natively a Windows path is nowhere unless --map puts it somewhere; under Wine, C: is a drive.
+        cases = [
+            ([], [gone, None if self.native else "C:\\Music\\Gone.mp3", None],
+             [f"1 missing: ../Music/Gone.mp3 (looked for as {gone})",
+              "2 missing: C:\\Music\\Gone.mp3" +
+              (" (a Windows path, which no --map FROM=TO puts on this machine)" if self.native else "")]),
+            (["--map", f"C:\\Music={self.music}"], [gone, gone, None],
+             [f"1 missing: ../Music/Gone.mp3 (looked for as {gone})",
+              f"2 missing: C:\\Music\\Gone.mp3 (looked for as {gone})"]),
+        ]
+        for options, looked, lines in cases:
+            status, json_lines, err = self.checked(*options, playlist)
+            self.assertEqual((status, [line["looked"] for line in json_lines]), (1, looked), (options, err))
+            status, out, err = self.run_w7p("check", *options, playlist)
+            self.assertEqual((status, out.splitlines()[:2]), (1, lines), (options, err))
+
+    def test_the_playlists_of_a_library(self):
+        tracks = {1: f"{self.music}/ABBA/Gold/01 Dancing Queen.mp3", 2: f"{self.music}/abba/gold/01 dancing queen.mp3",
+                  3: f"{self.music}/Gone.mp3"}
+        items = lambda ids: "".join(f"<dict><key>Track ID</key><integer>{i}</integer></dict>" for i in ids)
+        library = self.dir / "lists" / "Library.xml"
+        library.write_text(
+            '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Tracks</key><dict>' +
+            "".join(f"<key>{i}</key><dict><key>Track ID</key><integer>{i}</integer><key>Location</key>"
+                    f"<string>{pathlib.Path(path).as_uri()}</string></dict>" for i, path in tracks.items()) +
+            "</dict><key>Playlists</key><array>"
+            f"<dict><key>Name</key><string>Library</string><key>Master</key><true/><key>Playlist Items</key><array>"
+            f"{items([1, 2, 3])}</array></dict>"
+            f"<dict><key>Name</key><string>Party</string><key>Playlist Items</key><array>{items([1, 2])}</array></dict>"
+            f"<dict><key>Name</key><string>Old</string><key>Playlist Items</key><array>{items([3])}</array></dict>"
+            "</array></dict></plist>\n", encoding="utf-8")
+        queen = self.shown(self.music / "ABBA/Gold/01 Dancing Queen.mp3")
+        status, out, err = self.run_w7p("check", "--playlist", "Party", library)
+        self.assertEqual((status, out.splitlines()[-1], err), (0, "2 entries: 1 found, 1 respelled, 0 relinked, "
+                                                                  "0 missing, 0 ambiguous, 0 remote", ""))
+        self.assertEqual(self.run_w7p("check", "--playlist", "3", library)[0], 1)
+        status, out, err = self.run_w7p("check", "--playlist", "all", library)
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(out.splitlines(), [
+            "playlist 2: Party",
+            f"2 respelled: {tracks[2]} -> {queen}",
+            "2 entries: 1 found, 1 respelled, 0 relinked, 0 missing, 0 ambiguous, 0 remote",
+            "playlist 3: Old",
+            f"1 missing: {tracks[3]}" + ("" if self.native else f" (looked for as {self.shown(tracks[3])})"),
+            "1 entry: 0 found, 0 respelled, 0 relinked, 1 missing, 0 ambiguous, 0 remote",
+        ])
+        status, lines, err = self.checked("--playlist", "all", library)
+        self.assertEqual([(line["playlist"], line["number"], line["state"]) for line in lines],
+                         [(2, 1, "found"), (2, 2, "respelled"), (3, 1, "missing")])
+        # What is no library has no playlists to choose from.
+        self.assertEqual(self.run_w7p("check", "--playlist", "all", self.playlist("a.m3u8", ["x.mp3"]))[0], 2)
+
+
 class Resolve(DiskTest):
+    def test_resolve_writes_what_a_player_there_opens(self):
+        source = self.playlist("party.m3u8", ["..\\Music\\ABBA\\Gold\\01 Dancing Queen.mp3",
+                                              "..\\music\\abba\\gold\\01 dancing queen.mp3",
+                                              "..\\music\\björk\\homogenic\\JÓGA.flac"])
+        (self.dir / "out" / "deep").mkdir(parents=True)
+        queen = "Music/ABBA/Gold/01 Dancing Queen.mp3"
+        joga = "Music/" + nfd("Björk/Homogenic/Jóga.flac")
+        cases = [
+            # output, the paths written: for Linux with its separators, moved to the output's folder,
+            # and the name that the disk holds decomposed as the disk holds it
+            (self.dir / "lists" / "new.m3u8", [f"../{queen}", f"../{queen}", f"../{joga}"]),
+            (self.dir / "out" / "deep" / "new.m3u8", [f"../../{queen}", f"../../{queen}", f"../../{joga}"]),
+        ]
+        for target, paths in cases:
+            status, _, err = self.run_w7p("convert", "--for", "linux", "--resolve", source, target)
+            self.assertEqual((status, err), (0, ""), target)
+            self.assertEqual(target.read_text(encoding="utf-8").splitlines()[1:], paths, target)
+            # What it wrote, a player of Linux opens as it is written.
+            status, out, err = self.run_w7p("check", "--for", "linux", target)
+            self.assertEqual((status, out.splitlines()[-1]), (0, "3 entries: 3 found, 0 respelled, 0 relinked, "
+                                                                 "0 missing, 0 ambiguous, 0 remote"), err)
+        # Into W7P's code page, the decomposed name goes composed.
+        target = self.dir / "lists" / "new.w7p"
+        status, _, err = self.run_w7p("convert", "--resolve", source, target)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(target.read_bytes().split(b"\r\n")[-2], "..\\Music\\Björk\\Homogenic\\Jóga.flac".encode("cp1252"))
+
     def test_respelled_entries_written_as_on_disk_in_the_output_form(self):
         source = self.playlist("old.w7p", ["C:\\Music\\abba\\gold\\01 dancing queen.mp3",
                                            "C:\\Music\\\xc9dith piaf\\best of\\la vie en rose.mp3",
@@ -223,18 +313,20 @@ class Resolve(DiskTest):
         source = self.playlist("old.m3u", ["..\\Music\\abba\\gold\\01 dancing queen.mp3", "..\\Music\\Gone.mp3",
                                            "..\\Music\\hits\\song.MP3"], encoding="cp1252", line_break="\r\n")
         target = self.dir / "lists" / "new.m3u"
-        status, _, err = self.run_w7p("convert", "--drop-missing", source, target)
-        self.assertEqual(status, 1)
-        self.assertIn("entry 2: missing on disk", err)
-        self.assertIn("entry 3: ambiguous on disk", err)
-        self.assertIn("1 of 3 entries written", err)
-        # Relative as it was, with its own backslashes.
-        self.assertEqual(target.read_bytes().splitlines(), [b"#EXTM3U", b"..\\Music\\ABBA\\Gold\\01 Dancing Queen.mp3"])
+        # Relative as it was, with the separators of the system that plays it.
+        for system, written in (("windows", b"..\\Music\\ABBA\\Gold\\01 Dancing Queen.mp3"),
+                                ("linux", b"../Music/ABBA/Gold/01 Dancing Queen.mp3")):
+            status, _, err = self.run_w7p("convert", "--for", system, "--drop-missing", source, target)
+            self.assertEqual(status, 1)
+            self.assertIn("entry 2: missing on disk", err)
+            self.assertIn("entry 3: ambiguous on disk", err)
+            self.assertIn("1 of 3 entries written", err)
+            self.assertEqual(target.read_bytes().splitlines(), [b"#EXTM3U", written], system)
 
     def test_an_unchanged_conversion_touches_no_disk(self):
         source = self.playlist("old.m3u8", ["../music/abba/gold/01 dancing queen.mp3"])
         target = self.dir / "lists" / "new.m3u8"
-        self.assertEqual(self.run_w7p("convert", source, target)[0], 0)
+        self.assertEqual(self.run_w7p("convert", "--for", "linux", source, target)[0], 0)
         self.assertEqual(target.read_text().splitlines(), ["#EXTM3U", "../music/abba/gold/01 dancing queen.mp3"])
 
 
@@ -298,11 +390,12 @@ class Forms(DiskTest):
             with self.subTest(options=options, output=name):
                 target = self.dir / "lists" / name
                 status, _, err = self.run_w7p("convert", *options, source, target)
-                self.assertEqual((status, err), (0, ""))
-                lines = target.read_text().splitlines()
-                if not self.native:
-                    expected = [e.replace("/", "\\") if e.startswith("..") else e for e in expected]
-                self.assertEqual(lines[1:], expected + ["http://radio.example/live"])
+                # POSIX paths: for Linux on both programs, with its separators; the Windows
+                # program's own absolute paths are of a drive, which a player there does not open.
+                windows_paths = [e for e in expected if e.startswith("Z:")]
+                self.assertEqual((status, err.count("is a Windows path")), (1 if windows_paths else 0, len(windows_paths)),
+                                 err)
+                self.assertEqual(target.read_text().splitlines()[1:], expected + ["http://radio.example/live"])
 
     def test_relative_into_w7p_takes_its_path_rule(self):
         source = self.playlist("old.m3u8", [f"{self.dir}/lists/here.mp3", f"{self.music}/Hits/song.mp3"])
@@ -371,6 +464,8 @@ class Differential(DiskTest):
     """The same answers from the native w7p and the Windows program."""
 
     def normal(self, text):
+        # The Windows program looks a Windows path up on its drive; natively it is nowhere.
+        text = re.sub(r',"looked":("[A-Y]:[^"]*"|null)', "", text)
         text = text.replace("file:///Z:/", "file:///").replace("Z:\\\\", "/").replace("Z:\\", "/")
         return text.replace("\\\\", "/").replace("\\", "/")
 
@@ -380,9 +475,11 @@ class Differential(DiskTest):
         native = os.environ.get("W7P_NATIVE")
         if not native or not os.environ.get("W7P_EXE"):
             self.skipTest("needs W7P_NATIVE and W7P_EXE")
+        # For Windows, whose paths the Windows program writes: the paths of this machine, for it
+        # of drive Z:, are taken for what they are on both.
         for args in (["check", "--json", source], ["check", "--relink", self.music, source],
-                     ["convert", "--relink", self.music, source, "-", "--to", "m3u8"],
-                     ["convert", "--drop-missing", "--absolute", source, "-", "--to", "xspf"]):
+                     ["convert", "--for", "windows", "--relink", self.music, source, "-", "--to", "m3u8"],
+                     ["convert", "--for", "windows", "--drop-missing", "--absolute", source, "-", "--to", "xspf"]):
             with self.subTest(args=args[:3]):
                 sides = [self.run_w7p(*args, native=program) for program in (native, False)]
                 (ns, nout, nerr), (ws, wout, werr) = sides

@@ -408,9 +408,9 @@ class Codepages(W7pTest):
             status, _, err = run("convert", src, out)
             self.assertEqual(status, 1, ext)
             self.assertEqual(err.decode().splitlines(), [
-                f'{src}: entry 1: the title holds "Ж" (U+0416), which code page 1252 cannot hold; '
+                f'{src}: entry 1: the title holds "Жук": U+0416, which code page 1252 cannot hold; '
                 "written with a replacement character",
-                f'{src}: entry 2: the path holds "Ж" (U+0416), which code page 1252 cannot hold; entry left out',
+                f'{src}: entry 2: the path holds "Ж": U+0416, which code page 1252 cannot hold; entry left out',
                 f"{src}: entry 4: the title holds bytes that are no text in UTF-8; written with a replacement character",
                 "w7p: 3 of 4 entries written",
             ], ext)
@@ -463,7 +463,7 @@ class Codepages(W7pTest):
     def test_a_character_beyond_the_basic_plane_becomes_one_replacement(self):
         src = self.file("in.m3u8", "#EXTINF:1,🎵 Song 𝄞\r\nC:\\a\\1.mp3\r\n".encode())
         status, _, err = run("convert", src, self.dir / "out.m3u")
-        self.assertEqual((status, err.decode()), (1, f'{src}: entry 1: the title holds "🎵" (U+1F3B5), which code page '
+        self.assertEqual((status, err.decode()), (1, f'{src}: entry 1: the title holds "🎵": U+1F3B5, which code page '
                                                      "1252 cannot hold; written with a replacement character\n"))
         self.assertEqual((self.dir / "out.m3u").read_bytes(), b"#EXTM3U\r\n#EXTINF:1,? Song ?\r\nC:\\a\\1.mp3\r\n")
 
@@ -729,9 +729,9 @@ class Pipes(W7pTest):
             (["list", "-"], "w7p: standard input has no extension to tell its format; name it with --from "
                             "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
             (["convert", SAMPLE, "-"], "w7p: standard output has no extension to tell its format; name it with --to "
-                                       "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+                                       "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
             (["convert", "--to", "wma", SAMPLE, "-"], "w7p: --to wma: not a format that w7p knows "
-                                                      "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+                                                      "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
             (["convert", "--lf", SAMPLE, self.dir / "out.w7p"],
              "w7p: --lf: W7P text ends every line in CR LF, as the plug-in writes it"),
         ]
@@ -1001,7 +1001,11 @@ class Libraries(W7pTest):
         for options, status, entries, warnings in cases:
             self.assertEqual(self.listed(src, *options), (status, entries, warnings), options)
         out = self.dir / "music.m3u8"
-        self.ok("convert", "--playlist", "Music", src, out)
+        # A POSIX path (a Mac's) and a Windows one: for Linux, whose players do not open the other.
+        status, _, err = run("convert", "--playlist", "Music", src, out)
+        self.assertEqual((status, err.decode()), (1, f'{src}: entry 1: "{hey_jude[0]}" is a Windows path, which no '
+                                                     "player on Linux opens (--map FROM=TO rewrites the beginnings of "
+                                                     "paths)\n"))
         self.assertEqual(out.read_bytes().decode(), "#EXTM3U\r\n#EXTINF:431,The Beatles - Hey Jude\r\n"
                                                     f"{hey_jude[0]}\r\n#EXTINF:305,Björk - Jóga\r\n{joga[0]}\r\n")
 
@@ -1018,7 +1022,7 @@ class Libraries(W7pTest):
              f"('w7p list {src}' shows them), or write them all into a folder with --playlist all"),
             (["convert", "--playlist", "all", src, self.dir / "lists"],
              f"--playlist all writes a file for each playlist into the folder {self.dir / 'lists'}: name their format "
-             "with --to (w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+             "with --to (w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
             (["list", "--playlist", "1", SAMPLE],
              f"--playlist 1: {SAMPLE} is no iTunes or Music library, the one kind of file that holds playlists to "
              "choose from"),

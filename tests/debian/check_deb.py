@@ -8,6 +8,7 @@ names what only a source tree has.
 """
 import gzip
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -26,8 +27,12 @@ COMPLETIONS = {
 CONTENTS = {
     "usr/bin/w7p", MANUAL, *COMPLETIONS.values(),
     DOC + "README.md", DOC + "LICENSE", DOC + "copyright", DOC + "changelog.gz",
-    DOC + "docs/w7p.md", DOC + "docs/format.md",
+    DOC + "docs/w7p.md", DOC + "docs/format.md", DOC + "docs/hosting.md",
 }
+# Installed document: the tree's file it must equal.
+DOCUMENTS = {"README.md": "docs/debian_readme.md", "LICENSE": "LICENSE", "docs/w7p.md": "docs/w7p.md",
+             "docs/format.md": "docs/format.md", "docs/hosting.md": "docs/hosting.md"}
+LINK = re.compile(r"\[[^\]]*\]\(([^)\s#]*)[^)]*\)")
 
 
 def run(command, **options):
@@ -76,9 +81,17 @@ def main(source, work, version):
     lines = converted.stdout.splitlines()
     if converted.returncode != 0 or lines[:1] != ["#EXTM3U"] or "C:\\Music\\first.mp3" not in lines:
         failures.append(f"w7p convert: status {converted.returncode}, {converted.stdout!r} {converted.stderr!r}")
-    for name in ("README.md", "LICENSE", "docs/w7p.md"):
-        if (unpacked / DOC / name).read_bytes() != (source / name).read_bytes():
-            failures.append(f"{DOC}{name} differs from the tree's")
+    for name, tree_name in DOCUMENTS.items():
+        if (unpacked / DOC / name).read_bytes() != (source / tree_name).read_bytes():
+            failures.append(f"{DOC}{name} differs from the tree's {tree_name}")
+    # The documents lead only to what the package holds.
+    for name in DOCUMENTS:
+        if not name.endswith(".md"):
+            continue
+        document = unpacked / DOC / name
+        for target in LINK.findall(document.read_text(encoding="utf-8")):
+            if target and not re.match(r"[a-z]+:", target) and not (document.parent / target).exists():
+                failures.append(f"{DOC}{name} links to {target}, which the package does not hold")
     for shell, path in COMPLETIONS.items():
         printed = run([str(w7p), "completion", shell]).stdout
         if not printed or (unpacked / path).read_text() != printed:

@@ -5,7 +5,9 @@ the same commands, byte for byte the same results (the info line's date aside).
   differential_test.py collect FOLDER     the inputs into FOLDER: every playlist that the
                                           w7p tests write or read, the reader fuzzers' corpora, and a
                                           generated playlist of 100,000 varied entries
-  differential_test.py compare FOLDER     each input through both, in the locale of LC_ALL
+  differential_test.py compare FOLDER SYSTEM
+                                          each input through both, in the locale of LC_ALL,
+                                          converted for SYSTEM (windows, linux or mac)
 
 W7P_NATIVE names the native w7p, W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
 `list --json` (output and status) and every converted file (each output format, and the
@@ -202,8 +204,8 @@ def output_extensions(native_program):
     return sorted(extensions, key=lambda ext: ext != "w7p")
 
 
-def compare_one(native_program, formats, source, work):
-    """The first difference for this input, or None."""
+def compare_one(native_program, formats, source, work, system):
+    """The first difference for this input, converted for system, or None."""
     results = {}
     for side, wine in (("native", False), ("windows", True)):
         out = work / side / source.name
@@ -212,7 +214,7 @@ def compare_one(native_program, formats, source, work):
         converted = []
         for fmt in formats:
             target = out / f"out.{fmt}"
-            status, _, err = run(native_program, ["convert", str(source), str(target)], wine)
+            status, _, err = run(native_program, ["convert", "--for", system, str(source), str(target)], wine)
             converted.append((fmt, status, without_date(target.read_bytes()) if target.exists() else b"<no file>", err))
         results[side] = listed, converted
     (nlist, nconv), (wlist, wconv) = results["native"], results["windows"]
@@ -233,7 +235,7 @@ def compare_one(native_program, formats, source, work):
         for side, wine in (("native", False), ("windows", True)):
             target = work / side / source.name / f"back-from-{fmt}.w7p"
             listed = run(native_program, ["list", "--json", str(converted)], wine)
-            status, _, err = run(native_program, ["convert", str(converted), str(target)], wine)
+            status, _, err = run(native_program, ["convert", "--for", system, str(converted), str(target)], wine)
             back[side] = listed, (status, without_date(target.read_bytes()) if target.exists() else b"<no file>", err)
         for i, what in enumerate(("list --json", "convert to .w7p")):
             if (problem := difference(f"{source.name} as .{fmt}: {what}", back["native"][i], back["windows"][i])):
@@ -241,7 +243,7 @@ def compare_one(native_program, formats, source, work):
     return None
 
 
-def compare(folder):
+def compare(folder, system):
     native_program = os.environ["W7P_NATIVE"]
     if not os.access(native_program, os.X_OK):
         sys.exit(f"the native w7p {native_program} is not built; build the native tree first (scripts/build)")
@@ -251,18 +253,23 @@ def compare(folder):
     formats = output_extensions(native_program)
     with tempfile.TemporaryDirectory(prefix="w7p-differential-") as work:
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            futures = {pool.submit(compare_one, native_program, formats, s, pathlib.Path(work)): s for s in sources}
+            futures = {pool.submit(compare_one, native_program, formats, s, pathlib.Path(work), system): s
+                       for s in sources}
             for future in concurrent.futures.as_completed(futures):
                 if (problem := future.result()):
                     for f in futures:
                         f.cancel()
-                    print(f"LC_ALL={os.environ.get('LC_ALL', '')}: the native w7p and the DLL differ\n{problem}")
+                    print(f"LC_ALL={os.environ.get('LC_ALL', '')}, --for {system}: the native w7p and the DLL "
+                          f"differ\n{problem}")
                     sys.exit(1)
     print(f"LC_ALL={os.environ.get('LC_ALL', '')}: {len(sources)} inputs, list --json and "
-          f"{len(formats)} conversions each: the same")
+          f"{len(formats)} conversions each for {system}: the same")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("collect", "compare"):
+    if sys.argv[1:2] == ["collect"] and len(sys.argv) == 3:
+        collect(pathlib.Path(sys.argv[2]))
+    elif sys.argv[1:2] == ["compare"] and len(sys.argv) == 4:
+        compare(pathlib.Path(sys.argv[2]), sys.argv[3])
+    else:
         sys.exit(__doc__)
-    (collect if sys.argv[1] == "collect" else compare)(pathlib.Path(sys.argv[2]))

@@ -147,6 +147,41 @@ TEST(Recode, LeavesOutAPathThatIsNoTextAndReplacesInATitle) {
     EXPECT_EQ(told[1].message, "the title holds bytes that are no text in code page 1252; written with a replacement character");
 }
 
+// A name stored decomposed (as a Mac stores it) goes into a code page composed; what the
+// composed name still cannot hold is said by the word that holds it.
+TEST(Recode, ComposesWhatACodePageCannotHoldAsItStands) {
+    const struct {
+        unsigned cp;
+        std::string utf8;
+        std::string bytes;  // empty: left out, with the message
+        std::string message;
+    } cases[] = {
+        {1252, "/M/Bjo\u0308rk/Jo\u0301ga.flac", "/M/Bj\xF6" "rk/J\xF3" "ga.flac", ""},
+        {1252, "E\u0301dith Piaf", "\xC9" "dith Piaf", ""},
+        {1251, "\u0418\u0306\u043E\u0433\u0430", "\xC9\xEE\xE3\xE0", ""},
+        // n with a diaeresis has no composed form; the mark shows on its letter.
+        {1252, "/M/Spin\u0308al Tap.mp3", "",
+         "the path holds \"Spin\u0308al\": U+0308, which code page 1252 cannot hold; entry left out"},
+        {1251, "Mo\u0308tley Cru\u0308e", "",
+         "the path holds \"M\u00F6tley\": U+00F6, which code page 1251 cannot hold; entry left out"},
+        {1252, "C:\\\u0416\\a.mp3", "",
+         "the path holds \"\u0416\": U+0416, which code page 1252 cannot hold; entry left out"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Entry> entries = {Entry(c.utf8)};
+        WarningList warnings;
+        Progress progress;
+        TextStore texts;
+        Recode(entries, kUtf8CodePage, c.cp, BadPath::LeaveOut, warnings, progress, texts);
+        const std::vector<Warning> told = warnings.Take();
+        EXPECT_EQ(entries.empty() ? std::string() : std::string(entries[0].path), c.bytes) << c.utf8;
+        EXPECT_EQ(told.empty() ? std::string() : told[0].message, c.message) << c.utf8;
+        std::string text = c.utf8;
+        EXPECT_EQ(RecodeText(text, kUtf8CodePage, c.cp), !c.bytes.empty()) << c.utf8;
+        if (!c.bytes.empty()) EXPECT_EQ(text, c.bytes) << c.utf8;
+    }
+}
+
 // Recoding reads a text of bytes that stand for characters on their own from a table made
 // once; it must give what the system gives for the whole text, warnings included, for every
 // byte of single-byte code pages and of one with lead bytes.

@@ -116,6 +116,31 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
     EXPECT_EQ(ExtrasOf(read, 0).xml.asxFallbacks, Strings{"mms://a.example/x"});
 }
 
+TEST(WriteAsx, ForLinuxWritesHrefsThatItsPlayersFollow) {
+    const std::vector<Entry> entries = {Untagged("/home/ann/07 #1 Crush.mp3"), Untagged("Music/100% #2?.mp3"),
+                                        Untagged("http://a.example/x?b#c"), Untagged("C:\\Win\\a.mp3")};
+    EntryExtras kept;
+    kept.xml.asxFallbacks = {"/home/ann/b #.mp3"};
+    WriteOptions options("\n");
+    options.extras = std::span(&kept, 1);
+    const Strings hrefs[] = {
+        {"/home/ann/07 #1 Crush.mp3", "/home/ann/b #.mp3", "Music/100% #2?.mp3", "http://a.example/x?b#c",
+         "C:\\Win\\a.mp3"},
+        {"file:///home/ann/07%20%231%20Crush.mp3", "file:///home/ann/b%20%23.mp3", "Music/100%25 %232%3F.mp3",
+         "http://a.example/x?b#c", "C:\\Win\\a.mp3"},
+    };
+    for (const Destination destination : {Destination::Windows, Destination::Linux}) {
+        options.destination = destination;
+        const Playlist read = ReadAsx(WriteAsx(entries, options).text);
+        Strings got;
+        for (std::size_t i = 0; i < read.entries.size(); ++i) {
+            got.emplace_back(read.entries[i].path);
+            for (const std::string& fallback : ExtrasOf(read, i).xml.asxFallbacks) got.push_back(fallback);
+        }
+        EXPECT_EQ(got, hrefs[destination == Destination::Linux]);
+    }
+}
+
 TEST(WarnXmlDataLeftOut, CountsTheEntriesWithFallbacks) {
     WarningList report;
     WarnXmlDataLeftOut(ReadAsx(Fixture("fallbacks.asx")).extras, "M3U", report);

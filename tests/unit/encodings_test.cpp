@@ -118,6 +118,7 @@ TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
     EXPECT_EQ(FormatNamed("lst"), nullptr);
     EXPECT_EQ(FormatNamed(""), nullptr);
     EXPECT_EQ(FormatNames(), "w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt");
+    EXPECT_EQ(WrittenFormatNames(), "w7p, m3u, m3u8, pls, xspf, wpl, asx or txt");
     EXPECT_EQ(FormatExtensions(), ".w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst");
 }
 

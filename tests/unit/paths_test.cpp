@@ -99,22 +99,6 @@ TEST(W7pPathFrom, MakesPathLinesOfWhatOtherProgramsWrite) {
     for (const auto& [path, line] : cases) EXPECT_EQ(W7pPathFrom(path), line) << path;
 }
 
-TEST(RelativeWithSlashes, TurnsOnlyRelativePaths) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Album\\track.ogg", "Album/track.ogg"},
-        {".\\song.mp3", "./song.mp3"},
-        {"..\\a\\b.mp3", "../a/b.mp3"},
-        {"song.mp3", "song.mp3"},
-        {"C:\\Music\\a.mp3", "C:\\Music\\a.mp3"},
-        {"\\\\NAS\\share\\a.mp3", "\\\\NAS\\share\\a.mp3"},
-        {"\\Music\\a.mp3", "\\Music\\a.mp3"},
-        {"/home/me/a\\b.mp3", "/home/me/a\\b.mp3"},
-        {"http://example.com/a\\b", "http://example.com/a\\b"},
-        {"", ""},
-    };
-    for (const auto& [path, want] : cases) EXPECT_EQ(RelativeWithSlashes(path), want) << path;
-}
-
 TEST(UriFromPath, WritesFileUrisAndRelativeUris) {
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\My Music\\a.mp3", "file:///C:/My%20Music/a.mp3"},

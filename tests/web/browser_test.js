@@ -44,16 +44,16 @@ Object.assign(inputs, folderPlaylists);
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/m;
 const withoutDate = (bytes) => Buffer.from(bytes.toString('latin1').replace(DATE, '$1<date>'), 'latin1');
 
-// What the native w7p writes for the same command, in a folder of the same names.
+// What the native w7p writes for the same command, in a folder of the same names: a
+// conversion to standard output, as the page has it (the page cannot know where its
+// download will be saved, so relative paths stay relative to the playlist read).
 function nativeRun(command, name, args, out) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-'));
-  fs.mkdirSync(path.join(dir, 'out'));
   fs.writeFileSync(path.join(dir, name), inputs[name]);
-  const p = spawnSync(nativePath, [command, ...args, '--', name, ...(out ? ['out/' + out] : [])],
+  const p = spawnSync(nativePath, [command, ...args, '--', name, ...(out ? ['-'] : [])],
                       { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
-  const target = out && path.join(dir, 'out', out);
   const result = { status: p.status, stdout: p.stdout.toString(), stderr: p.stderr.toString(),
-                   bytes: target && fs.existsSync(target) ? fs.readFileSync(target) : null };
+                   bytes: out && p.status !== 2 ? p.stdout : null };
   fs.rmSync(dir, { recursive: true });
   return result;
 }
@@ -221,6 +221,16 @@ async function checkOrigin(browser, url, label) {
   assert.match(fromRussian['Русское.m3u8'].toString('utf8'), /Кино - Группа крови/);
   await shot('6-in-codepage');
 
+  // Played on a Mac: an M3U in UTF-8, whatever the code page of the Windows paths.
+  await page.selectOption('#target', 'm3u');
+  await page.selectOption('#for', 'mac');
+  const forMac = await downloadsOf(page, 4, () => page.click('#convert'));
+  const macExpected = nativeConvert('Evening.w7p', ['--to', 'm3u', '--codepage', '1252', '--in-codepage', '1251',
+                                                    '--for', 'mac'], 'Evening.m3u');
+  assert.ok(forMac['Evening.m3u'].equals(macExpected.bytes), 'the M3U for a Mac differs from the native w7p\'s');
+  assert.match(forMac['Evening.m3u'].toString('utf8'), /C:\\Music\\Chill\\cafй\.mp3/);
+  await page.selectOption('#for', '');
+
   // A phone's width: nothing wider than the screen.
   await page.setViewportSize({ width: 390, height: 844 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
@@ -331,7 +341,8 @@ async function checkFolder(browser, url, label) {
   await again.waitForFunction(() => document.getElementById('folder-rule').textContent !== 'none yet');
   assert.strictEqual(await again.textContent('#folder-rule'), '--base /Music');
   await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
-  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
+  // For Linux, whose players take a backslash for a letter: ABBA\Gold\... is there as ABBA/Gold/...
+  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 0 found, 3 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
     .test(document.querySelector('.checked .tally').innerText));
   assert.strictEqual(await again.inputValue('#folder-from'), '');
   assert.deepStrictEqual(errors, []);

@@ -37,8 +37,9 @@ const cases = [
    'Windows.m3u8', 'out/kept.m3u8'],
   ['convert to W7P --drop-missing', ['convert', '--to', 'w7p', '--codepage', '1251', '--drop-missing', '--map', map],
    'Windows.m3u8', 'out/kept.w7p'],
+  // To standard output, as the page converts: the relative paths stay relative to the folder.
   ['convert --resolve --base --slashes', ['convert', '--to', 'pls', '--resolve', '--base', music, '--slashes'],
-   'Relative.m3u8', 'out/relative.pls'],
+   'Relative.m3u8', '-'],
 ];
 
 function runNative(args, name, output) {
@@ -55,7 +56,7 @@ function runNative(args, name, output) {
 
 async function runWeb(args, name, output) {
   const r = await run(createModule, [...args, '--', name, ...(output ? [output] : [])], { [name]: playlists[name] },
-                      { outputs: output ? [output] : [], locale: 'en-US', folder: { at: music, names } });
+                      { outputs: output && output !== '-' ? [output] : [], locale: 'en-US', folder: { at: music, names } });
   return { status: r.status, stdout: r.stdout, stderr: r.stderr, bytes: output && r.files[output] ? Buffer.from(r.files[output]) : null };
 }
 
@@ -101,7 +102,7 @@ async function namesOfTheTable() {
       if (n[key] !== w[key]) problems.push(`${what}: ${key} differs\nnative: ${n[key]}\npage:   ${w[key]}`);
     }
     const nb = withoutDate(n.bytes), wb = withoutDate(w.bytes);
-    if (output && (!nb || !wb || !nb.equals(wb))) problems.push(`${what}: ${output} differs\nnative: ${nb}\npage:   ${wb}`);
+    if (output && output !== '-' && (!nb || !wb || !nb.equals(wb))) problems.push(`${what}: ${output} differs\nnative: ${nb}\npage:   ${wb}`);
     if (args.includes('--json')) for (const line of n.stdout.split('\n').filter(Boolean)) states.add(JSON.parse(line).state);
   }
   // The folder holds each kind of entry, or the comparison proves less than it says.

@@ -157,6 +157,9 @@ INPUTS = [
 # Each output and the player that plays it.
 OUTPUTS = [("m3u", "mpv"), ("m3u8", "mpv"), ("pls", "mpv"), ("txt", "mpv"),
            ("xspf", "vlc"), ("wpl", "vlc"), ("asx", "vlc")]
+# VLC takes a WPL's src as a URL and cuts it at a "#"; Media Player, whose format it is, takes
+# a plain path, which w7p therefore keeps. Only there may such a file not play.
+CUT_AT_HASH = {"wpl"}
 
 
 def write_wav(path):
@@ -263,6 +266,9 @@ class Players(unittest.TestCase):
                          f"{'' if checked <= played else '; check says found but does not play: ' + str(len(checked - played))}")
         print("\n".join(table), file=sys.stderr)
         for name, ext, present, played, checked in results:
+            if ext in CUT_AT_HASH:
+                present = {path for path in present if "#" not in path}
+                checked = {path for path in checked if "#" not in path}
             with self.subTest(input=name, output=ext):
                 self.assertEqual(sorted(present - played), [], "on disk but not played")
                 self.assertEqual(sorted(checked - played), [], "called found by check but not played")

@@ -26,6 +26,11 @@ std::string WithSeparatorsOf(std::string path, std::string_view written) {
 
 }  // namespace
 
+std::string UnshownNote(const disk::Resolution& found) {
+    // Only the Windows program lists names that it cannot show.
+    return "there under a name that Windows cannot show: " + found.unshown;
+}
+
 std::string FolderOfFile(const std::string& name) {
     const PathStyle style = disk::SystemPathStyle();
     if (name == "-") return disk::CurrentFolder();
@@ -36,7 +41,7 @@ DiskEntries::DiskEntries(const DiskRequest& request, const std::string& input, c
     : request_(request),
       style_(disk::SystemPathStyle()),
       base_(request.base.empty() ? FolderOfFile(input) : Absolute(request.base, style_)),
-      resolver_(disk::SystemFolders(), disk::SystemNameKeys(), style_) {
+      resolver_(disk::SystemFolders(), style_) {
     for (const std::string& folder : request.relink) {
         const std::string absolute = Absolute(folder, style_);
         resolver_.AddRelinkFolder(absolute, [&](std::size_t folders, std::size_t files) {
@@ -57,7 +62,9 @@ LocatedEntry DiskEntries::Locate(std::string_view path) {
     }
     if (!request_.respell) return entry;
     if (place.locality == disk::Locality::Local) entry.found = resolver_.Look(place.path);
-    if (entry.found.state == EntryState::Missing && resolver_.Relinking()) {
+    // An entry that may be there under a name that the system cannot show is said to be so,
+    // not relinked to another file of its name.
+    if (entry.found.state == EntryState::Missing && entry.found.unshown.empty() && resolver_.Relinking()) {
         const PathStyle written = place.locality == disk::Locality::Local ? style_
                                   : style_ == PathStyle::Posix            ? PathStyle::Windows
                                                                           : PathStyle::Posix;
@@ -92,7 +99,7 @@ std::vector<PathMapping> MappingsOf(const Options& options) {
     for (const std::string& option : options.maps) {
         std::string error;
         std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw CommandFailure{"--map " + option + ": " + error};
+        if (!mapping) throw CommandFailure{"--map " + ShownValue(option) + ": " + error};
         mappings.push_back(std::move(*mapping));
     }
     return mappings;
@@ -100,6 +107,10 @@ std::vector<PathMapping> MappingsOf(const Options& options) {
 
 DiskRequest DiskRequestFor(const Options& options) {
     if (options.relative && options.absolute) throw CommandFailure{"--relative and --absolute: choose one"};
+    // The empty name would be taken for the current folder, and the whole of it walked.
+    for (const std::string& folder : options.relink) {
+        if (folder.empty()) throw CommandFailure{"--relink \"\": the empty name is no folder; name one (. for the current folder)"};
+    }
     const bool respell = options.resolve || options.dropMissing || !options.relink.empty();
     return {MappingsOf(options), options.base, options.relink, options.relative, options.absolute, respell};
 }

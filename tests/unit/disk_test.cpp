@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +78,7 @@ TEST(Resolver, LooksEntriesUpUnderEverySpellingOfTheirNames) {
     };
     ListedFolders folders(PathStyle::Posix);
     for (const std::string& path : MusicTree()) folders.AddFile(path);
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     for (const LookupCase& c : cases) {
         const Resolution r = resolver.Look(c.entry);
         std::string got = r.disk;
@@ -85,6 +86,82 @@ TEST(Resolver, LooksEntriesUpUnderEverySpellingOfTheirNames) {
         EXPECT_EQ(r.state, c.state) << c.entry;
         EXPECT_EQ(got, c.disk) << c.entry;
     }
+}
+
+// The pairs of names of tests/fixtures/names.json, each the only file of a folder: looked up
+// where it was, and relinked from elsewhere, each gives the answer of its row.
+TEST(Resolver, FoldsNamesAsTheTableOfNamesSays) {
+    std::ifstream in(W7P_FIXTURES "/names.json");
+    const nlohmann::json rows = nlohmann::json::parse(in);
+    ASSERT_FALSE(rows.empty());
+    for (const nlohmann::json& row : rows) {
+        const std::string onDisk = "/names/" + row[0].get<std::string>(), written = row[1], answer = row[2],
+                          why = row[3];
+        ListedFolders folders(PathStyle::Posix);
+        folders.AddFile(onDisk);
+        Resolver resolver(folders, PathStyle::Posix);
+        resolver.AddRelinkFolder("/names");
+        const Resolution looked = resolver.Look("/names/" + written);
+        EXPECT_EQ(std::string(StateName(looked.state)), answer) << written << ": " << why;
+        EXPECT_EQ(looked.disk, answer == "missing" ? "" : onDisk) << written;
+        const Resolution relinked = resolver.Relink("/moved/" + written, PathStyle::Posix);
+        EXPECT_EQ(std::string(StateName(relinked.state)), answer == "missing" ? "missing" : "relinked")
+            << written << ": " << why;
+    }
+}
+
+// Names as Wine lists a Linux folder's: caf\xE9.mp3 and Bj\xF6rk, which are not UTF-8, come
+// with U+FFFD in place of their bytes, and what?.mp3 as it is, though no Windows name holds
+// "?". No entry is found under such a name, whichever way it is written, but where one may
+// be such a file or under such a folder, it says so.
+TEST(Resolver, NamesTheSystemCannotShowAreSaidNeverFound) {
+    const std::string kShown = "\xEF\xBF\xBD";
+    ListedFolders folders(PathStyle::Windows, ListedAs::Windows);
+    for (const std::string& path : std::vector<std::string>{"Z:\\Music\\Odd\\caf" + kShown + ".mp3",
+                                                            "Z:\\Music\\Odd\\caf\xC3\xA9.mp3",
+                                                            "Z:\\Music\\Bj" + kShown + "rk\\Song.mp3",
+                                                            "Z:\\Music\\Odd\\what?.mp3"})
+        folders.AddFile(path);
+    Resolver resolver(folders, PathStyle::Windows);
+    resolver.AddRelinkFolder("Z:\\Music");
+    struct Case {
+        std::string entry;
+        State state;
+        std::string disk, unshown;
+    };
+    const Case cases[] = {
+        {"Z:\\Music\\Odd\\caf\xE9.mp3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\odd\\CAF\xE9.MP3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\Odd\\caf" + kShown + ".mp3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\Odd\\CAF\xC3\x89.mp3", State::Respelled, "Z:\\Music\\Odd\\caf\xC3\xA9.mp3", ""},
+        {"Z:\\Music\\Odd\\cafe.mp3", State::Missing, "", ""},
+        {"Z:\\Music\\Bj\xF6rk\\Song.mp3", State::Missing, "", "Z:\\Music\\Bj" + kShown + "rk"},
+        {"Z:\\Music\\bj\xF6rk\\Live\\Song.mp3", State::Missing, "", "Z:\\Music\\Bj" + kShown + "rk"},
+        {"Z:\\Music\\Bjork\\Song.mp3", State::Missing, "", ""},
+        {"Z:\\Music\\Odd\\WHAT?.mp3", State::Missing, "", "Z:\\Music\\Odd\\what?.mp3"},
+    };
+    for (const Case& c : cases) {
+        const Resolution r = resolver.Look(c.entry);
+        EXPECT_EQ(r.state, c.state) << c.entry;
+        EXPECT_EQ(r.disk, c.disk) << c.entry;
+        EXPECT_EQ(r.unshown, c.unshown) << c.entry;
+    }
+    // Relinked by its file name: neither is the file under such a name found, nor anything
+    // under such a folder, which is not walked.
+    const Resolution moved = resolver.Relink("D:\\Old\\caf\xE9.mp3", PathStyle::Windows);
+    EXPECT_EQ(moved.state, State::Missing);
+    EXPECT_EQ(moved.unshown, "Z:\\Music\\Odd\\caf" + kShown + ".mp3");
+    EXPECT_EQ(resolver.Relink("D:\\Old\\CAF\xC3\xA9.mp3", PathStyle::Windows).disk, "Z:\\Music\\Odd\\caf\xC3\xA9.mp3");
+    const Resolution song = resolver.Relink("D:\\Old\\Song.mp3", PathStyle::Windows);
+    EXPECT_EQ(song.state, State::Missing);
+    EXPECT_EQ(song.unshown, "");
+
+    // Given as they are (a POSIX disk), the same names are names like any other.
+    ListedFolders posix(PathStyle::Posix);
+    posix.AddFile("/music/caf" + kShown + ".mp3");
+    Resolver bytes(posix, PathStyle::Posix);
+    EXPECT_EQ(bytes.Look("/music/caf" + kShown + ".mp3").state, State::Found);
+    EXPECT_EQ(bytes.Look("/music/caf\xE9.mp3").unshown, "");
 }
 
 // Counts the listings, to show that a folder is read once.
@@ -116,7 +193,7 @@ TEST(Resolver, ReadsEachFolderOnce) {
     for (const char* album : {"Album", "Other"})
         for (int i = 0; i < 20; ++i)
             folders.AddFile(std::string("C:\\Music\\Artist\\") + album + "\\Track " + std::to_string(i) + ".mp3");
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Windows);
+    Resolver resolver(folders, PathStyle::Windows);
     for (const char* album : {"album", "OTHER"})
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(resolver.Look(std::string("C:\\music\\ARTIST\\") + album + "\\track " + std::to_string(i) +
@@ -135,7 +212,7 @@ TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
                              "/new/A/Twin.mp3", "/new/B/Twin.mp3"})
         folders.AddFile(path);
     folders.AddUnreadableFolder("/new/Locked");
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     std::size_t lastFiles = 0;
     resolver.AddRelinkFolder("/new", [&](std::size_t, std::size_t files) { lastFiles = files; });
     EXPECT_EQ(lastFiles, 6u);
@@ -180,7 +257,7 @@ TEST(Resolver, RelinksEachFileOfAMovedLibraryToItsOwnPlace) {
     for (int a = 0; a < kArtists; ++a)
         for (int b = 0; b < kAlbums; ++b)
             for (int t = 0; t < kTracks; ++t) folders.AddFile(onDisk(a, b, t));
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     resolver.AddRelinkFolder("/new");
     folders.lists.clear();
     folders.looks = 0;
@@ -287,7 +364,7 @@ TEST_F(DiskTree, WalksLinksOnceAndGoesOnPastAnUnreadableFolder) {
     chmod((root_ + "/locked").c_str(), 0);
     const bool canBeLocked = geteuid() != 0;
 
-    Resolver resolver(SystemFolders(), SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(SystemFolders(), PathStyle::Posix);
     resolver.AddRelinkFolder(root_);
     // Through the loop and the second way to Other, each file is there once.
     const Resolution song = resolver.Relink("C:\\x\\song.mp3", PathStyle::Windows);

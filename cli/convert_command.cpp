@@ -1,10 +1,13 @@
 // w7p convert: a playlist read in one format and written in another, step by step: the
 // options checked, the texts recoded, the paths rewritten, the text streamed to the
-// target, the target guarded, the entries tallied; or every playlist of a library, each so.
+// target, the target guarded, the entries tallied; or several playlists (and the playlists
+// of libraries), each so into a folder, and what became of each tallied.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
@@ -15,6 +18,8 @@
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "disk/file_names.h"
+#include "disk/name_keys.h"
 #include "disk/system.h"
 #include "formats/asx.h"
 #include "formats/itunes.h"
@@ -221,9 +226,11 @@ private:
 };
 
 // Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
-// in the target's format; disk, when given, places its entries on disk first.
+// in the target's format; disk, when given, places its entries on disk first. written says
+// whether outName now holds it.
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn, DiskEntries* disk) {
+                   const std::string& shownIn, DiskEntries* disk, bool& written) {
+    written = false;
     const Options& options = session.options();
     const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
@@ -253,21 +260,22 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
                                        session);
     how.extras = list->extras;
     how.destination = destination;
-    WriteResult written = target.write(list->entries, how);
-    for (Warning& w : written.warnings) {
+    WriteResult result = target.write(list->entries, how);
+    for (Warning& w : result.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];
     }
-    if (session.StopsAtWarnings(shownIn, written.warnings)) return Refused(notWritten);
+    if (session.StopsAtWarnings(shownIn, result.warnings)) return Refused(notWritten);
     session.progress().Done();
 
-    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
-    if (out.KeptFromEmpty(written.written)) {
+    const std::string tally = std::to_string(result.written) + " of " + Counted(total, "entry", "entries") + " written";
+    if (out.KeptFromEmpty(result.written)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());
         return kWarned;
     }
     out.Finish();
-    if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
+    written = true;
+    if (result.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return session.Status();
 }
 
@@ -277,67 +285,259 @@ std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session&
     return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
 }
 
-// Every playlist of the user's own in the library, each into a file of its name in the
-// folder that OUT names.
-int ConvertLibrary(Session& session, const FormatInfo& source) {
-    const Options& options = session.options();
-    const DiskRequest request = DiskRequestFor(options);
-    if (options.to.empty()) {
-        throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
-                      ": name their format with --to (" + WrittenFormatNames() + ")"};
+// "Library, Music and Podcasts", the first few of many and how many more.
+std::string Listed(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 5;
+    const std::size_t shown = names.size() > kShown + 1 ? kShown : names.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += Printable(names[i]);
     }
-    if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
-    CheckOptions(options, target);
+    if (shown < names.size()) text += " and " + WithCommas(names.size() - shown) + " more";
+    return text;
+}
+
+// How a playlist's file name says which format it came from: "XSPF", "iTunes library".
+std::string_view SourceLabel(const FormatInfo& format) {
+    std::string_view label = format.shown;
+    for (const std::string_view article : {"a ", "an "}) {
+        if (label.starts_with(article)) label.remove_prefix(article.size());
+    }
+    return label;
+}
+
+// The name that a playlist file's output takes after it: its own, less a playlist extension.
+std::string StemOf(const std::string& input) {
+    std::string_view name = std::string_view(input).substr(input.find_last_of("\\/") + 1);
+    if (FormatForPath(name)) name.remove_suffix(FileExtension(name).size());
+    return std::string(name);
+}
+
+// The playlists of a run that go into one folder, each into a file of its own name
+// (disk/file_names.h), and what became of each, for the last line. A file that was in the
+// folder before the run is w7p's to replace only with --force.
+class FolderTarget {
+public:
+    FolderTarget(Session& session, const FormatInfo& target, std::string folder, bool made)
+        : session_(session), target_(target), folder_(std::move(folder)), made_(made) {
+        std::vector<std::string> there;
+        if (const std::string error = FolderNames(folder_, there); !error.empty())
+            throw CommandFailure{"cannot read the folder " + Shown(folder_) + ": " + error};
+        for (std::string& name : there) before_.try_emplace(disk::NameKey(name), std::move(name));
+        separated_ = folder_.ends_with('/') || folder_.ends_with('\\');
+    }
+
+    // The playlist (null: --strict stopped at its warnings) named name, read from shownIn, of
+    // the source's format.
+    void Write(Playlist* list, std::string_view name, const FormatInfo& source, const std::string& shownIn,
+               DiskEntries* disk) {
+        std::string file = names_.Take(name, target_.extensions[0], SourceLabel(source));
+        const auto there = before_.find(disk::NameKey(file));
+        // Replaced under the name that it has.
+        if (there != before_.end()) file = there->second;
+        if (!session_.options().force && (there != before_.end() || IsTaken(Path(file)))) {
+            std::fprintf(stderr, "w7p: %s is kept: w7p did not write it (--force replaces it)\n",
+                         Printable(Path(file)).c_str());
+            kept_.push_back(file);
+            status_ = std::max<int>(status_, kWarned);
+            return;
+        }
+        bool written = false;
+        try {
+            status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written));
+        } catch (const CommandFailure& failure) {
+            Failed(failure);
+        }
+        ++(written ? written_ : notWritten_);
+    }
+
+    // An input or a playlist that could not be read, or not written.
+    void Failed(const CommandFailure& failure) {
+        std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
+        status_ = kFailed;
+    }
+    void NotWritten(int status) {
+        ++notWritten_;
+        status_ = std::max(status_, status);
+    }
+    // A playlist of a library's that is not the user's own.
+    void LeftOut(const LibraryPlaylist& playlist) {
+        std::vector<std::string>& names = playlist.kind == LibraryPlaylist::Kind::Folder ? folders_ : builtIn_;
+        if (std::find(names.begin(), names.end(), playlist.name) == names.end()) names.push_back(playlist.name);
+    }
+
+    // Says what became of each playlist; the status.
+    int Finish() {
+        if (made_ && written_ == 0) RemoveEmptyFolder(folder_);
+        std::string line = Counted(written_, "playlist", "playlists") + " written";
+        if (notWritten_) line += ", " + WithCommas(notWritten_) + " not written (see above)";
+        if (!kept_.empty()) {
+            line += ", " + Counted(kept_.size(), "file", "files") + " that w7p did not write kept (" + Listed(kept_) +
+                    "; --force replaces " + (kept_.size() == 1 ? "it)" : "them)");
+        }
+        if (!builtIn_.empty()) {
+            line += ", " + Counted(builtIn_.size(), "built-in playlist", "built-in playlists") + " left out (" +
+                    Listed(builtIn_) + ")";
+        }
+        if (!folders_.empty()) {
+            line += ", " + Counted(folders_.size(), "folder of playlists", "folders of playlists") + " left out (" +
+                    Listed(folders_) + ")";
+        }
+        std::fprintf(stderr, "w7p: %s\n", line.c_str());
+        return status_;
+    }
+
+private:
+    std::string Path(const std::string& file) const { return folder_ + (separated_ ? "" : "/") + file; }
+
+    Session& session_;
+    const FormatInfo& target_;
+    const std::string folder_;
+    const bool made_;
+    bool separated_ = false;
+    disk::FileNames names_;
+    std::unordered_map<std::string, std::string> before_;  // by its name's key: each name there before the run
+    std::size_t written_ = 0, notWritten_ = 0;
+    std::vector<std::string> kept_, builtIn_, folders_;
+    int status_ = kDone;
+};
+
+// The playlists of the library in current.in into the folder: the one that --playlist names,
+// else (or with all) each of the user's own.
+void LibraryIntoFolder(Session& session, const FormatInfo& source, FolderTarget& folder,
+                       const std::function<DiskEntries*()>& disk) {
+    const Options& options = session.options();
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
-    if (!library) return Refused("nothing written");
-    if (const std::string error = MakeFolder(options.out); !error.empty()) {
-        throw CommandFailure{"cannot make the folder " + Shown(options.out) + ": " + error};
-    }
+    if (!library) return folder.NotWritten(Refused("nothing of " + Shown(options.in) + " written"));
     std::vector<std::size_t> chosen;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < library->playlists.size(); ++i) {
-        if (!IsUsers(library->playlists[i].kind)) continue;
-        chosen.push_back(i);
-        names.push_back(library->playlists[i].name);
+    if (!options.playlist.empty() && options.playlist != "all") {
+        std::string error;
+        const std::optional<std::size_t> index = ChoosePlaylist(*library, options.playlist, error);
+        if (!index) throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(options.in) + ": " + error};
+        chosen.push_back(*index);
+    } else {
+        for (std::size_t i = 0; i < library->playlists.size(); ++i) {
+            if (IsUsers(library->playlists[i].kind)) {
+                chosen.push_back(i);
+            } else {
+                folder.LeftOut(library->playlists[i]);
+            }
+        }
     }
-    const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
-    // The folders to relink against are walked once for all the playlists.
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
-    const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
-    int status = kDone;
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        Playlist list = LibraryPlaylistEntries(*library, chosen[k]);
+    for (const std::size_t k : chosen) {
+        Playlist list = LibraryPlaylistEntries(*library, k);
         list.codePage = codePage;
-        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(chosen[k] + 1) + ")";
+        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(k + 1) + ")";
         const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
         list.warnings.clear();
-        const std::string out = options.out + (separated ? "" : "/") + files[k];
-        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get()));
+        folder.Write(stops ? nullptr : &list, library->playlists[k].name, source, shownIn, disk());
     }
-    return std::max(status, session.Status());
+}
+
+bool EndsInSeparator(const std::string& name) { return name.ends_with('/') || name.ends_with('\\'); }
+
+// Each input into the folder that OUT names, as DIR/NAME.EXT: a playlist by its file's name,
+// a library's playlists by theirs. current is the session's options, whose in and playlist
+// are set for each input in turn.
+int ConvertIntoFolder(Session& session, Options& current) {
+    const Options& options = session.options();
+    const std::vector<std::string> inputs = options.inputs;
+    const std::string& out = options.out;
+    const bool library = inputs.size() == 1 && options.playlist == "all";
+    const std::string what = library ? "--playlist all writes a file for each playlist" : "the playlists go";
+    if (out == kStandard) throw CommandFailure{what + " into a folder, not to standard output"};
+    if (std::find(inputs.begin(), inputs.end(), std::string(kStandard)) != inputs.end()) {
+        throw CommandFailure{inputs.size() > 1 ? "- (standard input) cannot be one of several inputs: convert it alone"
+                                               : "standard input has no name for its file in the folder " + Shown(out) +
+                                                     ": convert it into a file"};
+    }
+    if (options.to.empty()) {
+        throw CommandFailure{what + " into the folder " + Shown(out) + ": name their format with --to (" +
+                             WrittenFormatNames() + ")"};
+    }
+    const FormatInfo& target = FormatOf(out, options.to, true);
+    CheckOptions(options, target);
+    const DiskRequest request = DiskRequestFor(options);
+    const bool existed = IsExistingFolder(out);
+    if (!existed && IsExistingFile(out)) {
+        throw CommandFailure{Shown(out) + " is a file, not a folder: " + what + " into a folder"};
+    }
+    if (!existed && !library && !EndsInSeparator(out)) {
+        throw CommandFailure{Shown(out) + " is no folder: " + what + " into a folder (end its name with / to have "
+                             "it made)"};
+    }
+    if (const std::string error = MakeFolder(out); !error.empty()) {
+        throw CommandFailure{"cannot make the folder " + Shown(out) + ": " + error};
+    }
+    if (const std::string error = FolderRefusesFiles(out); !error.empty()) {
+        if (!existed) RemoveEmptyFolder(out);
+        throw CommandFailure{"cannot write into the folder " + Shown(out) + ": " + error + "; nothing written"};
+    }
+    FolderTarget folder(session, target, out, !existed);
+    // The folders to relink against are walked once for all the playlists.
+    std::unique_ptr<DiskEntries> disk;
+    bool diskMade = false;
+    const auto diskFor = [&]() -> DiskEntries* {
+        if (!diskMade) disk = DiskEntriesFor(request, session);
+        diskMade = true;
+        if (disk) disk->SetInput(current.in);
+        return disk.get();
+    };
+    for (const std::string& input : inputs) {
+        current.in = input;
+        current.playlist = options.playlist;
+        try {
+            const FormatInfo& source = FormatOf(input, options.from, false);
+            if (source.format == Format::Itunes) {
+                LibraryIntoFolder(session, source, folder, diskFor);
+                continue;
+            }
+            // --playlist chooses among a library's playlists; another input among several is
+            // written whole.
+            if (inputs.size() > 1) current.playlist.clear();
+            std::optional<Playlist> list = ReadPlaylist(input, session);
+            folder.Write(list ? &*list : nullptr, StemOf(input), source, Shown(input), list ? diskFor() : nullptr);
+        } catch (const CommandFailure& failure) {
+            folder.Failed(failure);
+            folder.NotWritten(kFailed);
+        }
+    }
+    return std::max(folder.Finish(), session.Status());
 }
 
 int Convert(const Options& options) {
-    Session session(options);
+    // The session's options name the input at hand.
+    Options current = options;
+    Session session(current);
     DestinationAsked(options);
-    const FormatInfo& source = InputFormat(options.in, options);
-    if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
+    current.in = options.inputs.front();
+    const bool intoFolder = options.inputs.size() > 1 || EndsInSeparator(options.out) ||
+                            (options.out != kStandard && IsExistingFolder(options.out)) ||
+                            (options.playlist == "all" && InputFormat(current.in, options).format == Format::Itunes);
+    if (intoFolder) return ConvertIntoFolder(session, current);
     const FormatInfo& target = FormatOf(options.out, options.to, true);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
-    std::optional<Playlist> list = ReadPlaylist(options.in, session);
+    InputFormat(current.in, options);
+    std::optional<Playlist> list = ReadPlaylist(current.in, session);
     const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(request, session) : nullptr;
-    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
+    bool written = false;
+    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(current.in), disk.get(), written);
 }
 
 }  // namespace
 
 Command ConvertCommand() {
     std::vector<OptionInfo> options{
-        {"IN", "", "the playlist to read (- for standard input)", ValueKind::File, &Options::in, true},
-        {"OUT", "", "the playlist to write (- for standard output); replaced whole, or left alone on failure",
+        {"IN", "",
+         "the playlists to read (- for standard input, alone); a library among several, each of its user's "
+         "playlists",
+         ValueKind::File, &Options::inputs, true},
+        {"OUT", "",
+         "the playlist to write (- for standard output), replaced whole or left alone on failure; or a folder (one "
+         "that exists, or a name that ends in /) that takes each input as NAME.EXT, which --to names",
          ValueKind::File, &Options::out, true},
         {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
          ValueKind::WrittenFormat, &Options::to},
@@ -351,6 +551,10 @@ Command ConvertCommand() {
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
                        ValueKind::Text, &Options::playlist});
+    options.push_back({"--force", "",
+                       "into a folder, replace a file that w7p did not write in this run, and write through a link "
+                       "(without it such a file is kept, and its playlist not written)",
+                       ValueKind::None, &Options::force});
     options.push_back({"--slashes", "",
                        "write relative paths with slashes instead of backslashes into a playlist for Windows (not "
                        "W7P); for Linux and a Mac they always are",

@@ -101,8 +101,28 @@ inline std::string WriteWholeFile(const std::string& name, std::string_view byte
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);
 
+// True when name is a folder that exists (or a link to one).
+bool IsExistingFolder(const std::string& name);
+
 // Makes the folder unless it is there; the empty text on success, else the reason.
 std::string MakeFolder(const std::string& name);
+// Removes the folder if it is empty.
+void RemoveEmptyFolder(const std::string& name);
+
+// Why no file can be made in the folder ("it is on a read-only file system"); the empty text
+// when one can. Nothing is left in it.
+std::string FolderRefusesFiles(const std::string& folder);
+
+// Every name in the folder (files, folders, links, whether or not they lead anywhere), "."
+// and ".." left out; the empty text on success, else the reason.
+std::string FolderNames(const std::string& folder, std::vector<std::string>& names);
+
+// True when something is at name, as a listing of its folder may not show it (Wine's leaves
+// out a link that leads nowhere).
+bool IsTaken(const std::string& name);
+
+// The reason that a read-only file system gives, in the same words on every system.
+inline constexpr std::string_view kReadOnlyFileSystem = "it is on a read-only file system";
 
 // "out of memory", naming the file read last and its size, and the limit.
 std::string OutOfMemoryMessage();

@@ -48,6 +48,11 @@ std::string Counted(std::size_t n, const char* one, const char* many);
 // A file name as messages show it: the empty name would vanish, and "-" is no file.
 std::string Shown(const std::string& name, bool output = false);
 
+// A file name as the user's shell takes it in a command that a message suggests: as it is
+// where it needs no quotes, else in single quotes natively, in double quotes in the Windows
+// program (no Windows name holds one).
+std::string ShellQuoted(const std::string& name);
+
 // By the option that names it (--from, or --to for the output), else by the file name's extension.
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output);
 

@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "cli/code_page.h"
@@ -14,6 +13,7 @@
 #include "cli/windows/wide_text.h"
 #include "cli/windows/wine_launcher.h"
 #include "core/text.h"
+#include "disk/file_names.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
@@ -23,24 +23,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 bool StartsWithDrive(std::string_view name) {
     return (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') || name.starts_with("\\\\");
-}
-
-// The device that Windows opens for a name, in any folder: the last part of the name up
-// to its first dot (or colon), blanks before that dropped, in any case. Null for a file.
-std::string DeviceIn(std::string_view name) {
-    std::string_view base = name.substr(name.find_last_of("\\/") + 1);
-    base = base.substr(0, base.find_first_of(".:"));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    std::string lower(base);
-    AsciiLowerCase(lower.data(), lower.size());
-    static constexpr std::array<std::string_view, 6> kNames = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    const bool named = std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
-    // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that Windows takes too.
-    const std::string_view port = std::string_view(lower).substr(std::min<std::size_t>(3, lower.size()));
-    const bool numbered = (lower.starts_with("com") || lower.starts_with("lpt")) &&
-                          ((port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
-                           port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
-    return named || numbered ? std::string(base) : std::string();
 }
 
 struct Handle {
@@ -299,8 +281,8 @@ std::string WindowsNameProblem(std::string_view name) {
         return "a drive letter without a backslash after it names a file in that drive's current folder, "
                "not here; give the whole path";
     }
-    if (const std::string device = DeviceIn(name); !device.empty()) {
-        return "Windows takes \"" + device + "\" for a device in any folder and with any extension, not for a "
+    if (const std::string_view device = disk::DeviceIn(name); !device.empty()) {
+        return "Windows takes \"" + std::string(device) + "\" for a device in any folder and with any extension, not for a "
                "file; rename the file";
     }
     return {};
@@ -507,11 +489,76 @@ bool IsExistingFile(const std::string& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsExistingFolder(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// The system's reason, in the words that the native w7p gives where the two differ.
+std::string FolderError(DWORD error, const std::string& name) {
+    return error == ERROR_WRITE_PROTECT ? std::string(kReadOnlyFileSystem) : host::SystemErrorText(error, Utf16(name));
+}
+
+// The folder's name with a separator after it.
+std::wstring FolderPath(const std::string& folder) {
+    std::wstring path = SystemPath(folder);
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    return path;
+}
+
+}  // namespace
+
 std::string MakeFolder(const std::string& name) {
     const std::wstring path = SystemPath(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::string() : "it is no folder";
-    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : host::SystemErrorText(GetLastError(), Utf16(name));
+    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : FolderError(GetLastError(), name);
+}
+
+bool IsTaken(const std::string& name) {
+    const std::wstring path = SystemPath(name);
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    // Win32 sees no link that leads nowhere, but a file cannot be made new in its place.
+    const HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        return false;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS;
+}
+
+void RemoveEmptyFolder(const std::string& name) { RemoveDirectoryW(SystemPath(name).c_str()); }
+
+std::string FolderRefusesFiles(const std::string& folder) {
+    // Windows says that a volume is read-only only to a file made there: one that is gone
+    // as it is closed, even if the program is killed first.
+    const std::wstring probe = FolderPath(folder) + Utf16(TemporaryPrefix(kTemporaryKind, "")) +
+                               std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FolderError(GetLastError(), folder);
+    CloseHandle(file);
+    return {};
+}
+
+std::string FolderNames(const std::string& folder, std::vector<std::string>& names) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((FolderPath(folder) + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::string() : FolderError(error, folder);
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8(name));
+    } while (FindNextFileW(find, &found));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? std::string() : FolderError(error, folder);
 }
 
 std::string OutOfMemoryMessage() {

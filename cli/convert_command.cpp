@@ -446,7 +446,9 @@ int ConvertIntoFolder(Session& session, Options& current) {
     const std::vector<std::string> inputs = options.inputs;
     const std::string& out = options.out;
     const bool library = inputs.size() == 1 && options.playlist == "all";
-    const std::string what = library ? "--playlist all writes a file for each playlist" : "the playlists go";
+    const std::string what = library             ? "--playlist all writes a file for each playlist"
+                             : inputs.size() > 1 ? "the playlists go"
+                                                 : Shown(inputs[0]) + " goes";
     if (out == kStandard) throw CommandFailure{what + " into a folder, not to standard output"};
     if (std::find(inputs.begin(), inputs.end(), std::string(kStandard)) != inputs.end()) {
         throw CommandFailure{inputs.size() > 1 ? "- (standard input) cannot be one of several inputs: convert it alone"
@@ -454,7 +456,8 @@ int ConvertIntoFolder(Session& session, Options& current) {
                                                      ": convert it into a file"};
     }
     if (options.to.empty()) {
-        throw CommandFailure{what + " into the folder " + Shown(out) + ": name their format with --to (" +
+        throw CommandFailure{what + " into the folder " + Shown(out) + ": name " +
+                             (library || inputs.size() > 1 ? "their" : "its") + " format with --to (" +
                              WrittenFormatNames() + ")"};
     }
     const FormatInfo& target = FormatOf(out, options.to, true);

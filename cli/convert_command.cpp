@@ -193,8 +193,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
 // whole text would have said it: after the warnings, and only if the file is to be replaced.
 class Target {
 public:
-    explicit Target(const std::string& name) : name_(name), toFile_(name != kStandard) {
-        if (toFile_) error_ = file_.Open(name);
+    Target(const std::string& name, bool leftovers) : name_(name), toFile_(name != kStandard) {
+        if (toFile_) error_ = file_.Open(name, leftovers);
     }
     TextPieces Pieces() {
         return [this](std::string_view piece) {
@@ -227,9 +227,10 @@ private:
 
 // Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
 // in the target's format; disk, when given, places its entries on disk first. written says
-// whether outName now holds it.
+// whether outName now holds it; leftovers, whether its folder may hold a killed w7p's
+// temporary files (FileWriter::Open).
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn, DiskEntries* disk, bool& written) {
+                   const std::string& shownIn, DiskEntries* disk, bool& written, bool leftovers = true) {
     written = false;
     const Options& options = session.options();
     const std::string shownOut = Shown(outName, true);
@@ -254,7 +255,7 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, destination, notes, session.progress());
     if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
 
-    Target out(outName);
+    Target out(outName, leftovers);
     const std::string extension = ExtensionFor(outName, target);
     WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
                                        session);
@@ -324,7 +325,10 @@ public:
         std::vector<std::string> there;
         if (const std::string error = FolderNames(folder_, there); !error.empty())
             throw CommandFailure{"cannot read the folder " + Shown(folder_) + ": " + error};
-        for (std::string& name : there) before_.try_emplace(disk::NameKey(name), std::move(name));
+        for (std::string& name : there) {
+            leftovers_ = leftovers_ || IsAnyTemporaryName(name);
+            before_.try_emplace(disk::NameKey(name), std::move(name));
+        }
         separated_ = folder_.ends_with('/') || folder_.ends_with('\\');
     }
 
@@ -345,7 +349,8 @@ public:
         }
         bool written = false;
         try {
-            status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written));
+            status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written,
+                                                               leftovers_));
         } catch (const CommandFailure& failure) {
             Failed(failure);
         }
@@ -396,6 +401,7 @@ private:
     const std::string folder_;
     const bool made_;
     bool separated_ = false;
+    bool leftovers_ = false;  // temporary files that a killed w7p left
     disk::FileNames names_;
     std::unordered_map<std::string, std::string> before_;  // by its name's key: each name there before the run
     std::size_t written_ = 0, notWritten_ = 0;

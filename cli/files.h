@@ -51,7 +51,10 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    std::string Open(const std::string& name) { return Note(Create(name)); }
+    // leftovers: whether the target's folder may hold temporary files that a killed w7p left,
+    // which are then looked for (a look through the whole folder); false once a listing of it
+    // has shown none, as when many files go into one folder.
+    std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
 
@@ -62,7 +65,7 @@ private:
     }
     // Each system's own: the temporary file made, written, moved onto the target, or
     // closed and removed.
-    std::string Create(const std::string& name);
+    std::string Create(const std::string& name, bool leftovers);
     std::string Put(std::string_view bytes);
     std::string Replace();
     void Discard();
@@ -84,6 +87,8 @@ inline std::string TemporaryPrefix(std::string_view kind, std::string_view targe
     for (int shift = 60; shift >= 0; shift -= 4) prefix += "0123456789abcdef"[(key >> shift) & 0xF];
     return prefix + "-";
 }
+// Whether name may be one of the temporary files of either program.
+inline bool IsAnyTemporaryName(std::string_view name) { return name.starts_with(".w7p-") && name.ends_with(".tmp"); }
 inline bool IsTemporaryName(std::string_view name, std::string_view prefix) {
     if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return false;
     const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 4);

@@ -224,7 +224,7 @@ void FileWriter::Discard() {
     SetTemporary({});
 }
 
-std::string FileWriter::Create(const std::string& name) {
+std::string FileWriter::Create(const std::string& name, bool leftovers) {
     State& s = *state_;
     struct stat status;
     if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
@@ -250,7 +250,7 @@ std::string FileWriter::Create(const std::string& name) {
     const std::size_t slash = s.target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : s.target.substr(0, slash + 1);
     const std::string prefix = TemporaryPrefix(kTemporaryKind, std::string_view(s.target).substr(folder.size()));
-    RemoveAbandoned(folder, prefix);
+    if (leftovers) RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.fd < 0; ++attempt) {
         const std::string temporary = folder + prefix + std::to_string(attempt) + ".tmp";
         SetTemporary(temporary);

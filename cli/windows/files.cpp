@@ -361,12 +361,17 @@ void FileWriter::Discard() {
     SetTemporary({});
 }
 
-std::string FileWriter::Create(const std::string& name) {
+std::string FileWriter::Create(const std::string& name, bool leftovers) {
     State& s = *state_;
     s.name = name;
     if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
     const std::wstring given = SystemPath(name);
-    if (IsDeviceOrPipe(given)) {
+    const DWORD givenAttributes = GetFileAttributesW(given.c_str());
+    const DWORD givenError = givenAttributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+    // Nothing of that name (or a link that leads nowhere, which Win32 does not see): none of
+    // the checks of what is there, each of which Wine answers with a look through the folder.
+    const bool absent = givenError == ERROR_FILE_NOT_FOUND;
+    if (!absent && IsDeviceOrPipe(given)) {
         // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
         s.file = CreateFileW(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
@@ -375,7 +380,7 @@ std::string FileWriter::Create(const std::string& name) {
         return {};
     }
     // What Wine gives for a Linux socket, which takes no file.
-    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_PARAMETER) {
+    if (givenError == ERROR_INVALID_PARAMETER) {
         const Handle probe{CreateFileW(given.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         if (probe.h == INVALID_HANDLE_VALUE && GetLastError() == kNoSuchDevice)
             return "it is a socket, which takes no file; it is left as it was";
@@ -383,7 +388,7 @@ std::string FileWriter::Create(const std::string& name) {
     // Names that differ only in case are one file to Windows and to Wine: replacing it
     // would lose a file that the user named differently.
     WIN32_FIND_DATAW found;
-    if (HANDLE find = FindFirstFileW(given.c_str(), &found); find != INVALID_HANDLE_VALUE) {
+    if (HANDLE find = absent ? INVALID_HANDLE_VALUE : FindFirstFileW(given.c_str(), &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
         if (given.substr(given.find_last_of(L"\\/") + 1) != found.cFileName) {
@@ -391,10 +396,10 @@ std::string FileWriter::Create(const std::string& name) {
         }
     }
     // A link stays a link: the file it leads to is the one replaced, as editors do.
-    s.target = FinalPath(given);
-    const DWORD attributes = GetFileAttributesW(s.target.c_str());
+    s.target = absent ? given : FinalPath(given);
+    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(s.target.c_str());
     s.exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    if (absent || (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND)) {
         // Win32 sees no link that leads nowhere, but opening the name makes the file that it
         // names: then the link, not the file, is what the name was.
         const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -414,7 +419,7 @@ std::string FileWriter::Create(const std::string& name) {
     // A short name in the target's folder: it fits wherever the target's name fits.
     const std::wstring folder = s.target.substr(0, s.target.find_last_of(L"\\/") + 1);
     const std::string prefix = TemporaryPrefix(kTemporaryKind, Utf8(std::wstring_view(s.target).substr(folder.size())));
-    RemoveAbandoned(folder, prefix);
+    if (leftovers) RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::wstring temporary = folder + Utf16(prefix) + std::to_wstring(attempt) + L".tmp";
         StateLock lock;
@@ -519,9 +524,8 @@ std::string MakeFolder(const std::string& name) {
 
 bool IsTaken(const std::string& name) {
     const std::wstring path = SystemPath(name);
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    // Win32 sees no link that leads nowhere, but a file cannot be made new in its place.
+    // Win32 sees no link that leads nowhere, but a file cannot be made new in its place, nor
+    // in that of anything else.
     const HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (made != INVALID_HANDLE_VALUE) {

@@ -470,7 +470,7 @@ int ConvertIntoFolder(Session& session, Options& current) {
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
     const bool existed = IsExistingFolder(out);
-    if (!existed && IsExistingFile(out)) {
+    if (!existed && IsExistingFile(out.substr(0, out.find_last_not_of("/\\") + 1))) {
         throw CommandFailure{Shown(out) + " is a file, not a folder: " + what + " into a folder"};
     }
     if (!existed && !library && !EndsInSeparator(out)) {

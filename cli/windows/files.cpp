@@ -11,7 +11,7 @@
 #include "cli/console.h"
 #include "host/plugin_host.h"
 #include "cli/windows/system_paths.h"
-#include "cli/windows/wide_text.h"
+#include "windows/wide_text.h"
 #include "cli/windows/wine_launcher.h"
 #include "core/text.h"
 #include "formats/utf8.h"
@@ -135,7 +135,7 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
         if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
             // The writing end of a pipe has closed, or a console's input ended: that is its end.
             if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
-            return host::SystemErrorText(GetLastError(), Utf16(name));
+            return SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
         at += got;
@@ -180,7 +180,7 @@ std::string WriteAll(HANDLE file, std::string_view bytes, const std::string& nam
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
         if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) {
-            return host::SystemErrorText(GetLastError(), Utf16(name));
+            return SystemErrorText(GetLastError(), Utf16(name));
         }
         if (put == 0) return "nothing could be written";
         done += put;
@@ -315,7 +315,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-        return host::SystemErrorText(error, Utf16(name));
+        return SystemErrorText(error, Utf16(name));
     }
     const DWORD type = GetFileType(file.h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return "it is a device, not a file";
@@ -388,7 +388,7 @@ std::string FileWriter::Create(const std::string& name) {
         // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
         s.file = CreateFileW(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
-        if (s.file == INVALID_HANDLE_VALUE) return host::SystemErrorText(GetLastError(), Utf16(name));
+        if (s.file == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(name));
         s.inPlace = true;
         return {};
     }
@@ -448,7 +448,7 @@ std::string FileWriter::Create(const std::string& name) {
         }
         const DWORD error = GetLastError();
         SetTemporary({});
-        if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
+        if (error != ERROR_FILE_EXISTS || attempt == 100) return SystemErrorText(error, Utf16(name));
     }
     return {};
 }
@@ -496,7 +496,7 @@ std::string FileWriter::Replace() {
         if (!IsBusy(failure) || waited >= 5000) {
             return taken ? "another program has it open or is writing it at the same time; it is left as that "
                            "program has it"
-                         : host::SystemErrorText(failure, Utf16(s.name));
+                         : SystemErrorText(failure, Utf16(s.name));
         }
         Sleep(50);
     }
@@ -511,7 +511,7 @@ std::string MakeFolder(const std::string& name) {
     const std::wstring path = SystemPath(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::string() : "it is no folder";
-    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : host::SystemErrorText(GetLastError(), Utf16(name));
+    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : SystemErrorText(GetLastError(), Utf16(name));
 }
 
 std::string OutOfMemoryMessage() {

@@ -234,7 +234,29 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bo
             return false;
         }
     }
-    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // A link's file may be on another file system than the link, beside which the temporary is.
+    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
+// Where an output whose name was not there as it was opened goes: that name, made for the
+// moment it takes to move the file onto it, or, for a link that leads nowhere (which refuses
+// a new file of its name), the file that opening the link makes where it leads, which
+// placeholder then names. Called with the state's lock held, just before the move, so that
+// an interrupt finds the output either not begun or in place.
+std::wstring PlaceOfUnseen(const std::wstring& given, std::wstring& placeholder) {
+    const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        return given;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return given;
+    const HANDLE opened = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return given;
+    CloseHandle(opened);
+    const std::wstring final = FinalPath(given);
+    if (SamePath(final, given)) return given;
+    placeholder = final;
+    return final;
 }
 
 // The kind of temporary file that this program makes, and holds open without sharing it
@@ -356,6 +378,8 @@ struct FileWriter::State {
     std::string held;
     // The empty file made where a link that led nowhere points, removed unless committed.
     std::wstring placeholder;
+    std::wstring given;  // the target's name as given
+    bool unseen = false;  // the target was not there as it was opened
 
     void Close() {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -412,21 +436,10 @@ std::string FileWriter::Create(const std::string& name) {
     s.target = FinalPath(given);
     const DWORD attributes = GetFileAttributesW(s.target.c_str());
     s.exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        // Win32 sees no link that leads nowhere, but opening the name makes the file that it
-        // names: then the link, not the file, is what the name was.
-        const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made != INVALID_HANDLE_VALUE) {
-            CloseHandle(made);
-            s.target = FinalPath(given);
-            if (SamePath(s.target, given)) {
-                s.target = given;
-                DeleteFileW(given.c_str());
-            } else {
-                s.placeholder = s.target;
-            }
-        }
-    }
+    // Not there, or a link that leads nowhere, which Win32 does not see: told apart as it is
+    // put in place (PlaceOfUnseen), so that no empty output shows before its time.
+    s.unseen = !s.exists && GetLastError() == ERROR_FILE_NOT_FOUND;
+    s.given = given;
     if (s.exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
 
     // A short name in the target's folder: it fits wherever the target's name fits.
@@ -480,6 +493,10 @@ std::string FileWriter::Replace() {
         DWORD failure;
         {
             StateLock lock;
+            if (s.unseen) {
+                s.target = PlaceOfUnseen(s.given, s.placeholder);
+                s.unseen = false;
+            }
             if (MoveIntoPlace(s.temporary, s.target, replaces)) {
                 outputInPlace = true;
                 s.Close();

@@ -19,7 +19,7 @@ struct Options {
     std::string from, to;  // format names that stand in for the extensions
     std::string shell;
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
-    bool lf = false, slashes = false, keepTagLines = false, force = false;
+    bool lf = false, slashes = false, keepTagLines = false, force = false, dedupe = false;
     std::vector<std::string> maps;  // FROM=TO
     // Where the entries are on disk (check, convert).
     std::string base;
@@ -69,6 +69,7 @@ inline bool IsArgumentList(const OptionInfo& option) {
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();
+Command MergeCommand();
 Command CheckCommand();
 Command AboutCommand();
 Command CompletionCommand();

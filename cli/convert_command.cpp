@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/conversion.h"
 #include "cli/destination.h"
 #include "cli/disk_entries.h"
 #include "cli/files.h"
@@ -26,9 +28,7 @@
 #include "formats/utf8.h"
 
 namespace w7p::cli {
-namespace {
 
-// What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
     if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty())
@@ -37,6 +37,8 @@ void CheckOptions(const Options& options, const FormatInfo& target) {
         throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
+
+namespace {
 
 // The entries, and with them their numbers in the input, which every later warning names
 // them by.
@@ -80,14 +82,39 @@ void KeepEntries(Numbered& entries, Keep keep) {
                      [&](std::size_t i, Entry& entry, const EntryExtras*) { return keep(i, entry); });
 }
 
-// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
-// line; such a "path" means nothing to another player.
-void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+// --dedupe: leaves out each entry (its path in code page cp) that names the file that an
+// earlier one names, as the lookups find it: a file on disk by the path it has there (so
+// never two files), another path by its key after --map (name_keys.h), a URL as it is
+// written; how many.
+std::size_t LeaveOutDuplicates(Numbered& entries, unsigned cp, DiskEntries& lookups, Progress& progress) {
+    std::unordered_set<std::string> seen;
+    std::size_t left = 0;
+    std::string path;
     KeepEntries(entries, [&](std::size_t i, const Entry& entry) {
-        if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
-        notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+        progress.Step("leaving out entries named twice", i, entries.list.entries.size());
+        path.assign(entry.path);
+        if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
+        const LocatedEntry located = lookups.Locate(path);
+        std::string key;
+        switch (located.state) {
+        case disk::EntryState::Remote:
+            key = "url " + path;
+            break;
+        case disk::EntryState::Found:
+        case disk::EntryState::Respelled:
+        case disk::EntryState::Relinked:
+            key = "file " + located.found.disk;
+            break;
+        case disk::EntryState::Missing:
+        case disk::EntryState::Ambiguous:
+            key = "path " + disk::NameKey(located.placed);
+            break;
+        }
+        if (seen.insert(std::move(key)).second) return true;
+        ++left;
         return false;
     });
+    return left;
 }
 
 // Rewrites the paths, which stand in code page cp, as the target and the system that plays
@@ -225,12 +252,42 @@ private:
     std::string held_;
 };
 
-// Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
-// in the target's format; disk, when given, places its entries on disk first. written says
-// whether outName now holds it; leftovers, whether its folder may hold a killed w7p's
-// temporary files (FileWriter::Open).
+// Prints the warnings, each under the name of the input that its entry came from; true when
+// they stop the work under --strict.
+bool StopsAtWarnings(Session& session, const std::string& shownIn, const Writing& writing,
+                     std::vector<Warning> warnings) {
+    if (writing.sources.empty()) return session.StopsAtWarnings(shownIn, warnings);
+    bool stops = false;
+    for (Warning& w : warnings) {
+        auto source = std::upper_bound(writing.sources.begin(), writing.sources.end(), w.entry,
+                                       [](std::size_t n, const auto& s) { return n < s.second; });
+        const std::string* file = &shownIn;
+        if (w.entry && source != writing.sources.begin()) {
+            --source;
+            file = &source->first;
+            w.entry -= source->second - 1;
+        }
+        stops = session.StopsAtWarnings(*file, {w}) || stops;
+    }
+    return stops;
+}
+
+}  // namespace
+
+bool LeavesOutTagLines(const Options& options, const FormatInfo& source, const FormatInfo& target) {
+    return options.noTags && !options.keepTagLines && target.format != Format::W7p && source.format == Format::W7p;
+}
+
+void LeaveOutTagLines(Playlist& list, std::vector<std::uint32_t>& numbers, WarningList& notes) {
+    w7p::KeepEntries(list.entries, &numbers, &list.extras, [&](std::size_t i, const Entry& entry, const EntryExtras*) {
+        if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
+        notes.AtEntry(numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+        return false;
+    });
+}
+
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn, DiskEntries* disk, bool& written, bool leftovers = true) {
+                   const std::string& shownIn, DiskEntries* disk, bool& written, const Writing& writing) {
     written = false;
     const Options& options = session.options();
     const std::string shownOut = Shown(outName, true);
@@ -246,16 +303,25 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
     const unsigned outCodePage = OutputCodePage(session, target, destination);
-    if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
-        FormatOf(options.in, options.from, false).format == Format::W7p) {
-        LeaveOutTagLines(entries, notes);
-    }
+    if (writing.sources.empty() && LeavesOutTagLines(options, FormatOf(options.in, options.from, false), target))
+        LeaveOutTagLines(*list, entries.numbers, notes);
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
+    std::size_t duplicates = 0;
+    if (options.dedupe) {
+        // Looked up as --resolve would, whether or not the entries are then written so.
+        std::unique_ptr<DiskEntries> lookups;
+        if (!disk || !disk->respells()) {
+            DiskRequest request = DiskRequestFor(options);
+            request.respell = true;
+            lookups = std::make_unique<DiskEntries>(request, options.in, WalkMeterFor(session.progress()));
+        }
+        duplicates = LeaveOutDuplicates(entries, outCodePage, lookups ? *lookups : *disk, session.progress());
+    }
     if (disk) PlaceOnDisk(entries, outCodePage, *disk, rewrite, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, destination, notes, session.progress());
-    if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
+    if (StopsAtWarnings(session, shownIn, writing, notes.Take())) return Refused(notWritten);
 
-    Target out(outName, leftovers);
+    Target out(outName, writing.leftovers);
     const std::string extension = ExtensionFor(outName, target);
     WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
                                        session);
@@ -265,10 +331,14 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     for (Warning& w : result.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];
     }
-    if (session.StopsAtWarnings(shownIn, result.warnings)) return Refused(notWritten);
+    if (StopsAtWarnings(session, shownIn, writing, result.warnings)) return Refused(notWritten);
     session.progress().Done();
 
-    const std::string tally = std::to_string(result.written) + " of " + Counted(total, "entry", "entries") + " written";
+    const std::string tally = std::to_string(result.written) + " of " + Counted(total, "entry", "entries") + " written" +
+                              (duplicates ? "; " + WithCommas(duplicates) + " left out by --dedupe, as " +
+                                                (duplicates == 1 ? "it names" : "each names") +
+                                                " a file that an entry before names"
+                                          : "");
     if (out.KeptFromEmpty(result.written)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());
@@ -280,11 +350,12 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     return session.Status();
 }
 
-// What places the entries on disk, when the request (DiskRequestFor) asks for it.
 std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session& session) {
     if (!request.respell && !request.relative && !request.absolute) return nullptr;
     return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
 }
+
+namespace {
 
 // "Library, Music and Podcasts", the first few of many and how many more.
 std::string Listed(const std::vector<std::string>& names) {
@@ -349,8 +420,10 @@ public:
         }
         bool written = false;
         try {
+            Writing writing;
+            writing.leftovers = leftovers_;
             status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written,
-                                                               leftovers_));
+                                                       writing));
         } catch (const CommandFailure& failure) {
             Failed(failure);
         }
@@ -538,6 +611,38 @@ int Convert(const Options& options) {
 
 }  // namespace
 
+std::vector<OptionInfo> ConversionOptions() {
+    std::vector<OptionInfo> options{
+        {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
+         ValueKind::WrittenFormat, &Options::to},
+        DestinationOption(),
+    };
+    for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
+    options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
+                       ValueKind::Number, &Options::outCodePage});
+    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    return options;
+}
+
+std::vector<OptionInfo> WritingOptions() {
+    return {
+        {"--slashes", "",
+         "write relative paths with slashes instead of backslashes into a playlist for Windows (not W7P); for "
+         "Linux and a Mac they always are",
+         ValueKind::None, &Options::slashes},
+        {"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)", ValueKind::None,
+         &Options::lf},
+        {"--keep-tag-lines", "",
+         "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they are then (left "
+         "out of other formats than W7P without it)",
+         ValueKind::None, &Options::keepTagLines},
+        {"--dedupe", "",
+         "leave out an entry that names the same file as an entry before it (as the lookups on disk find it, after "
+         "--map; one not there by its path without regard to case; a URL as it is written)",
+         ValueKind::None, &Options::dedupe},
+    };
+}
+
 Command ConvertCommand() {
     std::vector<OptionInfo> options{
         {"IN", "",
@@ -548,14 +653,8 @@ Command ConvertCommand() {
          "the playlist to write (- for standard output), replaced whole or left alone on failure; or a folder (one "
          "that exists, or a name that ends in /) that takes each input as NAME.EXT, which --to names",
          ValueKind::File, &Options::out, true},
-        {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
-         ValueKind::WrittenFormat, &Options::to},
-        DestinationOption(),
     };
-    for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
-    options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
-                       ValueKind::Number, &Options::outCodePage});
-    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    for (OptionInfo& option : ConversionOptions()) options.push_back(std::move(option));
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
@@ -564,16 +663,7 @@ Command ConvertCommand() {
                        "into a folder, replace a file that w7p did not write in this run, and write through a link "
                        "(without it such a file is kept, and its playlist not written)",
                        ValueKind::None, &Options::force});
-    options.push_back({"--slashes", "",
-                       "write relative paths with slashes instead of backslashes into a playlist for Windows (not "
-                       "W7P); for Linux and a Mac they always are",
-                       ValueKind::None, &Options::slashes});
-    options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
-                       ValueKind::None, &Options::lf});
-    options.push_back({"--keep-tag-lines", "",
-                       "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they "
-                       "are then (left out of other formats than W7P without it)",
-                       ValueKind::None, &Options::keepTagLines});
+    for (OptionInfo& option : WritingOptions()) options.push_back(std::move(option));
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
             std::move(options), Convert, false, kDestinationRule};
 }

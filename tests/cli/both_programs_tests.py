@@ -4,7 +4,7 @@ on the DLL under Wine (through the ./w7p launcher); both must give what the case
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
                                          Losses, CodePages, Hints, Locales, Temporaries, Destinations,
-                                         Folders
+                                         Folders, Merges
                                          (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
@@ -24,7 +24,8 @@ import unicodedata
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
+from run_cli_tests import (ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, RUSSIAN_W7P, SAMPLE, W7pTest,  # noqa: E402
+                           guess_warning)
 import read_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -744,10 +745,7 @@ ONE_M3U8 = b"#EXTM3U\r\n#EXTINF:-1,One\r\nC:\\Music\\one.mp3\r\n"
 READ_ONLY_TEXT = b"read-only, by hand"
 
 
-class Folders(BothTest):
-    """Many playlists at once: several inputs, or a library's playlists, each into a folder
-    under a name of its own, and what became of each said in the last line."""
-
+class FolderTest(BothTest):
     def tree(self, folder):
         """What the folder holds: {name: bytes (the info line's date aside), or "-> TARGET" for
         a link}; None when there is no folder."""
@@ -768,6 +766,11 @@ class Folders(BothTest):
             results.append(program_run(wine, args, work, input) + (self.tree(work / folder),))
         self.assertEqual(results[0], results[1], args)
         return results[0]
+
+
+class Folders(FolderTest):
+    """Many playlists at once: several inputs, or a library's playlists, each into a folder
+    under a name of its own, and what became of each said in the last line."""
 
     def test_several_inputs_go_into_the_folder_each_by_its_name(self):
         def prepare(work):
@@ -943,6 +946,84 @@ class Folders(BothTest):
                                                 "shows them), or write them all into a folder with --playlist all\n"))
 
 
+class Merges(FolderTest):
+    """merge: the entries of several playlists in one, in their order; and --dedupe."""
+
+    def prepare(self, work):
+        (work / "one.m3u8").write_bytes(b'#EXTM3U x-tvg-url="http://epg.example/a.xml"\r\n'
+                                        b'#EXTINF:-1 tvg-id="n1",News\r\nhttp://tv.example/news\r\n')
+        (work / "ru.w7p").write_bytes(RUSSIAN_W7P)
+        (work / "two.m3u").write_bytes(b'#EXTM3U x-tvg-url="http://epg.example/b.xml"\r\nC:\\Music\\a.mp3\r\n')
+        (work / "sub").mkdir()
+        (work / "sub" / "rel.m3u8").write_bytes(b"..\\Music\\b.mp3\r\n")
+        (work / "Library.xml").write_bytes(library(("Other", ""), ("Mix", "")))
+
+    def test_the_entries_of_each_in_their_order(self):
+        inputs = ["one.m3u8", "ru.w7p", "two.m3u", "sub/rel.m3u8", "Library.xml", "--playlist", "Mix",
+                  "--in-codepage", "1251"]
+        status, _, err, made = self.both_into(["merge", *inputs, "out/all.m3u8"],
+                                              lambda work: (self.prepare(work), (work / "out").mkdir()))
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(made["all.m3u8"].decode(), (
+            '#EXTM3U x-tvg-url="http://epg.example/a.xml"\r\n#EXTINF:-1 tvg-id="n1",News\r\nhttp://tv.example/news\r\n'
+            "#EXTINF:200,Кино - Группа крови\r\nC:\\Музыка\\кино.mp3\r\nC:\\Музыка\\ДДТ.mp3\r\n"
+            "C:\\Music\\a.mp3\r\n..\\Music\\b.mp3\r\n#EXTINF:-1,One\r\nC:\\Music\\one.mp3\r\n"))
+        # Each warning names the input and the entry's number in it.
+        status, _, err, made = self.both_into(["merge", *inputs, "--for", "linux", "--lf", "out/all.m3u8"],
+                                              lambda work: (self.prepare(work), (work / "out").mkdir()))
+        warning = '"{}" is a Windows path, which no player on Linux opens (--map FROM=TO rewrites the beginnings of paths)'
+        self.assertEqual((status, err.splitlines()), (1, [
+            "ru.w7p: entry 1: " + warning.format("C:\\Музыка\\кино.mp3"),
+            "ru.w7p: entry 2: " + warning.format("C:\\Музыка\\ДДТ.mp3"),
+            "two.m3u: entry 1: " + warning.format("C:\\Music\\a.mp3"),
+            "Library.xml: entry 1: " + warning.format("C:\\Music\\one.mp3")]))
+        self.assertIn(b"\n../Music/b.mp3\n", made["all.m3u8"])
+
+    def test_what_stops_a_merge_writes_nothing(self):
+        cases = [
+            (["merge", "one.m3u8", "gone.xspf", "all.m3u8"], 2, "w7p: cannot read gone.xspf: "),
+            (["merge", "one.m3u8", "Library.xml", "all.m3u8"], 2,
+             "w7p: Library.xml is an iTunes or Music library of 2 playlists: choose one with --playlist NAME or NUMBER"),
+            (["merge", "one.m3u8", "-", "all.m3u8"], 2,
+             "w7p: - (standard input) cannot be one of several inputs: convert it alone"),
+            (["merge", "--strict", "two.m3u", "one.m3u8", "--for", "linux", "all.m3u8"], 1,
+             "two.m3u: entry 1: "),
+        ]
+        for args, status, start in cases:
+            for wine in (False, True):
+                work = self.dir / "work"
+                shutil.rmtree(work, ignore_errors=True)
+                work.mkdir()
+                self.prepare(work)
+                got_status, out, err = program_run(wine, args, work)
+                self.assertEqual((got_status, out, err[:len(start)], (work / "all.m3u8").exists()),
+                                 (status, b"", start, False), (args, wine))
+
+    def test_dedupe_leaves_out_what_names_a_file_named_before(self):
+        def prepare(work):
+            for name in ["a.mp3", "two.mp3", "TWO.mp3", "sub/c.mp3"]:
+                (work / name).parent.mkdir(exist_ok=True)
+                (work / name).write_bytes(b"")
+            (work / "d.m3u8").write_bytes(b"a.mp3\nA.mp3\n./a.mp3\nx.mp3\nX.MP3\ntwo.mp3\nTWO.mp3\nsub/c.mp3\n"
+                                          b"http://r.example/Live\nhttp://r.example/Live\nhttp://r.example/live\n")
+            (work / "sub" / "e.m3u8").write_bytes(b"c.mp3\n../A.mp3\nnew.mp3\n")
+        kept = "../a.mp3\n../x.mp3\n../two.mp3\n../TWO.mp3\n../sub/c.mp3\nhttp://r.example/Live\nhttp://r.example/live\n"
+        for args, written, tally in [
+            (["convert", "--dedupe", "d.m3u8", "out/d.m3u8"], kept, "7 of 11 entries written; 4 left out"),
+            (["merge", "--dedupe", "d.m3u8", "sub/e.m3u8", "out/d.m3u8"], kept + "../sub/new.mp3\n",
+             "8 of 14 entries written; 6 left out"),
+            # --resolve writes each as it is spelled on disk; the same are left out.
+            (["merge", "--dedupe", "--resolve", "sub/e.m3u8", "d.m3u8", "out/d.m3u8"],
+             "../sub/c.mp3\n../a.mp3\n../sub/new.mp3\n../x.mp3\n../two.mp3\n../TWO.mp3\nhttp://r.example/Live\n"
+             "http://r.example/live\n",
+             "8 of 14 entries written; 6 left out"),
+        ]:
+            status, _, err, made = self.both_into(args + ["--for", "linux", "--lf"],
+                                                  lambda work: (prepare(work), (work / "out").mkdir()))
+            self.assertEqual((err.splitlines()[-1].split(" by --dedupe")[0], made["d.m3u8"].decode()),
+                             ("w7p: " + tally, "#EXTM3U\n" + written), args)
+
+
 class Temporaries(W7pTest):
     """A temporary file that a killed w7p left beside its target is removed by the next w7p
     of the same kind that writes that target; one still written, one of the other program's
@@ -1018,6 +1099,6 @@ class Temporaries(W7pTest):
 
 if __name__ == "__main__":
     groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
-                              "Locales", "Temporaries", "Destinations", "Folders"]
+                              "Locales", "Temporaries", "Destinations", "Folders", "Merges"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -358,6 +358,18 @@ private:
     };
 };
 
+// An empty text first, when the store has no block yet, and texts larger than a block: each
+// kept where it stays, however many follow.
+TEST(TextStore, KeepsEveryTextWhereItStays) {
+    TextStore texts;
+    EXPECT_EQ(texts.Keep(""), "");
+    const std::string large(3 << 20, 'x');
+    std::vector<std::pair<std::string_view, std::string>> kept;
+    for (const std::string& text : {std::string("a"), std::string(), large, std::string("b")}) kept.emplace_back(texts.Keep(text), text);
+    for (int i = 0; i < 100000; ++i) texts.Keep("filler " + std::to_string(i));
+    for (const auto& [view, text] : kept) EXPECT_EQ(view, text);
+}
+
 // Every writer's text in pieces is its whole text, piece after piece, with the same tally
 // and warnings; a left-out entry or a warning at the very end changes nothing of that.
 TEST(Writers, InPiecesWriteTheirWholeText) {

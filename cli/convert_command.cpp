@@ -357,15 +357,12 @@ std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session&
 
 namespace {
 
-// "Library, Music and Podcasts", the first few of many and how many more.
+// "Library, Music, Podcasts", the first few of many and how many more.
 std::string Listed(const std::vector<std::string>& names) {
     constexpr std::size_t kShown = 5;
     const std::size_t shown = names.size() > kShown + 1 ? kShown : names.size();
     std::string text;
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += Printable(names[i]);
-    }
+    for (std::size_t i = 0; i < shown; ++i) text += (i > 0 ? ", " : "") + Printable(names[i]);
     if (shown < names.size()) text += " and " + WithCommas(names.size() - shown) + " more";
     return text;
 }

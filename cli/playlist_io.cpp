@@ -176,10 +176,12 @@ std::string Shown(const std::string& name, bool output) {
     return ShownValue(name);
 }
 
-std::string ShellQuoted(const std::string& name) {
+std::string ShellQuoted(const std::string& given) {
     const bool windows = disk::SystemPathStyle() == disk::PathStyle::Windows;
+    // A name that starts with "-" would be taken for an option, quoted or not.
+    const std::string name = given.starts_with('-') ? (windows ? ".\\" : "./") + given : given;
     const std::string_view plain = windows ? "._-\\/:" : "._-/:@%+=,";
-    const bool bare = !name.empty() && !name.starts_with('-') && std::all_of(name.begin(), name.end(), [&](char c) {
+    const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
         return static_cast<unsigned char>(c) >= 0x80 || IsDigit(c) || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z') || plain.find(c) != std::string_view::npos;
     });
     if (bare) return name;

@@ -50,7 +50,7 @@ std::string Shown(const std::string& name, bool output = false);
 
 // A file name as the user's shell takes it in a command that a message suggests: as it is
 // where it needs no quotes, else in single quotes natively, in double quotes in the Windows
-// program (no Windows name holds one).
+// program (no Windows name holds one); after "./" when it starts with "-".
 std::string ShellQuoted(const std::string& name);
 
 // By the option that names it (--from, or --to for the output), else by the file name's extension.

@@ -791,7 +791,7 @@ class Folders(FolderTest):
             "w7p: bad.m3u: not read: it holds a zero byte (byte 10), which no text does: binary data, no playlist",
             "w7p: odd.wma: not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, "
             ".asx, .wax, .wvx, .b4s, .xml, .txt or .lst)",
-            "w7p: 6 playlists written, 2 not written (see above), 2 built-in playlists left out (Library and Music), "
+            "w7p: 6 playlists written, 2 not written (see above), 2 built-in playlists left out (Library, Music), "
             "1 folder of playlists left out (Road Trips)"])
         self.assertEqual(sorted(made), ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8",
                                         "Summer_ 2019_2020.m3u8", "list (from XSPF).m3u8", "list.m3u8", "rel.m3u8"])
@@ -815,8 +815,8 @@ class Folders(FolderTest):
         self.assertEqual((status, err.splitlines()), (1, [
             "w7p: out/Locked.m3u8 is kept: w7p did not write it (--force replaces it)",
             "w7p: out/Mix.m3u8 is kept: w7p did not write it (--force replaces it)",
-            "w7p: 5002 playlists written, 2 files that w7p did not write kept (Locked.m3u8 and Mix.m3u8; --force "
-            "replaces them), 3 built-in playlists left out (Library, Music and Podcasts), 1 folder of playlists left "
+            "w7p: 5002 playlists written, 2 files that w7p did not write kept (Locked.m3u8, Mix.m3u8; --force "
+            "replaces them), 3 built-in playlists left out (Library, Music, Podcasts), 1 folder of playlists left "
             "out (Lists)"]))
         expected = {"_COM¹.m3u8", "Äpfel.m3u8", "äpfel (2).m3u8", "Locked.m3u8", "Mix.m3u8"}
         expected |= {f"Mix ({n}).m3u8" for n in range(2, 5001)}
@@ -840,7 +840,7 @@ class Folders(FolderTest):
                 "Locked.m3u8": READ_ONLY_TEXT}
         status, _, err, made = self.both_into(["convert", *inputs], prepare)
         self.assertEqual((status, err.splitlines()[-1], made), (1,
-            "w7p: 1 playlist written, 4 files that w7p did not write kept (Mix.m3u8, Link.m3u8, Dangling.m3u8 and "
+            "w7p: 1 playlist written, 4 files that w7p did not write kept (Mix.m3u8, Link.m3u8, Dangling.m3u8, "
             "Locked.m3u8; --force replaces them)", dict(kept, **{"New.m3u8": ONE_M3U8})))
         for work in ["native", "windows"]:
             self.assertEqual(((self.dir / work / "target.m3u8").read_bytes(), (self.dir / work / "nowhere.m3u8").exists()),
@@ -938,12 +938,20 @@ class Folders(FolderTest):
                              (0, [("a.m3u8", 1, "found"), ("a.m3u8", 2, "remote"), ("b.pls", 1, "found")]), wine)
 
     def test_a_command_that_a_message_suggests_is_quoted_for_the_shell(self):
-        self.file("iTunes Music Library.xml", library(("Mix", "")))
-        for wine, quoted in [(False, "'iTunes Music Library.xml'"), (True, '"iTunes Music Library.xml"')]:
-            status, _, err = program_run(wine, ["convert", "iTunes Music Library.xml", "x.m3u8"], self.dir)
-            self.assertEqual((status, err), (2, "w7p: iTunes Music Library.xml is an iTunes or Music library of 1 "
-                                                f"playlist: choose one with --playlist NAME or NUMBER (w7p list {quoted} "
-                                                "shows them), or write them all into a folder with --playlist all\n"))
+        cases = [
+            # file, as the native w7p and the Windows program quote it
+            ("iTunes Music Library.xml", "'iTunes Music Library.xml'", '"iTunes Music Library.xml"'),
+            ("Library.xml", "Library.xml", "Library.xml"),
+            ("it's.xml", "'it'\\''s.xml'", '"it\'s.xml"'),
+            ("-lib.xml", "./-lib.xml", ".\\-lib.xml"),
+        ]
+        for name, native, windows in cases:
+            self.file(name, library(("Mix", "")))
+            for wine, quoted in [(False, native), (True, windows)]:
+                status, _, err = program_run(wine, ["convert", "--", name, "x.m3u8"], self.dir)
+                self.assertEqual((status, err), (2, f"w7p: {name} is an iTunes or Music library of 1 playlist: choose "
+                                                    f"one with --playlist NAME or NUMBER (w7p list {quoted} shows them), "
+                                                    "or write them all into a folder with --playlist all\n"), (name, wine))
 
 
 class Merges(FolderTest):

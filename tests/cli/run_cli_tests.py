@@ -1040,7 +1040,7 @@ class Libraries(W7pTest):
         self.assertEqual((status, err.decode().splitlines()),
                          (1, [f'{src} (playlist 4):93: track 204 ("Cloud Song") has no Location (a stream, or a '
                               "track in the cloud); left out",
-                              "w7p: 3 playlists written, 2 built-in playlists left out (Library and Music), 1 folder "
+                              "w7p: 3 playlists written, 2 built-in playlists left out (Library, Music), 1 folder "
                               "of playlists left out (Road Trips)"]))
         self.assertEqual(sorted(p.name for p in folder.iterdir()),
                          ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8", "Summer_ 2019_2020.m3u8"])

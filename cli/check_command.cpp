@@ -87,7 +87,7 @@ Command CheckCommand() {
          &Options::json},
     };
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
-    for (OptionInfo& option : DiskOptions(false)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Check)) options.push_back(std::move(option));
     return {"check",
             "Say where each entry is on disk: found, respelled (under another letter case or Unicode form), "
             "relinked, missing, ambiguous or remote",

@@ -14,7 +14,6 @@
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
-#include "formats/asx.h"
 #include "formats/itunes.h"
 #include "formats/utf8.h"
 
@@ -26,7 +25,7 @@ void CheckOptions(const Options& options, const FormatInfo& target) {
     if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty())
         throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
-    if (options.slashes && target.pathLines) {
+    if (options.slashes && target.paths == Paths::PathLines) {
         throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
@@ -42,19 +41,7 @@ struct Numbered {
 void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCodePage, WarningList& notes,
                      Progress& progress) {
     Playlist& list = entries.list;
-    if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
-        list.listAttributes.clear();
-    }
-    if (target.format == Format::Plain) {
-        const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
-                                          [](const Entry& e) { return e.tagged || e.duration >= 0; });
-        if (titled > 0) {
-            notes.AtLine(0, "the titles and durations of " + Counted(static_cast<std::size_t>(titled), "entry", "entries") +
-                                " have no place in " + std::string(target.shown) + "; left out");
-        }
-    }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
+    LeaveOutWhatHasNoRoom(list, target, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
            &list.extras);
@@ -74,7 +61,7 @@ void KeepEntries(Numbered& entries, Keep keep) {
 }
 
 // With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
-// line; such a "path" means nothing to another player.
+// line; such a "path" means nothing to a player of another format.
 void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
     KeepEntries(entries, [&](std::size_t i, const Entry& entry) {
         if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
@@ -162,7 +149,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, Side::Output) + ": " + error_};
             return;
         }
         Output out;
@@ -182,8 +169,8 @@ private:
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
                    const std::string& shownIn, DiskEntries* disk) {
     const Options& options = session.options();
-    const PathRewrite rewrite{MappingsOf(options), target.pathLines, options.slashes};
-    const std::string shownOut = Shown(outName, true);
+    const PathRewrite rewrite{MappingsOf(options), target.paths == Paths::PathLines, options.slashes};
+    const std::string shownOut = Shown(outName, Side::Output);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
@@ -191,10 +178,10 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
-    const bool utf8 = target.encoding == Encoding::Utf8 || target.encoding == Encoding::Utf8OrAnsi;
-    const unsigned outCodePage = utf8 ? kUtf8CodePage : session.outCodePage();
-    if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
-        FormatOf(options.in, options.from, false).format == Format::W7p) {
+    // Until the destination can be named, every playlist is written for Windows.
+    const unsigned outCodePage = WrittenInUtf8(target.text, Destination::Windows) ? kUtf8CodePage : session.outCodePage();
+    if (options.noTags && !options.keepTagLines && target.handler != Handler::Plugin &&
+        FormatOf(options.in, options.from, Side::Input).handler == Handler::Plugin) {
         LeaveOutTagLines(entries, notes);
     }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
@@ -241,7 +228,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
                       ": name their format with --to (" + FormatNames() + ")"};
     }
     if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
@@ -276,8 +263,8 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
 int Convert(const Options& options) {
     Session session(options);
     const FormatInfo& source = InputFormat(options.in, options);
-    if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    if (source.library && options.playlist == "all") return ConvertLibrary(session, source);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
     const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(session) : nullptr;
@@ -297,7 +284,7 @@ Command ConvertCommand() {
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
-    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Convert)) options.push_back(std::move(option));
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",

@@ -184,12 +184,13 @@ std::string Arguments(const Command& command) {
     return (options ? " [\\fIoptions\\fR]" : "") + text;
 }
 
-std::string_view EncodingText(Encoding encoding) {
-    switch (encoding) {
+std::string_view EncodingText(const TextRules& text) {
+    switch (text.read) {
     case Encoding::Ansi: return "in the ANSI code page";
-    case Encoding::AnsiOrUtf8: return "in UTF-8, or in the ANSI code page when it is not UTF-8";
+    case Encoding::AnsiOrUtf8:
+        return text.written == Written::Utf8 ? "in UTF-8, read in the ANSI code page when it is not UTF-8"
+                                             : "in UTF-8, or in the ANSI code page when it is not UTF-8";
     case Encoding::Utf8: return "in UTF-8";
-    case Encoding::Utf8OrAnsi: return "in UTF-8, read in the ANSI code page when it is not UTF-8";
     }
     return "";
 }
@@ -236,7 +237,7 @@ std::string ManualPage() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) text.append(", ").append(extension);
         }
-        text.append(", ").append(EncodingText(format.encoding));
+        text.append(", ").append(EncodingText(format.text));
         if (!format.write) text.append("; read only");
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);
     }

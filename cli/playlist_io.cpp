@@ -41,11 +41,11 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
     codePage = session.inCodePage();
-    switch (DetectCoding(*bytes, format.encoding)) {
+    switch (DetectCoding(*bytes, format.text.read)) {
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
         const ByteOrderMark mark = ByteOrderMarkOf(*bytes);
-        if (format.encoding == Encoding::Ansi) {
+        if (format.text.read == Encoding::Ansi) {
             throw CommandFailure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
                           " (it starts with that byte-order mark), but " + std::string(format.shown) +
                           " text is in an ANSI code page; saved from an editor as ANSI it reads"};
@@ -66,7 +66,7 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
         codePage = kUtf8CodePage;
         break;
     case TextCoding::CodePage:
-        if (codePage == kUtf8CodePage || format.encoding == Encoding::Ansi) break;
+        if (codePage == kUtf8CodePage || format.text.read == Encoding::Ansi) break;
         // UTF-8 here and bytes that are no UTF-8 there: the code page wins, which turns the
         // UTF-8 into other characters; said once, with the way to the other reading.
         if (const std::optional<std::size_t> bad = FirstNonUtf8AmongUtf8(*bytes)) {
@@ -116,20 +116,20 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Shown(const std::string& name, bool output) {
-    if (name == kStandard) return output ? "standard output" : "standard input";
+std::string Shown(const std::string& name, Side side) {
+    if (name == kStandard) return side == Side::Output ? "standard output" : "standard input";
     return name.empty() ? "\"\"" : name;
 }
 
-const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output) {
-    const char* option = output ? "--to" : "--from";
+const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side) {
+    const char* option = side == Side::Output ? "--to" : "--from";
     if (!named.empty()) {
         if (const FormatInfo* format = FormatNamed(named)) return *format;
         throw CommandFailure{std::string(option) + " " + named + ": not a format that w7p knows (" +
                              FormatNames() + ")"};
     }
     if (name == kStandard) {
-        throw CommandFailure{Shown(name, output) + " has no extension to tell its format; name it with " + option +
+        throw CommandFailure{Shown(name, side) + " has no extension to tell its format; name it with " + option +
                              " (" + FormatNames() + ")"};
     }
     if (const FormatInfo* format = FormatForPath(name)) return *format;
@@ -137,27 +137,28 @@ const FormatInfo& FormatOf(const std::string& name, const std::string& named, bo
 }
 
 const FormatInfo& InputFormat(const std::string& name, const Options& options) {
-    const FormatInfo& format = FormatOf(name, options.from, false);
-    if (!options.playlist.empty() && format.format != Format::Itunes) {
-        throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(name) +
-                      " is no iTunes or Music library, the one kind of file that holds playlists to choose from"};
+    const FormatInfo& format = FormatOf(name, options.from, Side::Input);
+    if (!options.playlist.empty() && !format.library) {
+        throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(name) + " is no " + LibraryNames() +
+                             ", the one kind of file that holds playlists to choose from"};
     }
     return format;
 }
 
 namespace {
 
-Library LibraryOf(std::string_view bytes, const std::string& name) {
-    Library library = ReadLibrary(bytes);
+Library LibraryOf(std::string_view bytes, const std::string& name, const FormatInfo& format) {
+    Library library = format.library->read(bytes);
     if (!library.refused.empty()) throw CommandFailure{Shown(name) + ": " + library.refused};
     return library;
 }
 
 // The entries of the library's playlist that choice names, the library's own warnings first.
-Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const std::string& choice) {
-    const Library library = LibraryOf(bytes, name);
+Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const FormatInfo& format,
+                        const std::string& choice) {
+    const Library library = LibraryOf(bytes, name, format);
     if (choice.empty()) {
-        throw CommandFailure{Shown(name) + " is an iTunes or Music library of " +
+        throw CommandFailure{Shown(name) + " is " + std::string(format.library->called) + " of " +
                       Counted(library.playlists.size(), "playlist", "playlists") +
                       ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
                       "' shows them), or write them all into a folder with --playlist all"};
@@ -176,7 +177,7 @@ std::optional<Library> ReadLibraryFile(const std::string& name, const FormatInfo
                                        unsigned& codePage) {
     std::vector<Warning> warnings;
     const std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
-    Library library = LibraryOf(*bytes, name);
+    Library library = LibraryOf(*bytes, name, format);
     warnings.insert(warnings.end(), library.warnings.begin(), library.warnings.end());
     if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
     return library;
@@ -195,8 +196,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.useTags = !options.noTags;
     how.stripExt = options.stripExt;
     how.progress = &session.progress();
-    Playlist list = format.format == Format::Itunes ? ChosenPlaylist(*bytes, name, options.playlist)
-                                                    : format.read(*bytes, how);
+    Playlist list = format.library ? ChosenPlaylist(*bytes, name, format, options.playlist) : format.read(*bytes, how);
     if (!list.refused.empty()) throw CommandFailure{Shown(name) + ": " + list.refused};
     list.bytes = std::move(bytes);
     list.codePage = codePage;

@@ -21,8 +21,7 @@ TextCoding DetectCoding(std::string_view text, Encoding encoding) {
         break;
     case ByteOrderMark::None: break;
     }
-    const bool either = encoding == Encoding::AnsiOrUtf8 || encoding == Encoding::Utf8OrAnsi;
-    if (encoding == Encoding::Utf8 || (either && IsUtf8BeyondAscii(text))) {
+    if (encoding == Encoding::Utf8 || (encoding == Encoding::AnsiOrUtf8 && IsUtf8BeyondAscii(text))) {
         return TextCoding::Utf8;
     }
     return TextCoding::CodePage;

@@ -7,13 +7,12 @@
 
 namespace w7p {
 
-// The text encoding that a format has.
-// Ansi: the ANSI code page (or the one named), always; W7P text has no other.
+// How a format's text is read.
+// Ansi: in the ANSI code page (or the one named), always; W7P text has no other.
 // AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
 // its byte-order mark says so, else the ANSI code page (or the one named).
 // Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
-// Utf8OrAnsi: read as AnsiOrUtf8, written in UTF-8 (XML that players write in either).
-enum class Encoding { Ansi, AnsiOrUtf8, Utf8, Utf8OrAnsi };
+enum class Encoding { Ansi, AnsiOrUtf8, Utf8 };
 
 // How a text is to be read. For an Ansi format, UTF-16 means a text that it cannot be.
 enum class TextCoding { CodePage, Utf8, Utf16Le, Utf16Be };

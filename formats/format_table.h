@@ -1,6 +1,8 @@
 #pragma once
-// The formats that the host knows, in one table: what names them on the command line and
-// by extension, how each is read and written and in which code page.
+// The formats that the host knows, in one table, a row each: what names a format on the
+// command line and by extension, how it is read and written, how its text is encoded, what
+// it keeps of an entry, whether it is read only or a library of playlists. The rest of the
+// host asks the row and names no format.
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,23 +12,76 @@
 
 namespace w7p {
 
-enum class Format { W7p, M3u, M3u8, Pls, Xspf, Wpl, Zpl, Asx, B4s, Itunes, Plain };
+struct Library;
+
+// The system that a playlist is written for, whose players are to read it.
+enum class Destination { Windows, Linux, Mac };
+
+// How a format's text is written.
+// Ansi: in the ANSI code page (or the one named), always; W7P text has no other.
+// Utf8: in UTF-8, always.
+// AnsiOnWindows: in the ANSI code page for Windows, in UTF-8 for Linux and Mac, as the players
+// of each read it.
+enum class Written { Ansi, Utf8, AnsiOnWindows };
+
+// Where a text may name its own encoding: nowhere, or in an XML declaration's encoding="...".
+enum class Declared { Nowhere, XmlDeclaration };
+
+// How a format's text is encoded.
+struct TextRules {
+    Encoding read;
+    Written written;
+    Declared declared = Declared::Nowhere;
+};
+
+// True when the format's text, written for the destination, is in UTF-8 rather than in a code page.
+bool WrittenInUtf8(const TextRules& text, Destination destination);
+
+// What a format's text has room for beside each entry's path.
+// Path: the path alone; convert says what it leaves out.
+// OwnAttributes: a title and a duration only where its own attributes carry them (WPL's,
+// read from WPL); its writer says what it leaves out of the other entries.
+// Tagged: a tagged entry's title and duration.
+// AnyDuration: those, and an untagged entry's duration too (a PLS Length without a Title).
+enum class Room { Path, OwnAttributes, Tagged, AnyDuration };
+
+// Which of the extras that formats keep beside their entries (formats/playlist.h) a format
+// reads and writes.
+enum class Extras { None, M3u, Wpl, Asx };
+
+// How a format's text holds a path.
+// AsGiven: as it stands.
+// PathLines: as a line that the plug-in takes for a path, with backslashes.
+// Uris: as a file: URI, or a relative URI with slashes, percent-encoded.
+enum class Paths { AsGiven, PathLines, Uris };
+
+// Who reads and writes a format's text: the host's own code, or the plug-in (through
+// PluginCalls, handed the file's extension).
+enum class Handler { Host, Plugin };
+
+// Of a format whose files hold playlists to choose from: how such a file is read, and what
+// messages call one.
+struct LibraryReading {
+    Library (*read)(std::string_view text);
+    std::string_view called;  // "an iTunes or Music library"
+};
 
 struct FormatInfo {
-    Format format;
     std::string_view name;   // as --from and --to take it
     std::string_view shown;  // as messages name it
     std::string_view extensions[3];
     Playlist (*read)(std::string_view text, const ReadOptions& options);
     // Null for a format that w7p reads and does not write.
     WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
-    Encoding encoding;
-    // Has room for the #EXTINF attributes and directive lines of M3U.
-    bool keepsM3uData;
-    // Every path must be a line that the plug-in takes for a path, with backslashes.
-    bool pathLines = false;
+    TextRules text;
+    Room room;
+    Extras extras = Extras::None;
+    Handler handler = Handler::Host;
+    Paths paths = Paths::AsGiven;
     // Why its lines end in CR LF alone, which --lf cannot change; empty when they need not.
     std::string_view fixedLineBreak = {};
+    // Null for a playlist; read, the format gives every entry of the file (all its tracks).
+    const LibraryReading* library = nullptr;
 };
 
 std::span<const FormatInfo> Formats();
@@ -38,5 +93,12 @@ const FormatInfo* FormatNamed(std::string_view name);
 std::string FormatNames();
 // ".w7p, .m3u, .m3u8, .pls, .txt or .lst".
 std::string FormatExtensions();
+// What the libraries of the table are called, without an article: "iTunes or Music library".
+std::string LibraryNames();
+
+// For a target without room for them: leaves out of the playlist what it holds that the
+// target does not keep (titles and durations, the extras of another format), with one
+// warning for each kind saying for how many entries.
+void LeaveOutWhatHasNoRoom(Playlist& list, const FormatInfo& target, WarningList& notes);
 
 }  // namespace w7p

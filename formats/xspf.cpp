@@ -170,9 +170,10 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
             continue;
         }
         std::string track = "    <track>\n      <location>";
-        // A location is percent-encoded UTF-8: other bytes would be encoded, and read back as
-        // the escapes themselves.
-        if (!IsUtf8(entry.path) || !AppendXmlText(track, UriFromPath(entry.path))) {
+        // A location is percent-encoded UTF-8: other bytes, and a zero byte, would be encoded,
+        // and read back as the escapes themselves.
+        if (!IsUtf8(entry.path) || entry.path.find('\0') != std::string_view::npos ||
+            !AppendXmlText(track, UriFromPath(entry.path))) {
             report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
                                   "entry left out");
             continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formats/format_table.h"
 
@@ -66,20 +67,37 @@ TEST(Utf8FromUtf16, ReadsBothByteOrdersAndReplacesWhatIsNoText) {
     EXPECT_EQ(Utf8FromUtf16("", false, bad), "");
 }
 
+// "a, b or c" as its items.
+std::vector<std::string> ListedItems(std::string_view list) {
+    std::vector<std::string> items;
+    const std::size_t last = list.rfind(" or ");
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find(", ", start);
+        if (end == std::string_view::npos || end > last) end = start < last ? last : list.size();
+        items.emplace_back(list.substr(start, end - start));
+        start = end + (end == last ? 4 : 2);
+    }
+    return items;
+}
+
 TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
+    std::vector<std::string> names, extensions;
     for (const FormatInfo& format : Formats()) {
         EXPECT_EQ(FormatNamed(format.name), &format) << format.name;
+        names.emplace_back(format.name);
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) {
                 EXPECT_EQ(FormatForPath("C:\\x\\list" + std::string(extension)), &format);
+                extensions.emplace_back(extension);
             }
         }
     }
-    EXPECT_EQ(FormatNamed("M3U8")->format, Format::M3u8);
+    EXPECT_EQ(FormatNamed("M3U8"), FormatNamed("m3u8"));
     EXPECT_EQ(FormatNamed("lst"), nullptr);
     EXPECT_EQ(FormatNamed(""), nullptr);
-    EXPECT_EQ(FormatNames(), "w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt");
-    EXPECT_EQ(FormatExtensions(), ".w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst");
+    EXPECT_EQ(ListedItems(FormatNames()), names);
+    EXPECT_EQ(ListedItems(FormatExtensions()), extensions);
+    EXPECT_NE(FormatNames().find(" or "), std::string::npos);
 }
 
 }  // namespace

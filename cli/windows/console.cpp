@@ -4,16 +4,12 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdlib>
+#include "cli/windows/wine_launcher.h"
 
 namespace w7p::cli {
 
-// The launcher runs the program with pipes in place of a terminal, since Wine would put a
-// console of its own in between; it says so in W7P_STDERR_IS_TERMINAL.
-bool StderrIsTerminal() {
-    const char* told = std::getenv("W7P_STDERR_IS_TERMINAL");
-    return _isatty(_fileno(stderr)) || (told && std::string_view(told) == "1");
-}
+// Under Wine the launcher gives the program pipes in place of a terminal, and says so.
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) || LauncherSaysStderrIsTerminal(); }
 
 void UseBinaryOutput() {
     _setmode(_fileno(stdout), _O_BINARY);

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 #include "cli/code_page.h"
 #include "cli/console.h"
 #include "host/plugin_host.h"
 #include "cli/windows/system_paths.h"
+#include "cli/windows/wide_text.h"
+#include "cli/windows/wine_launcher.h"
 #include "core/text.h"
 #include "formats/utf8.h"
-#include "cli/windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {
@@ -53,24 +53,14 @@ struct Handle {
 // Writing more than this in one call fails on some systems.
 constexpr DWORD kChunk = 1 << 24;
 
-// Wine's own calls for mapping its names to Linux ones and back; null on Windows.
+// Wine's own call for the Windows name of a Linux one; null on Windows.
 using DosName = WCHAR*(CDECL*)(const char*);
-using UnixName = char*(CDECL*)(const WCHAR*);
-template <typename F>
-F WineCall(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+DosName DosNameCall() {
+    static const auto call = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    return call;
 }
-bool UnderWine() { return WineCall<DosName>("wine_get_dos_file_name") != nullptr; }
-
-std::string UnixPath(const std::wstring& path) {
-    static const auto toUnix = WineCall<UnixName>("wine_get_unix_file_name");
-    if (!toUnix) return {};
-    char* unix = toUnix(path.c_str());
-    if (!unix) return {};
-    std::string result(unix);
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
+bool UnderWine() { return DosNameCall() != nullptr; }
 
 // What the interrupt handler must know: the temporary file that a write has open, and
 // whether the output is in place. The lock keeps the handler out while the file is
@@ -78,37 +68,16 @@ std::string UnixPath(const std::wstring& path) {
 CRITICAL_SECTION stateLock;
 std::wstring temporaryName;
 bool outputInPlace = false;
-// Where the launcher asks for a stop and learns the temporary file's Linux name, so that
-// it can remove the file should the program end without doing so itself.
-std::wstring signalFolder;
 
 struct StateLock {
     StateLock() { EnterCriticalSection(&stateLock); }
     ~StateLock() { LeaveCriticalSection(&stateLock); }
 };
 
-void WriteSmallFile(const std::wstring& path, std::string_view text) {
-    Handle file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    DWORD put = 0;
-    if (file.h != INVALID_HANDLE_VALUE) WriteFile(file.h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-}
-
 // Called with the lock held.
 void SetTemporary(const std::wstring& name) {
     temporaryName = name;
-    if (signalFolder.empty()) return;
-    const std::wstring record = signalFolder + L"temporary";
-    if (name.empty()) {
-        DeleteFileW(record.c_str());
-    } else {
-        WriteSmallFile(record, UnixPath(name));
-    }
-}
-
-// Read-only for a moment while its mode is copied, which would keep it from being deleted.
-void Remove(const std::wstring& name) {
-    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(name.c_str());
+    TellLauncherTemporary(name);
 }
 
 void Stop(DWORD status) {
@@ -117,7 +86,7 @@ void Stop(DWORD status) {
         LeaveCriticalSection(&stateLock);
         return;
     }
-    if (!temporaryName.empty()) Remove(temporaryName);
+    if (!temporaryName.empty()) DeleteFileW(temporaryName.c_str());
     SetTemporary({});
     // Not ExitProcess: the main thread, stopped wherever it was, may hold locks that the
     // run-time's clean-up would wait for.
@@ -139,27 +108,6 @@ BOOL WINAPI OnInterrupt(DWORD event) {
         break;
     }
     return TRUE;
-}
-
-// Wine hands Linux signals to a program only once it runs, and SIGTERM and SIGHUP not at
-// all; the launcher catches them from its first moment and asks for the stop by writing
-// the status into a file of the folder that it names, which this thread looks for.
-DWORD WINAPI WatchForStop(void* started) {
-    if (started) SetEvent(started);
-    const std::wstring stop = signalFolder + L"stop";
-    for (;;) {
-        Handle file{CreateFileW(stop.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr)};
-        if (file.h != INVALID_HANDLE_VALUE) {
-            char text[8] = {};
-            DWORD got = 0;
-            ReadFile(file.h, text, sizeof text - 1, &got, nullptr);
-            const DWORD status = static_cast<DWORD>(std::atoi(text));
-            Stop(status > 128 && status < 160 ? status : 130);
-            return 0;  // the output is in place: nothing to stop any more
-        }
-        Sleep(20);
-    }
 }
 
 // The file read last, for the out-of-memory message.
@@ -232,35 +180,6 @@ std::wstring FinalPath(const std::wstring& path) {
     }
 }
 
-// Win32 cannot see or set the Linux permission bits under Wine, only the write bit as the
-// read-only attribute, so a Linux chmod copies them from the target onto its replacement.
-// Wine gives no handle to wait on for a Linux program: the replacement is made read-only
-// first, and the chmod, copying the bits of a target that is not, makes it writable again.
-void KeepUnixMode(const std::wstring& target, const std::wstring& replacement) {
-    const std::string from = UnixPath(target), to = UnixPath(replacement);
-    // The command line goes through Windows' quoting, which has no room for these.
-    if (from.empty() || to.empty() || from.find_first_of("\"\\") != std::string::npos ||
-        to.find_first_of("\"\\") != std::string::npos) {
-        return;
-    }
-    if (!SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_READONLY)) return;
-    std::wstring command = Utf16("chmod \"--reference=" + from + "\" -- \"" + to + "\"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(SystemPath("/bin/chmod").c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-        if (process.hThread) CloseHandle(process.hThread);
-        if (process.hProcess) CloseHandle(process.hProcess);
-        for (int waited = 0; waited < 3000; waited += 5) {
-            const DWORD attributes = GetFileAttributesW(replacement.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY)) return;
-            Sleep(5);
-        }
-    }
-    SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
 std::string WriteAll(HANDLE file, std::string_view bytes, const std::string& name) {
     for (std::size_t done = 0; done < bytes.size();) {
         DWORD put = 0;
@@ -297,31 +216,38 @@ bool IsDeviceOrPipe(const std::wstring& path) {
 }
 
 // Errors that another program holding the target open, or moving its own file onto it
-// at the same moment, gives a rename.
-bool IsBusy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+// at the same moment, gives a rename; each leaves both files as they were.
+bool IsBusy(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The temporary file put in the target's place. ReplaceFileW keeps the attributes and the
+// security of the file that it replaces; a target that is gone since is simply taken.
+// Wine's ReplaceFileW keeps neither (nor the Linux mode bits) and removes the target before
+// it moves the file in, so that a reader at that moment finds none: there a rename, which
+// Wine makes one step, as Linux makes it.
+bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bool replaces) {
+    if (replaces && !UnderWine()) {
+        if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND || GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
 
 }  // namespace
 
 void EndOnInterrupt() {
     InitializeCriticalSection(&stateLock);
     SetConsoleCtrlHandler(OnInterrupt, TRUE);
-    WCHAR folder[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    signalFolder = SystemPath(Utf8(std::wstring_view(folder, n))) + L"\\";
-    // Looked for once before anything else, so that a stop asked for while Wine started
-    // ends the program at once.
-    if (GetFileAttributesW((signalFolder + L"stop").c_str()) != INVALID_FILE_ATTRIBUTES) {
-        WatchForStop(nullptr);
-    }
-    // Wine 8 crashes the whole process (SIGSEGV, status 139) when it ends while a thread
-    // is still starting, as a short run under load does: so the program goes on only once
-    // the thread runs.
-    Handle started{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    if (!started.h) return;
-    if (Handle thread{CreateThread(nullptr, 0, WatchForStop, started.h, 0, nullptr)}; thread.h) {
-        WaitForSingleObject(started.h, INFINITE);
-    }
+    WatchForLauncherStop(Stop);
 }
 
 std::vector<std::string> CommandLineArguments() {
@@ -334,9 +260,8 @@ std::vector<std::string> CommandLineArguments() {
 }
 
 std::wstring SystemPath(const std::string& name) {
-    static const auto toDos = WineCall<DosName>("wine_get_dos_file_name");
-    if (toDos && !StartsWithDrive(name) && !name.empty()) {
-        if (WCHAR* dos = toDos(name.c_str())) {
+    if (UnderWine() && !StartsWithDrive(name) && !name.empty()) {
+        if (WCHAR* dos = DosNameCall()(name.c_str())) {
             std::wstring path(dos);
             HeapFree(GetProcessHeap(), 0, dos);
             return path;
@@ -391,7 +316,7 @@ std::string ReadStandardInput(std::string& bytes) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return "there is none";
     // Wine gives a closed standard input a descriptor of its own; the launcher says so.
-    if (GetEnvironmentVariableW(L"W7P_STDIN_CLOSED", nullptr, 0) > 0) return "it is closed";
+    if (LauncherSaysStdinClosed()) return "it is closed";
     // Wine answers this, not GetFileInformationByHandle, for a folder.
     if (FILE_BASIC_INFO info; GetFileInformationByHandleEx(input, FileBasicInfo, &info, sizeof info) &&
                               (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -431,7 +356,7 @@ void FileWriter::Discard() {
     s.placeholder.clear();
     if (s.temporary.empty()) return;
     StateLock lock;
-    Remove(s.temporary);
+    DeleteFileW(s.temporary.c_str());
     s.temporary.clear();
     SetTemporary({});
 }
@@ -526,14 +451,13 @@ std::string FileWriter::Replace() {
         return error;
     }
     s.Close();
-    if (s.exists && UnderWine()) KeepUnixMode(s.target, s.temporary);
     // Another program that has the target open, or another w7p that moves its own file
     // onto it at this moment, holds the rename up for a while.
     for (int waited = 0;; waited += 50) {
         DWORD failure;
         {
             StateLock lock;
-            if (MoveFileExW(s.temporary.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (MoveIntoPlace(s.temporary, s.target, s.exists)) {
                 outputInPlace = true;
                 s.placeholder.clear();
                 s.temporary.clear();

@@ -191,6 +191,23 @@ class Targets(BothTest):
                 if kind == "socket":
                     self.socket.close()
 
+    def test_a_replaced_target_keeps_its_permission_bits_natively_and_gets_a_new_files_under_wine(self):
+        # Win32 has no room for the Linux mode bits, and Wine keeps none of them through a
+        # replacement: the file that the Windows program writes has the mode of any new file.
+        umask = os.umask(0)
+        os.umask(umask)
+        new_file = 0o666 & ~umask
+        target = self.dir / "kept.m3u"
+        for mode in [0o600, 0o640, 0o755, 0o604, 0o200]:
+            for wine, expected in [(False, mode), (True, new_file)]:
+                target.write_bytes(b"old")
+                target.chmod(mode)
+                status, out, err = program_run(wine, ["convert", SAMPLE, target.name], self.dir)
+                self.assertEqual((status, err), (0, ""), (oct(mode), wine))
+                self.assertEqual((oct(stat.S_IMODE(target.stat().st_mode)), target.read_bytes()),
+                                 (oct(expected), SAMPLE_M3U), (oct(mode), wine))
+        self.assertFilesAre(["kept.m3u"])
+
 
 class Messages(BothTest):
     def test_each_failure_says_what_it_is_on_both(self):

@@ -119,15 +119,6 @@ class Files(Test):
         self.assertFilesAre(["real.m3u", "link.m3u", "sub"])
         self.assertEqual(os.listdir(self.dir / "sub"), ["up.m3u"])
 
-    def test_a_replaced_target_keeps_its_permission_bits(self):
-        target = self.dir / "kept.m3u"
-        for mode in [0o600, 0o640, 0o755, 0o604, 0o200]:
-            target.write_bytes(b"old")
-            target.chmod(mode)
-            self.ok("convert", SAMPLE, target)
-            self.assertEqual((stat.S_IMODE(target.stat().st_mode), target.read_bytes()), (mode, SAMPLE_M3U), oct(mode))
-        self.assertFilesAre(["kept.m3u"])
-
     def test_a_read_only_target_is_left_as_it_was(self):
         target = self.file("ro.m3u", b"old")
         target.chmod(0o444)

@@ -39,13 +39,14 @@ void AppendJson(std::string& out, std::size_t number, std::string_view path, con
 
 int Check(const Options& options) {
     Session session(options);
+    // Its usage errors before the file is read.
+    DiskRequest request = DiskRequestFor(options);
     std::optional<Playlist> list = ReadPlaylist(options.file, session);
     if (!list) return Refused("nothing checked");
     WarningList recoding;
     Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list->texts);
     if (session.StopsAtWarnings(Shown(options.file), recoding.Take())) return Refused("nothing checked");
 
-    DiskRequest request = DiskRequestFor(options);
     request.respell = true;
     DiskEntries disk(request, options.file, WalkMeterFor(session.progress()));
     // Once the walks are done, no progress line while the entries go to what may be the same

@@ -8,4 +8,7 @@ struct CommandFailure {
     std::string message;
 };
 
+// A name or an option's value in such a line: the empty one would vanish from it.
+inline std::string ShownValue(const std::string& value) { return value.empty() ? "\"\"" : value; }
+
 }  // namespace w7p::cli

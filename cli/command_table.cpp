@@ -56,7 +56,7 @@ std::span<const ExitStatus> ExitStatuses() {
     static constexpr ExitStatus statuses[] = {
         {"0", "done"},
         {"1", "done with warnings"},
-        {"2", "usage error or a file that cannot be read or written"},
+        {"2", "usage error, or a file that cannot be read or written or of which nothing could be read"},
         {"130, 143 or 129", "stopped by Ctrl-C or SIGINT, SIGTERM or SIGHUP before the output was in place"},
     };
     return statuses;

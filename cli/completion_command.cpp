@@ -19,7 +19,7 @@ int Completion(const Options& options) {
         for (std::size_t i = 0; i < known.size(); ++i) {
             shells.append(i == 0 ? "" : i + 1 == known.size() ? " or " : ", ").append(known[i]);
         }
-        throw CommandFailure{"completion " + options.shell + ": not a shell that w7p knows (" + shells + ")"};
+        throw CommandFailure{"completion " + ShownValue(options.shell) + ": not a shell that w7p knows (" + shells + ")"};
     }
     Output out;
     out.text() = std::move(*script);

@@ -111,13 +111,16 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
             }
             notes.AtEntry(numbers[i], message + "; kept as it was");
         }
-        if (std::optional<std::string> written = disk.OutputPath(path, located, outputFolder)) {
+        if (const std::optional<std::string> written = disk.OutputPath(path, located, outputFolder)) {
             // A name on disk that is no text of the output is not written into it.
-            if (!IsUtf8(*written) || (cp != kUtf8CodePage && !RecodeText(*written, kUtf8CodePage, cp))) {
-                notes.AtEntry(numbers[i], "spelled on disk as " + located.found.disk + ", which " + CodePageName(cp) +
-                                              " cannot hold; kept as it was");
+            std::string recoded = *written;
+            if (!IsUtf8(recoded) || (cp != kUtf8CodePage && !RecodeText(recoded, kUtf8CodePage, cp))) {
+                // Placed as it was written (--relative, --absolute), it has no spelling on disk to name.
+                const bool spelled = !located.found.disk.empty();
+                notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + *written) +
+                                              ", which " + CodePageName(cp) + " cannot hold; kept as it was");
             } else {
-                entry.path = list.texts.Keep(*written);
+                entry.path = list.texts.Keep(recoded);
             }
         }
         return true;
@@ -212,9 +215,8 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     return session.Status();
 }
 
-// What places the entries on disk, when the options ask for it.
-std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
-    const DiskRequest request = DiskRequestFor(session.options());
+// What places the entries on disk, when the request (DiskRequestFor) asks for it.
+std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session& session) {
     if (!request.respell && !request.relative && !request.absolute) return nullptr;
     return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
 }
@@ -223,6 +225,7 @@ std::unique_ptr<DiskEntries> DiskEntriesFor(Session& session) {
 // folder that OUT names.
 int ConvertLibrary(Session& session, const FormatInfo& source) {
     const Options& options = session.options();
+    const DiskRequest request = DiskRequestFor(options);
     if (options.to.empty()) {
         throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
                       ": name their format with --to (" + FormatNames() + ")"};
@@ -245,7 +248,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
     }
     const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
     // The folders to relink against are walked once for all the playlists.
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(session);
+    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
     int status = kDone;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -266,8 +269,9 @@ int Convert(const Options& options) {
     if (source.library && options.playlist == "all") return ConvertLibrary(session, source);
     const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
+    const DiskRequest request = DiskRequestFor(options);
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
-    const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(session) : nullptr;
+    const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(request, session) : nullptr;
     return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
 }
 

@@ -92,7 +92,7 @@ std::vector<PathMapping> MappingsOf(const Options& options) {
     for (const std::string& option : options.maps) {
         std::string error;
         std::optional<PathMapping> mapping = ParsePathMapping(option, error);
-        if (!mapping) throw CommandFailure{"--map " + option + ": " + error};
+        if (!mapping) throw CommandFailure{"--map " + ShownValue(option) + ": " + error};
         mappings.push_back(std::move(*mapping));
     }
     return mappings;
@@ -100,6 +100,10 @@ std::vector<PathMapping> MappingsOf(const Options& options) {
 
 DiskRequest DiskRequestFor(const Options& options) {
     if (options.relative && options.absolute) throw CommandFailure{"--relative and --absolute: choose one"};
+    // The empty name would be taken for the current folder, and the whole of it walked.
+    for (const std::string& folder : options.relink) {
+        if (folder.empty()) throw CommandFailure{"--relink \"\": the empty name is no folder; name one (. for the current folder)"};
+    }
     const bool respell = options.resolve || options.dropMissing || !options.relink.empty();
     return {MappingsOf(options), options.base, options.relink, options.relative, options.absolute, respell};
 }

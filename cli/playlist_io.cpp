@@ -34,6 +34,10 @@ std::string ExtensionFor(const std::string& name, const FormatInfo& format) {
 
 namespace {
 
+CommandFailure NotRead(const std::string& name, const std::string& why) {
+    return CommandFailure{Shown(name) + ": not read: " + why};
+}
+
 // The bytes of the file, as UTF-8 when they were UTF-16, and their code page.
 std::unique_ptr<const std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
                                             unsigned& codePage, std::vector<Warning>& warnings) {
@@ -41,20 +45,26 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
     codePage = session.inCodePage();
-    switch (DetectCoding(*bytes, format.text.read)) {
+    const TextCoding coding = DetectCoding(*bytes, format.text.read);
+    const bool utf16 = coding == TextCoding::Utf16Le || coding == TextCoding::Utf16Be;
+    if (const std::optional<std::size_t> zero = FirstZero(*bytes, coding)) {
+        throw NotRead(name, (utf16 ? "the " + std::string(Utf16Name(coding)) + " text holds a zero character"
+                                   : std::string("it holds a zero byte")) +
+                                " (byte " + std::to_string(*zero + 1) + "), which no text does: binary data, no playlist");
+    }
+    switch (coding) {
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
-        const ByteOrderMark mark = ByteOrderMarkOf(*bytes);
+        const std::string shown(Utf16Name(coding));
         if (format.text.read == Encoding::Ansi) {
-            throw CommandFailure{Shown(name) + ": the text is " + std::string(ByteOrderMarkName(mark)) +
-                          " (it starts with that byte-order mark), but " + std::string(format.shown) +
-                          " text is in an ANSI code page; saved from an editor as ANSI it reads"};
+            throw NotRead(name, "the text is " + shown + " (it starts with that byte-order mark), but " +
+                                    std::string(format.shown) +
+                                    " text is in an ANSI code page; saved from an editor as ANSI it reads");
         }
         std::size_t bad = 0;
-        *bytes = Utf8FromUtf16(*bytes, mark == ByteOrderMark::Utf16Be, bad);
+        *bytes = Utf8FromUtf16(*bytes, coding == TextCoding::Utf16Be, bad);
         if (bad) {
-            warnings.push_back({0, 0, "the " + std::string(ByteOrderMarkName(mark)) + " text holds " +
-                                          Counted(bad, "piece", "pieces") +
+            warnings.push_back({0, 0, "the " + shown + " text holds " + Counted(bad, "piece", "pieces") +
                                           (bad == 1 ? " that is no character" : " that are no characters") +
                                           " (a lone surrogate or a last odd byte); "
                                           "read as replacement characters"});
@@ -118,7 +128,7 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
 
 std::string Shown(const std::string& name, Side side) {
     if (name == kStandard) return side == Side::Output ? "standard output" : "standard input";
-    return name.empty() ? "\"\"" : name;
+    return ShownValue(name);
 }
 
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side) {
@@ -149,7 +159,7 @@ namespace {
 
 Library LibraryOf(std::string_view bytes, const std::string& name, const FormatInfo& format) {
     Library library = format.library->read(bytes);
-    if (!library.refused.empty()) throw CommandFailure{Shown(name) + ": " + library.refused};
+    if (!library.refused.empty()) throw NotRead(name, library.refused);
     return library;
 }
 
@@ -197,7 +207,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.stripExt = options.stripExt;
     how.progress = &session.progress();
     Playlist list = format.library ? ChosenPlaylist(*bytes, name, format, options.playlist) : format.read(*bytes, how);
-    if (!list.refused.empty()) throw CommandFailure{Shown(name) + ": " + list.refused};
+    if (!list.refused.empty()) throw NotRead(name, list.refused);
     list.bytes = std::move(bytes);
     list.codePage = codePage;
     warnings.insert(warnings.end(), list.warnings.begin(), list.warnings.end());

@@ -66,11 +66,8 @@ public:
     }
 
     Playlist Finish() {
-        if (rootName_ != "asx") {
-            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an ASX <asx>; nothing read");
-            entries_.clear();
-            extras_.clear();
-        } else if (entryrefs_) {
+        if (rootName_ != "asx") return Refusal("the root element is <" + rootName_ + ">, not an ASX <asx>");
+        if (entryrefs_) {
             report_.AtLine(entryrefLine_, entryrefs_ == 1
                                               ? std::string("1 <entryref> (a playlist within the playlist) is not followed")
                                               : std::to_string(entryrefs_) +
@@ -91,7 +88,6 @@ private:
         const Node parent = known == open_.rend() ? Node::Other : *known;
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootLine_ = event.line;
             rootName_.assign(event.name);
             if (event.name == "asx") node = Node::Asx;
         } else if ((parent == Node::Asx || parent == Node::Repeat) && event.name == "entry") {
@@ -161,7 +157,7 @@ private:
     std::vector<Node> open_;
     std::string text_;
     bool rootSeen_ = false;
-    std::size_t rootLine_ = 0, entryrefs_ = 0, entryrefLine_ = 0;
+    std::size_t entryrefs_ = 0, entryrefLine_ = 0;
     std::string rootName_;
     Item entry_;
     std::vector<Entry> entries_;
@@ -192,14 +188,14 @@ Playlist ReadReference(std::string_view text) {
         const std::size_t equals = t.find('=');
         if (!inReference || equals == std::string_view::npos) continue;
         const std::string_view key = Trim(t.substr(0, equals)), value = Trim(t.substr(equals + 1));
-        std::uint64_t n = 0;
         const std::string_view digits = key.substr(std::min<std::size_t>(3, key.size()));
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (!StartsWithNoCase(key, "ref") || digits.empty() || error != std::errc() ||
-            end != digits.data() + digits.size()) {
+        if (!StartsWithNoCase(key, "ref") || digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
             continue;  // BASEURL, Version and the like say nothing of what to play
         }
-        if (value.empty()) {
+        std::uint64_t n = 0;
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), n).ec != std::errc()) {
+            report.AtLine(line.number, "the reference's number is beyond 64 bits; ignored");
+        } else if (value.empty()) {
             report.AtLine(line.number, "the reference is blank; ignored");
         } else if (!refs.emplace(n, value).second) {
             report.AtLine(line.number, "a second reference of this number; the first one stays");

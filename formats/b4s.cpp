@@ -26,12 +26,9 @@ public:
     }
 
     Playlist Finish() {
-        if (rootName_ != "WinampXML") {
-            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not B4S's <WinampXML>; nothing read");
-            entries_.clear();
-        } else if (!playlist_) {
-            report_.AtLine(rootLine_, "the text has no <playlist>; nothing read");
-        } else if (declared_ && *declared_ != entries_.size()) {
+        if (rootName_ != "WinampXML") return Refusal("the root element is <" + rootName_ + ">, not B4S's <WinampXML>");
+        if (!playlist_) return Refusal("the text has no <playlist>");
+        if (declared_ && *declared_ != entries_.size()) {
             report_.AtLine(playlistLine_, "num_entries says " + std::to_string(*declared_) + ", but " +
                                               std::to_string(entries_.size()) + " entries were read");
         }
@@ -46,7 +43,6 @@ private:
         const Node parent = open_.empty() ? Node::Other : open_.back();
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootLine_ = event.line;
             rootName_.assign(event.name);
             if (event.name == "WinampXML") node = Node::Root;
         } else if (parent == Node::Root && event.name == "playlist" && !playlist_) {
@@ -113,7 +109,7 @@ private:
     std::vector<Node> open_;
     std::string text_;
     bool rootSeen_ = false, playlist_ = false;
-    std::size_t rootLine_ = 0, playlistLine_ = 0;
+    std::size_t playlistLine_ = 0;
     std::optional<std::size_t> declared_;
     std::string rootName_;
     Item item_;

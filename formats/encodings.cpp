@@ -21,6 +21,12 @@ TextCoding DetectCoding(std::string_view text, Encoding encoding) {
         break;
     case ByteOrderMark::None: break;
     }
+    if (encoding != Encoding::Ansi && text.size() >= 4) {
+        // '<' and another character of ASCII, as UTF-16 of either byte order holds them.
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        if (at(0) == '<' && at(1) == 0 && at(2) != 0 && at(2) < 0x80 && at(3) == 0) return TextCoding::Utf16Le;
+        if (at(0) == 0 && at(1) == '<' && at(2) == 0 && at(3) != 0 && at(3) < 0x80) return TextCoding::Utf16Be;
+    }
     if (encoding == Encoding::Utf8 || (encoding == Encoding::AnsiOrUtf8 && IsUtf8BeyondAscii(text))) {
         return TextCoding::Utf8;
     }
@@ -42,6 +48,23 @@ std::string_view ByteOrderMarkName(ByteOrderMark mark) {
     case ByteOrderMark::None: break;
     }
     return "no byte-order mark";
+}
+
+std::string_view Utf16Name(TextCoding coding) {
+    return ByteOrderMarkName(coding == TextCoding::Utf16Be ? ByteOrderMark::Utf16Be : ByteOrderMark::Utf16Le);
+}
+
+std::optional<std::size_t> FirstZero(std::string_view text, TextCoding coding) {
+    const std::string_view scanned = text.substr(0, kBinaryScan);
+    if (coding != TextCoding::Utf16Le && coding != TextCoding::Utf16Be) {
+        const std::size_t zero = scanned.find('\0');
+        return zero == std::string_view::npos ? std::nullopt : std::optional(zero);
+    }
+    const std::size_t start = ByteOrderMarkOf(text) == ByteOrderMark::None ? 0 : 2;
+    for (std::size_t i = start; i + 1 < scanned.size(); i += 2) {
+        if (scanned[i] == '\0' && scanned[i + 1] == '\0') return i;
+    }
+    return std::nullopt;
 }
 
 bool IsUtf8BeyondAscii(std::string_view text) {

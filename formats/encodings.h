@@ -10,18 +10,29 @@ namespace w7p {
 // How a format's text is read.
 // Ansi: in the ANSI code page (or the one named), always; W7P text has no other.
 // AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
-// its byte-order mark says so, else the ANSI code page (or the one named).
-// Utf8: UTF-8, or UTF-16 when its byte-order mark says so.
+// it says so (below), else the ANSI code page (or the one named).
+// Utf8: UTF-8, or UTF-16 when it says so.
+// UTF-16 says so by its byte-order mark, or without one, as XML tells it, by a first
+// character '<' (3C 00 or 00 3C) followed by another of ASCII; for an Ansi format only by
+// its byte-order mark.
 enum class Encoding { Ansi, AnsiOrUtf8, Utf8 };
 
 // How a text is to be read. For an Ansi format, UTF-16 means a text that it cannot be.
 enum class TextCoding { CodePage, Utf8, Utf16Le, Utf16Be };
 TextCoding DetectCoding(std::string_view text, Encoding encoding);
 
+// Binary data, told as git and grep tell it: the offset of the first zero byte among the
+// first kBinaryScan bytes, or of the first zero character there when the text is UTF-16
+// (whose characters hold zero bytes); nullopt for text.
+inline constexpr std::size_t kBinaryScan = 8192;
+std::optional<std::size_t> FirstZero(std::string_view text, TextCoding coding);
+
 enum class ByteOrderMark { None, Utf8, Utf16Le, Utf16Be };
 ByteOrderMark ByteOrderMarkOf(std::string_view text);
 // "UTF-16 LE", for messages.
 std::string_view ByteOrderMarkName(ByteOrderMark mark);
+// The same for UTF-16 however it was told.
+std::string_view Utf16Name(TextCoding coding);
 
 // True when the text holds bytes beyond ASCII and is valid UTF-8 throughout: text in an
 // ANSI code page almost never is.

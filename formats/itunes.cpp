@@ -35,6 +35,7 @@ public:
             library_.refused = "the property list has no Tracks; no iTunes or Music library";
         }
         std::sort(library_.byId_.begin(), library_.byId_.end());
+        WarnRepeatedIds();
         library_.warnings = report_.Take();
         return std::move(library_);
     }
@@ -151,6 +152,27 @@ private:
         return error == std::errc() && end == t.data() + t.size() && !t.empty();
     }
 
+    // A playlist's item names its track by ID: of two tracks with one ID, the first is the one
+    // found (byId_ is sorted by ID, then by place).
+    void WarnRepeatedIds() {
+        const auto& byId = library_.byId_;
+        std::vector<std::pair<std::size_t, std::size_t>> repeats;  // (track, the first of its ID)
+        for (std::size_t i = 1, first = 0; i < byId.size(); ++i) {
+            if (byId[i].first != byId[first].first) {
+                first = i;
+            } else {
+                repeats.emplace_back(byId[i].second, byId[first].second);
+            }
+        }
+        std::sort(repeats.begin(), repeats.end());
+        for (const auto& [track, first] : repeats) {
+            report_.AtLine(library_.tracks[track].line,
+                           "a second track of Track ID " + std::to_string(library_.tracks[track].id) +
+                               " (the first stands at line " + std::to_string(library_.tracks[first].line) +
+                               "); playlists get the first");
+        }
+    }
+
     void AddTrack() {
         library_.byId_.emplace_back(track_.id, library_.tracks.size());
         library_.tracks.push_back(std::move(track_));
@@ -192,16 +214,19 @@ void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, War
     }
 }
 
+// Where the text stops being well-formed, the tracks and playlists that end before are kept.
 Library ParsedLibrary(std::string_view text) {
     LibraryReader reader;
     const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (error) {
+    Library library = reader.Finish();
+    if (!error) return library;
+    if (library.tracks.empty()) {
         Library failed;
-        failed.refused = "the XML is not well-formed at line " + std::to_string(error->line) + " (" + error->message +
-                         "); no iTunes or Music library";
+        failed.refused = NotWellFormed(*error);
         return failed;
     }
-    return reader.Finish();
+    library.warnings.push_back(ReadUpToError(*error));
+    return library;
 }
 
 bool IsDeviceName(std::string_view stem) {

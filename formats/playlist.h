@@ -193,6 +193,9 @@ struct Playlist {
     unsigned codePage = 0;
 };
 
+// A text that is no playlist of its format: nothing read, and why.
+inline Playlist Refusal(std::string why) { return Playlist({}, {}, {}, std::move(why)); }
+
 // Told how far long work has got; cheap enough to call for every line. This one tells no one.
 class ProgressMeter {
 public:

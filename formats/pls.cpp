@@ -181,6 +181,8 @@ Playlist ReadPls(std::string_view text, const ReadOptions& /*options*/) {
         // Version and keys of other programs say nothing about the entries.
     }
     result.entries = entries.Take(report);
+    // Keys of entries without the section are still meant as PLS; a text of neither is none.
+    if (!sawPlaylist && result.entries.empty()) return Refusal("the text has no [playlist] section and no entries");
     if (!sawPlaylist) report.AtLine(0, "the text has no [playlist] section");
     if (declared && *declared != result.entries.size()) {
         report.AtLine(declaredLine, "NumberOfEntries says " + std::to_string(*declared) + ", but " +

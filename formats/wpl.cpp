@@ -25,7 +25,6 @@ public:
         const Node parent = open_.empty() ? Node::Other : open_.back();
         if (!rootSeen_) {
             rootSeen_ = true;
-            rootLine_ = event.line;
             rootName_.assign(event.name);
             if (!event.ns.empty()) rootName_.append(" xmlns=\"").append(event.ns).append("\"");
             if (event.ns.empty() && event.name == "smil") {
@@ -43,11 +42,7 @@ public:
     }
 
     Playlist Finish() {
-        if (!smil_) {
-            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not a WPL <smil>; nothing read");
-            entries_.clear();
-            extras_.clear();
-        }
+        if (!smil_) return Refusal("the root element is <" + rootName_ + ">, not a WPL <smil>");
         Playlist result(std::move(entries_), report_.Take());
         result.extras = std::move(extras_);
         result.texts = std::move(texts_);
@@ -91,7 +86,6 @@ private:
 
     std::vector<Node> open_;
     bool rootSeen_ = false, smil_ = false;
-    std::size_t rootLine_ = 0;
     std::string rootName_;
     std::vector<Entry> entries_;
     std::vector<EntryExtras> extras_;

@@ -39,6 +39,14 @@ bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 
 }  // namespace
 
+std::string NotWellFormed(const XmlError& error) {
+    return "the XML is not well-formed at line " + std::to_string(error.line) + " (" + error.message + ")";
+}
+
+Warning ReadUpToError(const XmlError& error) {
+    return {error.line, 0, "the XML is not well-formed (" + error.message + "); read up to here"};
+}
+
 std::string_view TrimXmlSpace(std::string_view t) {
     while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
     while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);

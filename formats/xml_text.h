@@ -29,15 +29,22 @@ bool AppendXmlAttribute(std::string& out, std::string_view text);
 // bytes that are no UTF-8 ..."), or the empty text when it can.
 std::string AttributeProblem(std::string_view text, std::string_view format);
 
+// "the XML is not well-formed at line 3 (mismatched tag)": why a text is refused.
+std::string NotWellFormed(const XmlError& error);
+// The warning of a text read up to where it stops being well-formed.
+Warning ReadUpToError(const XmlError& error);
+
 // What a reader that takes the XML events (reader.On) and gives its result (reader.Finish)
-// reads of the text; where the text stops being well-formed, nothing, and a warning that says so.
+// reads of the text. Where the text stops being well-formed, what was read before is kept
+// with a warning that says so; when nothing was, the text is refused.
 template <typename Reader>
 Playlist ReadXmlWith(std::string_view text, Reader& reader) {
     const std::optional<XmlError> error = ParseXml(text, [&reader](const XmlEvent& event) { reader.On(event); });
-    if (!error) return reader.Finish();
-    WarningList report;
-    report.AtLine(error->line, "the XML is not well-formed (" + error->message + "); nothing read");
-    return {{}, report.Take()};
+    Playlist read = reader.Finish();
+    if (!error) return read;
+    if (read.entries.empty()) return Refusal(NotWellFormed(*error));
+    read.warnings.push_back(ReadUpToError(*error));
+    return read;
 }
 
 // Milliseconds as whole seconds, the half rounded up; nullopt for anything but digits, or

@@ -32,12 +32,8 @@ public:
     }
 
     Playlist Finish() {
-        if (!playlist_) {
-            report_.AtLine(rootLine_, "the root element is <" + rootName_ + ">, not an XSPF <playlist>; nothing read");
-            entries_.clear();
-        } else if (!trackList_) {
-            report_.AtLine(rootLine_, "the playlist has no <trackList>; nothing read");
-        }
+        if (!playlist_) return Refusal("the root element is <" + rootName_ + ">, not an XSPF <playlist>");
+        if (!trackList_) return Refusal("the playlist has no <trackList>");
         Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
         return result;
@@ -49,7 +45,6 @@ private:
         const Node parent = open_.empty() ? Node::Other : open_.back();
         if (open_.empty() && !rootSeen_) {
             rootSeen_ = true;
-            rootLine_ = event.line;
             rootName_.assign(event.name);
             // A playlist written without the namespace is still meant as XSPF.
             if (event.name == "playlist" && (event.ns == kXspfNamespace || event.ns.empty())) {
@@ -139,7 +134,7 @@ private:
     std::vector<Node> open_;
     std::string text_;
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
-    std::size_t rootLine_ = 0, partLine_ = 0;
+    std::size_t partLine_ = 0;
     std::string rootName_, ns_;
     Track track_;
     std::vector<Entry> entries_;

@@ -66,6 +66,9 @@ void WatchForLauncherStop(void (*stop)(DWORD status)) {
     const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
     SignalFolder() = SystemPath(Utf8(std::wstring_view(folder, n))) + L"\\";
+    // A failure of a run without it is Wine's own.
+    CloseHandle(CreateFileW((SignalFolder() + L"started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     stopHandler = stop;
     // Looked for once before anything else, so that a stop asked for while Wine started
     // ends the program at once.

@@ -2,8 +2,8 @@
 """The same case through both programs: the native w7p (W7P_NATIVE, run as it is) and w7p.exe
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
-  both_programs_tests.py [GROUP ...]     GROUP: Xml, Targets, Launcher, Messages, Losses,
-                                         CodePages, Locales (default: all)
+  both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
+                                         Losses, CodePages, Locales (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -22,6 +22,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from run_cli_tests import ENV, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
+import read_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
              '<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>')
@@ -76,40 +77,82 @@ class BothTest(W7pTest):
 
 class Xml(BothTest):
     def test_every_xspf_reads_alike_on_both(self):
-        ok = 0
         cases = [
-            # name, text, status, entries (path, title, duration) or the message
+            # name, text, status, stderr, entries (path, title, duration)
             ("cut after an end tag",
              xspf(track("C:\\a.mp3", "A", 5000))[:-len(XSPF_TAIL)] + "<track><location>C:\\b.mp3</location>",
-             1, "in.xspf:2: the XML is not well-formed (no element found); nothing read\n"),
+             1, "in.xspf:2: the XML is not well-formed (no element found); read up to here\n", [("C:\\a.mp3", "A", 5)]),
             ("character references",
              xspf(track("C:\\a&#x1F3B5;b&#9;c.mp3", "T&#x1F3B5;x&#9;y&#10;z&#13;w", 1000)),
-             ok, [("C:\\a\U0001F3B5b\tc.mp3", "T\U0001F3B5x\ty\nz\rw", 1)]),
+             0, "", [("C:\\a\U0001F3B5b\tc.mp3", "T\U0001F3B5x\ty\nz\rw", 1)]),
             ("600 KB of references", xspf(track("C:\\a.mp3", "a&amp;" * 100_000, 2000)),
-             ok, [("C:\\a.mp3", "a&" * 100_000, 2)]),
-            ("a zero byte before the root", b"\0" + xspf(track("C:\\a.mp3", "A")).encode(),
-             1, "in.xspf:1: the XML is not well-formed (not well-formed (invalid token)); nothing read\n"),
-            ("a UTF-32 byte-order mark", b"\xff\xfe\0\0" + xspf(track("C:\\a.mp3", "A")).encode("utf-32-le"),
-             1, "in.xspf:3: the XML is not well-formed (unclosed token); nothing read\n"),
+             0, "", [("C:\\a.mp3", "a&" * 100_000, 2)]),
+            ("a zero byte before the root", b"\0" + xspf(track("C:\\a.mp3", "A")).encode(), 2,
+             "w7p: in.xspf: not read: it holds a zero byte (byte 1), which no text does: binary data, no playlist\n", []),
+            ("a UTF-32 byte-order mark", b"\xff\xfe\0\0" + xspf(track("C:\\a.mp3", "A")).encode("utf-32-le"), 2,
+             "w7p: in.xspf: not read: the UTF-16 LE text holds a zero character (byte 3), which no text does: "
+             "binary data, no playlist\n", []),
             ("254 nested elements", xspf(track("C:\\a.mp3", "A" + "<x>" * 254 + "</x>" * 254)),
-             ok, [("C:\\a.mp3", "A", None)]),
+             0, "", [("C:\\a.mp3", "A", None)]),
             ("UTF-16 without a byte-order mark",
              xspf(track("C:\\a.mp3", "Café"), head=XSPF_HEAD.replace("UTF-8", "UTF-16")).encode("utf-16-le"),
-             ok, [("C:\\a.mp3", "Café", None)]),
+             0, "", [("C:\\a.mp3", "Café", None)]),
             ("UTF-16 big-endian without a byte-order mark",
              xspf(track("C:\\a.mp3", "Café"), head=XSPF_HEAD.replace("UTF-8", "UTF-16")).encode("utf-16-be"),
-             ok, [("C:\\a.mp3", "Café", None)]),
+             0, "", [("C:\\a.mp3", "Café", None)]),
         ]
-        for name, text, status, expected in cases:
+        for name, text, status, err, expected in cases:
             self.file("in.xspf", text if isinstance(text, bytes) else text.encode())
-            got_status, out, err = self.both("list", "--json", "in.xspf", what=name)
-            if status == ok:
-                got = [(e["path"], e["title"], e["duration"]) for e in map(json.loads, out.decode().splitlines())]
-                self.assertEqual((got_status, err, got), (ok, "", expected), name)
-            else:
-                self.assertEqual((got_status, out, err), (status, b"", expected), name)
+            got_status, out, got_err = self.both("list", "--json", "in.xspf", what=name)
+            got = [(e["path"], e["title"], e["duration"]) for e in map(json.loads, out.decode().splitlines())]
+            self.assertEqual((got_status, got_err, got), (status, err, expected), name)
             for target in ["out.w7p", "out.xspf", "out.m3u8"]:
                 self.both("convert", "in.xspf", target, written=target, what=(name, target))
+
+
+class Reading(BothTest):
+    def test_a_file_is_read_whole_in_part_or_not_at_all(self):
+        for what, name, data, status, err, paths in read_cases.CASES:
+            self.file(name, data)
+            got_status, out, got_err = self.both("list", "--json", name, what=what)
+            listed = [line.get("path", line.get("name")) for line in map(json.loads, out.decode().splitlines())]
+            self.assertEqual((got_status, got_err, listed), (status, err, paths), what)
+            if name.endswith(".xml"):
+                continue
+            converted = self.both("convert", name, "out.m3u8", written="out.m3u8", what=(what, "convert"))
+            self.assertEqual(converted[0], status, what)
+            # Nothing was read, so nothing is written: not even an empty playlist, nor a temporary.
+            self.assertEqual(converted[3] is None, status == 2, what)
+            self.assertFilesAre([name])
+            (self.dir / name).unlink()
+
+    def test_usage_errors_and_messages_name_what_is_empty(self):
+        self.file("a.pls", b"[playlist]\r\nFile1=C:\\a.mp3\r\n")
+        cases = [
+            # arguments, status, stderr
+            (["check", "--relink", "", "a.pls"], 2,
+             'w7p: --relink "": the empty name is no folder; name one (. for the current folder)\n'),
+            (["convert", "--relink", "", "--relink", ".", "a.pls", "out.m3u"], 2,
+             'w7p: --relink "": the empty name is no folder; name one (. for the current folder)\n'),
+            # Said before the file is read: this one is not there.
+            (["convert", "--relink", "", "gone.pls", "out.m3u"], 2,
+             'w7p: --relink "": the empty name is no folder; name one (. for the current folder)\n'),
+            (["convert", "--map", "", "a.pls", "out.m3u"], 2, 'w7p: --map "": it is not FROM=TO: there is no "="\n'),
+            (["completion", ""], 2, 'w7p: completion "": not a shell that w7p knows (bash, zsh, fish or powershell)\n'),
+        ]
+        for args, status, err in cases:
+            self.assertEqual(self.both(*args, written="out.m3u")[:3], (status, b"", err), args)
+
+    def test_a_path_that_the_output_cannot_hold_is_named(self):
+        # Not there, so only placed, not spelled on disk: the message names what it would write.
+        self.file("odd.m3u8", b"caf\xe9.mp3\n")
+        (self.dir / "lists").mkdir()
+        for wine in (False, True):
+            status, _, err = program_run(wine, ["convert", "--relative", "odd.m3u8", "lists/out.m3u8"], self.dir)
+            separator = "\\" if wine else "/"
+            self.assertEqual((status, err), (1, f"odd.m3u8: entry 1: to be written as ..{separator}caf\\xE9.mp3, which "
+                                                "UTF-8 cannot hold; kept as it was\n"), "Windows" if wine else "native")
+            self.assertEqual((self.dir / "lists" / "out.m3u8").read_bytes(), b"#EXTM3U\r\ncaf\xe9.mp3\r\n")
 
 
 SAMPLE_M3U = (b"#EXTM3U\r\n#EXTINF:215,First Song\r\nC:\\Music\\first.mp3\r\nC:\\Music\\second.mp3\r\n"
@@ -417,6 +460,22 @@ class Launcher(W7pTest):
             os.close(read_end)
             subprocess.run(["wineserver", "-k"], env=env, timeout=60)
 
+    def test_its_own_failures_are_status_2(self):
+        self.file("a file", b"")
+        cases = [("a relative prefix", "prefix"), ("a file for a prefix", str(self.dir / "a file"))]
+        if os.geteuid() == 0:
+            other = self.dir / "not mine"
+            other.mkdir()
+            os.chown(other, 65534, 65534)
+            cases.append(("a prefix of another user's", str(other)))
+        for what, prefix in cases:
+            p = subprocess.run([str(LAUNCHER), "list", str(SAMPLE)], capture_output=True, cwd=self.dir, timeout=120,
+                               stdin=subprocess.DEVNULL, env=dict(ENV, WINEPREFIX=prefix, W7P_WINE="1"))
+            err = p.stderr.decode(errors="replace")
+            # Wine says why in its own words; the launcher's line closes it.
+            self.assertEqual((p.returncode, p.stdout), (2, b""), (what, err))
+            self.assertRegex(err, r"\nw7p: Wine could not run .*w7p\.exe \(it ended with status \d+\)\n$", what)
+
     def test_a_signal_that_the_caller_ignores_stays_ignored(self):
         # Long enough to be at work when the signals come.
         src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)
@@ -438,6 +497,6 @@ class Launcher(W7pTest):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Locales"]
+    groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Locales"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

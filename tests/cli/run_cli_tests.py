@@ -592,7 +592,7 @@ class Dialects(W7pTest):
         for args in [["list", src], ["convert", src, self.dir / "out.w7p"]]:
             status, out, err = run(*args)
             self.assertEqual((status, out), (2, b""), args)
-            self.assertEqual(err.decode(), f"w7p: {src}: #EXT-X- lines make this an HLS stream manifest "
+            self.assertEqual(err.decode(), f"w7p: {src}: not read: #EXT-X- lines make this an HLS stream manifest "
                                            "(the pieces of one stream), not a list of tracks\n")
         self.assertFilesAre(["stream.m3u8"])
 
@@ -601,8 +601,9 @@ class Dialects(W7pTest):
             src = self.file("unicode.w7p", ("\ufeff" + SAMPLE.read_text(encoding="cp1252")).encode(codec))
             status, out, err = run("list", src)
             self.assertEqual((status, out), (2, b""))
-            self.assertEqual(err.decode(), f"w7p: {src}: the text is {name} (it starts with that byte-order mark), "
-                                           "but W7P text is in an ANSI code page; saved from an editor as ANSI it reads\n")
+            self.assertEqual(err.decode(), f"w7p: {src}: not read: the text is {name} (it starts with that "
+                                           "byte-order mark), but W7P text is in an ANSI code page; saved from an "
+                                           "editor as ANSI it reads\n")
 
     def test_pls_titles_with_blanks_at_either_end_are_reported(self):
         src = self.file("blanks.m3u8", b"#EXTINF:5, Leading\r\nC:\\a\\1.mp3\r\n#EXTINF:6,Fine\r\nC:\\a\\2.mp3\r\n")

@@ -60,14 +60,17 @@ TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {
         {"an entry without a ref, only an author", "<asx>\n<entry><title>t</title></entry>\n<entry><author>A</author><ref href=x /></entry></asx>",
          {Tagged("x", "A", -1)}, {"2: an <entry> without a <ref href>; left out"}},
         {"another root", "<rss><entry><ref href=\"a\"/></entry></rss>", {},
-         {"1: the root element is <rss>, not an ASX <asx>; nothing read"}},
+         {"not read: the root element is <rss>, not an ASX <asx>"}},
         {"a [Reference] without references", "[Reference]\r\nBASEURL=http://x/\r\n", {},
          {"0: the [Reference] section names no RefN= to play"}},
+        {"a reference number beyond 64 bits",
+         "[Reference]\r\nRef18446744073709551616=http://a/\r\nRef2=http://b/\r\nRef18446744073709551615=http://c/\r\n",
+         {Untagged("http://b/")}, {"2: the reference's number is beyond 64 bits; ignored"}},
     };
     for (const Case& c : cases) {
         const Playlist read = ReadAsx(c.text);
         EXPECT_EQ(read.entries, c.entries) << c.name;
-        EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
+        EXPECT_EQ(Outcome(read), c.warnings) << c.name;
     }
 }
 

@@ -30,13 +30,17 @@ TEST(ReadB4s, ReadsWinampsPlaylists) {
          {"3: an <entry> without a Playstring to play; left out",
           "5: the <Length> is not a whole number of milliseconds within 32 bits of seconds; the entry has no duration",
           "2: num_entries says 5, but 1 entries were read"}},
-        {"no playlist", "<WinampXML/>", {}, {"1: the text has no <playlist>; nothing read"}},
-        {"another root", "<smil/>", {}, {"1: the root element is <smil>, not B4S's <WinampXML>; nothing read"}},
+        {"no playlist", "<WinampXML/>", {}, {"not read: the text has no <playlist>"}},
+        {"another root", "<smil/>", {}, {"not read: the root element is <smil>, not B4S's <WinampXML>"}},
+        {"cut short after an entry, with its count",
+         "<WinampXML><playlist num_entries=\"2\">\n<entry Playstring=\"file:a.mp3\"/>\n<entry Playstring=\"file:b",
+         {Untagged("a.mp3")},
+         {"1: num_entries says 2, but 1 entries were read", "3: the XML is not well-formed (unclosed token); read up to here"}},
     };
     for (const Case& c : cases) {
         const Playlist read = ReadB4s(c.text);
         EXPECT_EQ(read.entries, c.entries) << c.name;
-        EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
+        EXPECT_EQ(Outcome(read), c.warnings) << c.name;
     }
 }
 

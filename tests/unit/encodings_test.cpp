@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace w7p {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(DetectCoding, GoesByTheMarkThenByValidUtf8ThenTheCodePage) {
     const struct {
@@ -28,10 +31,43 @@ TEST(DetectCoding, GoesByTheMarkThenByValidUtf8ThenTheCodePage) {
         {"\xEF\xBB\xBF" "C:\\a.mp3", Encoding::Ansi, TextCoding::CodePage},
         {"\xFF\xFE" "C\0", Encoding::Ansi, TextCoding::Utf16Le},
         {"", Encoding::AnsiOrUtf8, TextCoding::CodePage},
+        // Without a mark, UTF-16 as XML tells it, by its first character '<'; W7P never is.
+        {"<\0?\0x\0m\0l\0"s, Encoding::Utf8, TextCoding::Utf16Le},
+        {"\0<\0a\0s\0x"s, Encoding::AnsiOrUtf8, TextCoding::Utf16Be},
+        {"<\0a\0"s, Encoding::AnsiOrUtf8, TextCoding::Utf16Le},
+        {"<\0a\0"s, Encoding::Ansi, TextCoding::CodePage},
+        {"<?xml"s, Encoding::Utf8, TextCoding::Utf8},
+        {"\0\0<\0"s, Encoding::Utf8, TextCoding::Utf8},
+        {"\0<?xml"s, Encoding::Utf8, TextCoding::Utf8},  // a zero byte, then UTF-8
+        {"<\0\xE9\0"s, Encoding::Utf8, TextCoding::Utf8},
+        {"<\0"s, Encoding::Utf8, TextCoding::Utf8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DetectCoding(c.text, c.encoding), c.coding) << testing::PrintToString(c.text);
     }
+}
+
+TEST(FirstZero, FindsTheZeroOfBinaryDataInTheFirstEightKilobytes) {
+    const std::string text(kBinaryScan - 1, 'a');
+    const struct {
+        const char* name;
+        std::string bytes;
+        TextCoding coding;
+        std::optional<std::size_t> zero;
+    } cases[] = {
+        {"text", "C:\\a.mp3\r\n", TextCoding::CodePage, std::nullopt},
+        {"a zero byte first", "\0C:\\a.mp3"s, TextCoding::Utf8, 0},
+        {"the last byte scanned", text + '\0', TextCoding::CodePage, kBinaryScan - 1},
+        {"beyond the bytes scanned", text + "a" + '\0', TextCoding::CodePage, std::nullopt},
+        {"UTF-16 LE with its mark", "\xFF\xFE" "C\0:\0\\\0"s, TextCoding::Utf16Le, std::nullopt},
+        {"UTF-16 BE with its mark", "\xFE\xFF\0C\0:"s, TextCoding::Utf16Be, std::nullopt},
+        {"UTF-16 without a mark", "<\0a\0>\0"s, TextCoding::Utf16Le, std::nullopt},
+        {"a zero character in UTF-16", "\xFF\xFE" "a\0\0\0b\0"s, TextCoding::Utf16Le, 4},
+        {"UTF-32, whose mark begins with UTF-16's", "\xFF\xFE\0\0<\0\0\0"s, TextCoding::Utf16Le, 2},
+        {"zero bytes of two characters", "\xFE\xFF\0a\0\0"s, TextCoding::Utf16Be, 4},
+        {"a zero byte split across two characters", "\xFF\xFE" "a\0\0b"s, TextCoding::Utf16Le, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstZero(c.bytes, c.coding), c.zero) << c.name;
 }
 
 TEST(IsUtf8BeyondAscii, TakesOnlyWellFormedUtf8) {

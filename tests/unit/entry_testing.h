@@ -64,6 +64,12 @@ inline std::vector<std::string> WarningTexts(const std::vector<Warning>& warning
     return texts;
 }
 
+// The warnings as WarningTexts gives them, or "not read: why" alone for a text refused.
+inline std::vector<std::string> Outcome(const Playlist& read) {
+    if (!read.refused.empty()) return {"not read: " + read.refused};
+    return WarningTexts(read.warnings);
+}
+
 inline std::vector<std::size_t> WarningLines(const std::vector<Warning>& warnings) {
     std::vector<std::size_t> lines;
     for (const Warning& w : warnings) lines.push_back(w.line);

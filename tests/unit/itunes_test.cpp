@@ -48,14 +48,43 @@ TEST(ReadLibrary, RefusesWhatIsNoLibrary) {
         {"<smil/>", "the root element is <smil>, not a property list; no iTunes or Music library"},
         {"<!DOCTYPE plist [<!ENTITY a \"aaaaaaaa\">]>\n<plist><dict><key>Tracks</key><dict/></dict></plist>",
          "the XML is not well-formed at line 1 (a document type declaration with definitions of its own, which a "
-         "playlist has no use for); no iTunes or Music library"},
+         "playlist has no use for)"},
         {"<!DOCTYPE plist SYSTEM \"x.dtd\">\n<plist><dict><key>Tracks</key><dict/><key>&name;</key></dict></plist>",
-         "the XML is not well-formed at line 2 (a reference to an undefined entity); no iTunes or Music library"},
+         "the XML is not well-formed at line 2 (a reference to an undefined entity)"},
+        {"<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key>\n<string>file:///a.mp3",
+         "the XML is not well-formed at line 2 (no element found)"},
     };
     for (const auto& [text, refused] : cases) {
         EXPECT_EQ(ReadLibrary(text).refused, refused) << text;
         EXPECT_EQ(ReadItunes(text).refused, refused) << text;
     }
+}
+
+std::string TrackDict(int id, std::string_view location) {
+    return "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
+           "</integer><key>Location</key><string>" + std::string(location) + "</string></dict>\n";
+}
+
+TEST(ReadLibrary, KeepsWhatEndsBeforeTheTextStopsBeingWellFormed) {
+    const std::string text = "<plist><dict><key>Tracks</key><dict>\n" + TrackDict(1, "file:///a.mp3") +
+                             TrackDict(2, "file:///b.mp3") + "<key>3</key><dict><key>Track ID</key>\n<integ";
+    const Library library = ReadLibrary(text);
+    EXPECT_EQ(library.refused, "");
+    EXPECT_EQ(library.tracks.size(), 2u);
+    EXPECT_EQ(WarningTexts(library.warnings), Strings{"5: the XML is not well-formed (unclosed token); read up to here"});
+    EXPECT_EQ(ReadItunes(text).entries, (std::vector<Entry>{Untagged("/a.mp3"), Untagged("/b.mp3")}));
+}
+
+TEST(ReadLibrary, SaysWhichTracksShareATrackId) {
+    const Library library = ReadLibrary(
+        "<plist><dict><key>Tracks</key><dict>\n" + TrackDict(7, "file:///first.mp3") + TrackDict(8, "file:///b.mp3") +
+        TrackDict(7, "file:///second.mp3") + TrackDict(7, "file:///third.mp3") +
+        "</dict><key>Playlists</key><array><dict><key>Name</key><string>p</string><key>Playlist Items</key><array>"
+        "<dict><key>Track ID</key><integer>7</integer></dict></array></dict></array></dict></plist>");
+    EXPECT_EQ(WarningTexts(library.warnings),
+              (Strings{"4: a second track of Track ID 7 (the first stands at line 2); playlists get the first",
+                       "5: a second track of Track ID 7 (the first stands at line 2); playlists get the first"}));
+    EXPECT_EQ(LibraryPlaylistEntries(library, 0).entries, std::vector<Entry>{Untagged("/first.mp3")});
 }
 
 TEST(ReadLibrary, LeavesOutItemsOfTracksThatAreNotThere) {

@@ -176,9 +176,24 @@ TEST(ReadPls, ReadsFixtures) {
         {"number of entries that does not convert", "[playlist]\nFile1=a\nNumberOfEntries=two\n", {Untagged("a")}, {3}},
         {"line that is neither key nor section", "[playlist]\nFile1=a\nnonsense\n", {Untagged("a")}, {3}},
         {"unknown keys", "[playlist]\nFile1=a\nX-Generator=none\nVersion=2\n", {Untagged("a")}, {}},
-        {"empty text", "", {}, {0}},
+        {"a section and no entries", "[playlist]\nNumberOfEntries=0\n", {}, {}},
     };
     ExpectReads(ReadPls, cases);
+}
+
+TEST(ReadPls, RefusesATextOfNeitherTheSectionNorAnEntry) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty text", ""},
+        {"prose", "Dear diary,\ntoday = a good day\n"},
+        {"entries of another section alone", "[other]\nFile1=x\n"},
+        {"keys that number no entry", "FileX=a\nTitle=b\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        const Playlist r = ReadPls(text);
+        EXPECT_EQ(Outcome(r), std::vector<std::string>{"not read: the text has no [playlist] section and no entries"})
+            << name;
+        EXPECT_TRUE(r.entries.empty()) << name;
+    }
 }
 
 TEST(ReadPlain, TakesEveryNonBlankLineAsAPath) {
@@ -412,6 +427,17 @@ TEST(RoundTrip, WrittenEntriesReadBackTheSame) {
         for (std::string_view lineBreak : lineBreaks) {
             ExpectRoundTrip(rows, format, entries, lineBreak);
         }
+    }
+}
+
+// A new file may be an empty playlist: each writer's reads back as one, not as a text refused.
+TEST(RoundTrip, AnEmptyPlaylistReadsBackEmpty) {
+    Rows rows;
+    for (const FormatInfo& format : Formats()) {
+        if (!format.write) continue;
+        const Playlist read = rows.Read(format, rows.Write(format, {}, WriteOptions()).text);
+        EXPECT_EQ(Outcome(read), std::vector<std::string>()) << format.name;
+        EXPECT_TRUE(read.entries.empty()) << format.name;
     }
 }
 

@@ -42,24 +42,22 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
         {"media outside <seq> is no entry", "<smil><head><media src=\"h.mp3\"/></head><body><media src=\"b.mp3\"/></body></smil>",
          {}, {}},
         {"another root", "<?xml version=\"1.0\"?>\n<playlist><media src=\"a.mp3\"/></playlist>", {},
-         {"2: the root element is <playlist>, not a WPL <smil>; nothing read"}},
+         {"not read: the root element is <playlist>, not a WPL <smil>"}},
         {"a smil of another namespace", "<smil xmlns=\"http://www.w3.org/ns/SMIL\"><body><seq><media src=\"a.mp3\"/></seq></body></smil>",
-         {}, {"1: the root element is <smil xmlns=\"http://www.w3.org/ns/SMIL\">, not a WPL <smil>; nothing read"}},
+         {}, {"not read: the root element is <smil xmlns=\"http://www.w3.org/ns/SMIL\">, not a WPL <smil>"}},
         {"entities defined in the text",
          "<!DOCTYPE smil [<!ENTITY a \"aaaa\">]><smil><body><seq><media src=\"&a;\"/></seq></body></smil>", {},
-         {"1: the XML is not well-formed (a document type declaration with definitions of its own, which a playlist "
-          "has no use for); nothing read"}},
-        {"cut short", "<smil><body><seq><media src=\"a.mp3\"/>", {}, {}},
+         {"not read: the XML is not well-formed at line 1 (a document type declaration with definitions of its own, "
+          "which a playlist has no use for)"}},
+        {"cut short before a media", "<smil><body><seq>\n<med", {},
+         {"not read: the XML is not well-formed at line 2 (unclosed token)"}},
+        {"cut short after one", "<smil><body><seq>\n<media src=\"a.mp3\"/>\n<med", {Untagged("a.mp3")},
+         {"3: the XML is not well-formed (unclosed token); read up to here"}},
     };
     for (const Case& c : cases) {
         const Playlist read = ReadWpl(c.text);
         EXPECT_EQ(read.entries, c.entries) << c.name;
-        if (std::string(c.name) == "cut short") {
-            ASSERT_EQ(read.warnings.size(), 1u) << c.name;
-            EXPECT_NE(read.warnings[0].message.find("not well-formed"), std::string::npos) << c.name;
-        } else {
-            EXPECT_EQ(WarningTexts(read.warnings), c.warnings) << c.name;
-        }
+        EXPECT_EQ(Outcome(read), c.warnings) << c.name;
     }
 }
 

@@ -199,8 +199,8 @@ TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {
         {"nothing but a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
         {"nothing but a byte-order mark, a declaration and a comment",
          "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- empty -->\n"},
-        {"cut short in a tag",
-         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a</location></track><track><locat"},
+        {"cut short in the first track's tag",
+         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><locat"},
         {"cut short after a tag", "<?xml version=\"1.0\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>"},
         {"cut short in a text",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>a</location><title>Blue Ro"},
@@ -232,8 +232,8 @@ TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {
     for (const auto& [name, text] : cases) {
         const Playlist r = ReadXspf(text);
         EXPECT_EQ(r.entries, std::vector<Entry>()) << name << Describe(r.entries);
-        ASSERT_EQ(r.warnings.size(), 1u) << name << Describe(r.warnings);
-        EXPECT_NE(r.warnings[0].message.find("nothing read"), std::string::npos) << name << Describe(r.warnings);
+        EXPECT_EQ(r.warnings.size(), 0u) << name << Describe(r.warnings);
+        EXPECT_NE(r.refused, "") << name;
     }
 }
 
@@ -246,9 +246,7 @@ TEST(ReadXspf, SaysWhyNothingWasRead) {
         {"<playlist xmlns=\"http://xspf.org/ns/0/\"/>", "no <trackList>"},
     };
     for (const auto& [text, reason] : cases) {
-        const Playlist r = ReadXspf(text);
-        ASSERT_EQ(r.warnings.size(), 1u) << text;
-        EXPECT_NE(r.warnings[0].message.find(reason), std::string::npos) << text << Describe(r.warnings);
+        EXPECT_NE(ReadXspf(text).refused.find(reason), std::string::npos) << text << ReadXspf(text).refused;
     }
 }
 

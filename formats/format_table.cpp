@@ -165,6 +165,11 @@ std::string FormatsInWords(bool (*which)(const FormatInfo& format)) {
     return Joined(std::vector<std::string_view>(words.begin(), words.end()), " and ");
 }
 
+std::string FormatsReadAndWritten() {
+    return FormatsInWords([](const FormatInfo& f) { return f.write != nullptr; }) + " (and reads " +
+           FormatsInWords([](const FormatInfo& f) { return f.write == nullptr; }) + ")";
+}
+
 std::string LibraryNames() {
     std::vector<std::string_view> names;
     for (const FormatInfo& format : kFormats) {

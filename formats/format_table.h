@@ -95,6 +95,8 @@ std::string FormatExtensions();
 std::string LibraryNames();
 // The formats for which which(format) holds, as prose names them: "W7P, M3U and plain lists".
 std::string FormatsInWords(bool (*which)(const FormatInfo& format));
+// All of them, as a README names them: "W7P, ... and plain lists (and reads ZPL, ...)".
+std::string FormatsReadAndWritten();
 
 // How the format's text is encoded, in the words of the manual and the docs: "in UTF-8, or
 // in the ANSI code page when it is not UTF-8".

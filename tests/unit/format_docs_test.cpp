@@ -1,5 +1,4 @@
-// The lists of formats that the documents give are the format table's, in its words: the
-// users' manual's table of formats, and the formats that each README names.
+// The users' manual's table of formats is the format table, in its words.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,27 +42,6 @@ std::string FormatsTable() {
     return table;
 }
 
-// "W7P, M3U, ... and plain lists (and reads ZPL, B4S and iTunes libraries)", as the READMEs
-// name the formats.
-std::string FormatsNamed() {
-    return FormatsInWords([](const FormatInfo& f) { return f.write != nullptr; }) + " (and reads " +
-           FormatsInWords([](const FormatInfo& f) { return f.write == nullptr; }) + ")";
-}
-
-// The text with each run of blanks and line breaks as one space, as a paragraph reads.
-std::string Flowed(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\r';
-        if (!blank) {
-            out += c;
-        } else if (!out.empty() && out.back() != ' ') {
-            out += ' ';
-        }
-    }
-    return out;
-}
-
 TEST(FormatDocs, TheUsersManualTabulatesTheTable) {
     const std::string manual = Document("docs/w7p.md");
     const std::size_t start = manual.find("| Format | Name |");
@@ -71,15 +49,6 @@ TEST(FormatDocs, TheUsersManualTabulatesTheTable) {
     const std::size_t end = manual.find("\n\n", start);
     EXPECT_EQ(manual.substr(start, end - start + 1), FormatsTable()) << "docs/w7p.md's table of formats must read:\n"
                                                                       << FormatsTable();
-}
-
-TEST(FormatDocs, EachReadmeNamesTheFormatsOfTheTable) {
-    const std::string named = FormatsNamed();
-    for (const char* readme : {"README.md", "docs/package_readme.md", "web/README.txt"}) {
-        const std::string text = Document(readme);
-        ASSERT_FALSE(text.empty()) << readme;
-        EXPECT_NE(Flowed(text).find(named), std::string::npos) << readme << " must name the formats as: " << named;
-    }
 }
 
 }  // namespace

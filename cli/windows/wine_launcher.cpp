@@ -62,10 +62,12 @@ DWORD WINAPI WatchForStop(void* started) {
 
 void WatchForLauncherStop(void (*stop)(DWORD status)) {
     if (!UnixNameCall()) return;
-    WCHAR folder[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    SignalFolder() = SystemPath(Utf8(std::wstring_view(folder, n))) + L"\\";
+    // Of any length: TMPDIR may be long.
+    std::wstring folder(GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", nullptr, 0), L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"W7P_SIGNAL_DIR", folder.data(), static_cast<DWORD>(folder.size()));
+    if (n == 0 || n >= folder.size()) return;
+    folder.resize(n);
+    SignalFolder() = SystemPath(Utf8(folder)) + L"\\";
     // A failure of a run without it is Wine's own.
     CloseHandle(CreateFileW((SignalFolder() + L"started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));

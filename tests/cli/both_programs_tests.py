@@ -476,6 +476,15 @@ class Launcher(W7pTest):
             self.assertEqual((p.returncode, p.stdout), (2, b""), (what, err))
             self.assertRegex(err, r"\nw7p: Wine could not run .*w7p\.exe \(it ended with status \d+\)\n$", what)
 
+    def test_the_programs_own_status_comes_through_from_a_long_temporary_folder(self):
+        # The launcher's folder for the program is made in TMPDIR, here longer than MAX_PATH.
+        tmp = self.dir / ("d" * 120) / ("e" * 120)
+        tmp.mkdir(parents=True)
+        self.file("w.pls", b"[playlist]\r\nFile1=C:\\a.mp3\r\nnonsense\r\n")
+        p = subprocess.run([str(LAUNCHER), "list", "w.pls"], capture_output=True, cwd=self.dir, timeout=120,
+                           stdin=subprocess.DEVNULL, env=dict(ENV, TMPDIR=str(tmp), W7P_WINE="1"))
+        self.assertEqual((p.returncode, p.stderr), (1, b"w.pls:3: neither a key nor a section; ignored\n"))
+
     def test_a_signal_that_the_caller_ignores_stays_ignored(self):
         # Long enough to be at work when the signals come.
         src = self.file("big.w7p", b"".join(b"@TAG:%d,Title %d \r\nC:\\Music\\song%d.mp3\r\n" % (i, i, i)

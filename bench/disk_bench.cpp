@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "disk/resolver.h"
 #include "disk/system.h"
 
@@ -83,13 +84,21 @@ int Make(const std::string& dir) {
     return 0;
 }
 
-// Time spent in the system's folder reads.
+// Time spent in the system's folder reads; and, apart from it, in keying the names read, as
+// the resolver keys each one.
 class TimedFolders : public Folders {
 public:
     FolderListing List(const std::string& folder) override {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         FolderListing listing = SystemFolders().List(folder);
         seconds += Seconds(start);
+        start = Clock::now();
+        for (const FolderListing::Name& name : listing.names) {
+            const std::string_view text = listing.NameOf(name);
+            sink += NameKey(text).size();
+            beyondAscii += !w7p::IsAscii(text);
+        }
+        keying += Seconds(start);
         return listing;
     }
     NameKind Kind(const std::string& path) override {
@@ -98,21 +107,8 @@ public:
         seconds += Seconds(start);
         return kind;
     }
-    double seconds = 0;
-};
-
-// Time spent in the library's folding (names beyond ASCII).
-class TimedKeys : public NameKeys {
-public:
-    std::string FoldedKey(std::string_view name) const override {
-        const auto start = Clock::now();
-        std::string key = SystemNameKeys().FoldedKey(name);
-        seconds += Seconds(start);
-        ++count;
-        return key;
-    }
-    mutable double seconds = 0;
-    mutable std::size_t count = 0;
+    double seconds = 0, keying = 0;
+    std::size_t beyondAscii = 0, sink = 0;
 };
 
 int Split(const std::string& dir) {
@@ -121,31 +117,28 @@ int Split(const std::string& dir) {
     for (std::string line; std::getline(in, line);) paths.push_back(line);
 
     TimedFolders folders;
-    TimedKeys keys;
     const auto start = Clock::now();
-    Resolver resolver(folders, keys, PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     std::size_t respelled = 0;
     for (const std::string& path : paths) respelled += resolver.Look(path).state == EntryState::Respelled;
-    const double total = Seconds(start);
+    const double total = Seconds(start) - folders.keying;
 
     // The keys of every name the lookups could have keyed, each folder's names and each
     // entry's components, made again on their own: at least the time the lookups spent
-    // folding (the library's share is timed above, inside the lookups).
-    const double libraryFolding = keys.seconds;
-    const std::size_t libraryNames = keys.count;
+    // folding.
     const auto foldStart = Clock::now();
     std::size_t sink = 0;
     for (const std::string& path : paths) {
         for (std::size_t at = 1, end; at < path.size(); at = end + 1) {
             end = std::min(path.find('/', at), path.size());
-            sink += NameKey(std::string_view(path).substr(at, end - at), keys).size();
+            sink += NameKey(std::string_view(path).substr(at, end - at)).size();
         }
     }
     const double folding = Seconds(foldStart);
     std::printf("lookup of %zu entries (%zu respelled): %.3f s in-process\n", paths.size(), respelled, total);
     std::printf("  folder reads and file status: %.3f s\n", folders.seconds);
-    std::printf("  folding: at most %.3f s (of it %.3f s in utf8proc, %zu names beyond ASCII)\n", folding,
-                libraryFolding, libraryNames);
+    std::printf("  folding: at most %.3f s (the names of the folders read alone: %.3f s, %zu beyond ASCII)\n",
+                folding, folders.keying, folders.beyondAscii);
     std::printf("  matching and the rest: at least %.3f s\n", total - folders.seconds - folding);
 
     // Relinking: the walk (its folder reads timed apart), then every moved entry.
@@ -153,11 +146,10 @@ int Split(const std::string& dir) {
     std::vector<std::string> moved;
     for (std::string line; std::getline(movedIn, line);) moved.push_back(line);
     TimedFolders walkFolders;
-    TimedKeys walkKeys;
-    Resolver relinker(walkFolders, walkKeys, PathStyle::Posix);
+    Resolver relinker(walkFolders, PathStyle::Posix);
     const auto walkStart = Clock::now();
     relinker.AddRelinkFolder(dir + "/tree");
-    const double walk = Seconds(walkStart);
+    const double walk = Seconds(walkStart) - walkFolders.keying;
     const auto relinkStart = Clock::now();
     std::size_t relinked = 0;
     for (const std::string& path : moved)
@@ -165,8 +157,8 @@ int Split(const std::string& dir) {
     const double relink = Seconds(relinkStart);
     std::printf("relinking %zu moved entries (%zu relinked): walk %.3f s, of it folder reads %.3f s; lookups %.3f s\n",
                 moved.size(), relinked, walk, walkFolders.seconds, relink);
-    std::printf("  folding in both: %.3f s in utf8proc, %zu names beyond ASCII\n", walkKeys.seconds, walkKeys.count);
-    return sink == 0;
+    std::printf("  folding the names walked: %.3f s, %zu beyond ASCII\n", walkFolders.keying, walkFolders.beyondAscii);
+    return sink + folders.sink + walkFolders.sink == 0;
 }
 
 }  // namespace

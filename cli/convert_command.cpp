@@ -45,9 +45,11 @@ void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCo
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
            &list.extras);
-    if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
-        notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
-                            " cannot hold; written with replacement characters");
+    for (Extra& extra : list.listExtras) {
+        if (!RecodeText(extra.text, list.codePage, outCodePage)) {
+            notes.AtLine(0, std::string(extra.kind->holds) + " text that " + CodePageName(outCodePage) +
+                                " cannot hold; written with replacement characters");
+        }
     }
 }
 
@@ -194,8 +196,8 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 
     Target out(outName);
     const std::string extension = ExtensionFor(outName, target);
-    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
-                                       session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, out.Pieces(), session);
+    how.listExtras = list->listExtras;
     how.extras = list->extras;
     WriteResult written = target.write(list->entries, how);
     for (Warning& w : written.warnings) {

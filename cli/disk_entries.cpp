@@ -36,7 +36,7 @@ DiskEntries::DiskEntries(const DiskRequest& request, const std::string& input, c
     : request_(request),
       style_(disk::SystemPathStyle()),
       base_(request.base.empty() ? FolderOfFile(input) : Absolute(request.base, style_)),
-      resolver_(disk::SystemFolders(), disk::SystemNameKeys(), style_) {
+      resolver_(disk::SystemFolders(), style_) {
     for (const std::string& folder : request.relink) {
         const std::string absolute = Absolute(folder, style_);
         resolver_.AddRelinkFolder(absolute, [&](std::size_t folders, std::size_t files) {

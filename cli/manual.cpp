@@ -184,17 +184,6 @@ std::string Arguments(const Command& command) {
     return (options ? " [\\fIoptions\\fR]" : "") + text;
 }
 
-std::string_view EncodingText(const TextRules& text) {
-    switch (text.read) {
-    case Encoding::Ansi: return "in the ANSI code page";
-    case Encoding::AnsiOrUtf8:
-        return text.written == Written::Utf8 ? "in UTF-8, read in the ANSI code page when it is not UTF-8"
-                                             : "in UTF-8, or in the ANSI code page when it is not UTF-8";
-    case Encoding::Utf8: return "in UTF-8";
-    }
-    return "";
-}
-
 // Today's date, or the one that SOURCE_DATE_EPOCH gives, so that a build can be repeated
 // byte for byte.
 std::string PageDate() {
@@ -237,8 +226,9 @@ std::string ManualPage() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) text.append(", ").append(extension);
         }
-        text.append(", ").append(EncodingText(format.text));
+        text.append(", ").append(TextWords(format.text));
         if (!format.write) text.append("; read only");
+        text.append("; keeps ").append(KeptWords(format));
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);
     }
 

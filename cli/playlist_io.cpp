@@ -221,9 +221,9 @@ int Refused(const std::string& what) {
     return kWarned;
 }
 
-WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, std::string_view listAttributes,
-                             TextPieces pieces, Session& session) {
-    WriteOptions how(lineBreak, listAttributes, std::move(pieces));
+WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, TextPieces pieces,
+                             Session& session) {
+    WriteOptions how(lineBreak, std::move(pieces));
     how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
     how.extension = extension;
     how.progress = &session.progress();

@@ -77,7 +77,7 @@ int Refused(const std::string& what);
 std::string ExtensionFor(const std::string& name, const FormatInfo& format);
 
 // How a writer writes for the session; extension (ExtensionFor) must outlive the options.
-WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, std::string_view listAttributes,
-                             TextPieces pieces, Session& session);
+WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, TextPieces pieces,
+                             Session& session);
 
 }  // namespace w7p::cli

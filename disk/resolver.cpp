@@ -204,7 +204,7 @@ struct Resolver::Walked {
     }
 
     // The files named as sought in the folders named as its album under folders named as its artist.
-    std::vector<std::uint32_t> FindInAlbums(const NameKeys& keys) const {
+    std::vector<std::uint32_t> FindInAlbums() const {
         std::vector<std::uint32_t> found;
         for (std::uint32_t at = pairs.Head(PairHash(sought.albumHash, sought.artistHash)); at != 0;
              at = folders[at - 1].nextPair) {
@@ -214,7 +214,7 @@ struct Resolver::Walked {
             auto file = std::lower_bound(from, to, sought.nameHash,
                                          [](const File& f, std::uint64_t hash) { return f.hash < hash; });
             for (; file != to && file->hash == sought.nameHash; ++file)
-                if (HasNameKey(NameOf(*file), sought.name, keys))
+                if (HasNameKey(NameOf(*file), sought.name))
                     found.push_back(static_cast<std::uint32_t>(file - files.begin()));
         }
         return found;
@@ -236,7 +236,7 @@ struct Resolver::Walked {
         chained = true;
     }
     // The files that match by, the hash's rare namesakes left out.
-    std::vector<std::uint32_t> Find(By by, const NameKeys& keys) {
+    std::vector<std::uint32_t> Find(By by) {
         if (!chained) Chain();
         std::vector<std::uint32_t> found;
         for (std::uint32_t at = chains.Head(HashBy(by, sought.nameHash, sought.albumHash, sought.artistHash)); at != 0;
@@ -246,15 +246,14 @@ struct Resolver::Walked {
             const bool same = file.hash == sought.nameHash &&
                               (by != kAlbum || Is(album, sought.album, sought.albumHash)) &&
                               (by != kArtist || HasArtist(album, sought)) &&
-                              HasNameKey(NameOf(file), sought.name, keys);
+                              HasNameKey(NameOf(file), sought.name);
             if (same) found.push_back(at - 1);
         }
         return found;
     }
 };
 
-Resolver::Resolver(Folders& folders, const NameKeys& keys, PathStyle style)
-    : folders_(folders), keys_(keys), style_(style) {}
+Resolver::Resolver(Folders& folders, PathStyle style) : folders_(folders), style_(style) {}
 
 Resolver::~Resolver() = default;
 
@@ -272,7 +271,7 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
     folder.keys.reserve(listing.text.size());  // as long as the names, where they are ASCII
     for (std::uint32_t i = 0; i < listing.names.size(); ++i) {
         const auto at = static_cast<std::uint32_t>(folder.keys.size());
-        AppendNameKey(listing.NameOf(listing.names[i]), keys_, folder.keys);
+        AppendNameKey(listing.NameOf(listing.names[i]), folder.keys);
         folder.sorted.push_back({at, static_cast<std::uint32_t>(folder.keys.size() - at), i});
     }
     std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
@@ -384,7 +383,7 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
         for (const FolderListing::Name& entry : listing.names) {
             const std::string_view name = listing.NameOf(entry);
             key.clear();
-            AppendNameKey(name, keys_, key);
+            AppendNameKey(name, key);
             if (entry.kind == NameKind::Folder) {
                 w.AddFolder(JoinName(path, name, style_), key, at);
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
@@ -409,7 +408,7 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     if (parts == 0) return {};
     Walked::Sought& sought = w.sought;
     sought.name.clear();
-    AppendNameKey(last[0], keys_, sought.name);
+    AppendNameKey(last[0], sought.name);
     sought.nameHash = Walked::Hash(sought.name);
     const auto keyed = [this](std::string_view written, std::string& was, std::string& key, std::uint64_t& hash) {
         if (written == was && !was.empty()) return;
@@ -421,10 +420,10 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     keyed(parts >= 3 ? last[2] : std::string_view(), sought.artistWritten, sought.artist, sought.artistHash);
     // The album's folder counts for more than the artist's, which counts for more than none.
     std::vector<std::uint32_t> best;
-    if (parts >= 3) best = w.FindInAlbums(keys_);
-    if (best.empty() && parts >= 2) best = w.Find(Walked::kAlbum, keys_);
-    if (best.empty() && parts >= 3) best = w.Find(Walked::kArtist, keys_);
-    if (best.empty()) best = w.Find(Walked::kName, keys_);
+    if (parts >= 3) best = w.FindInAlbums();
+    if (best.empty() && parts >= 2) best = w.Find(Walked::kAlbum);
+    if (best.empty() && parts >= 3) best = w.Find(Walked::kArtist);
+    if (best.empty()) best = w.Find(Walked::kName);
     if (best.empty()) return {};
     std::vector<std::string> chosen;
     for (std::uint32_t index : best) {

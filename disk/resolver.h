@@ -32,7 +32,7 @@ using WalkProgress = std::function<void(std::size_t folders, std::size_t files)>
 
 class Resolver {
 public:
-    Resolver(Folders& folders, const NameKeys& keys, PathStyle style);
+    Resolver(Folders& folders, PathStyle style);
     ~Resolver();
 
     // path absolute and tidy (PlaceEntry). Each folder is read once, however many lookups
@@ -66,10 +66,9 @@ private:
     // False for a folder known not to be there as it is written: nor is anything in it then,
     // so that neither needs a look at its file status.
     bool MayBeAsWritten(std::string_view folder) const;
-    std::string Key(std::string_view name) const { return NameKey(name, keys_); }
+    std::string Key(std::string_view name) const { return NameKey(name); }
 
     Folders& folders_;
-    const NameKeys& keys_;
     PathStyle style_;
     // Looked up by the texts of paths, without a copy.
     struct TextHash {

@@ -20,25 +20,25 @@ namespace {
 const LibraryReading kItunesLibrary{ReadLibrary, "an iTunes or Music library"};
 
 const FormatInfo kFormats[] = {
-    {"w7p", "W7P", {".w7p"}, ReadW7p, WriteW7p, {Encoding::Ansi, Written::Ansi}, Room::Tagged, Extras::None,
+    {"w7p", "W7P", {".w7p"}, ReadW7p, WriteW7p, {Encoding::Ansi, Written::Ansi}, Room::Tagged, {},
      Handler::Plugin, Paths::PathLines, "W7P text ends every line in CR LF, as the plug-in writes it"},
     {"m3u", "M3U", {".m3u"}, ReadM3u, WriteM3u, {Encoding::AnsiOrUtf8, Written::AnsiOnWindows}, Room::Tagged,
-     Extras::M3u},
-    {"m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, {Encoding::Utf8, Written::Utf8}, Room::Tagged, Extras::M3u},
+     kM3uExtras},
+    {"m3u8", "M3U8", {".m3u8"}, ReadM3u, WriteM3u, {Encoding::Utf8, Written::Utf8}, Room::Tagged, kM3uExtras},
     {"pls", "PLS", {".pls"}, ReadPls, WritePls, {Encoding::AnsiOrUtf8, Written::AnsiOnWindows},
      Room::AnyDuration},
     {"xspf", "XSPF", {".xspf"}, ReadXspf, WriteXspf, {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration},
-     Room::AnyDuration, Extras::None, Handler::Host, Paths::Uris},
+     Room::AnyDuration, {}, Handler::Host, Paths::Uris},
     {"wpl", "WPL", {".wpl"}, ReadWpl, WriteWpl, {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration},
-     Room::OwnAttributes, Extras::Wpl},
+     Room::OwnAttributes, kWplExtras},
     {"zpl", "ZPL", {".zpl"}, ReadWpl, nullptr, {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration},
-     Room::OwnAttributes, Extras::Wpl},
+     Room::OwnAttributes, kWplExtras},
     {"asx", "ASX", {".asx", ".wax", ".wvx"}, ReadAsx, WriteAsx,
-     {Encoding::AnsiOrUtf8, Written::Utf8, Declared::XmlDeclaration}, Room::AnyDuration, Extras::Asx},
+     {Encoding::AnsiOrUtf8, Written::Utf8, Declared::XmlDeclaration}, Room::AnyDuration, kAsxExtras},
     {"b4s", "B4S", {".b4s"}, ReadB4s, nullptr, {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration},
      Room::Tagged},
     {"itunes", "an iTunes library", {".xml"}, ReadItunes, nullptr,
-     {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration}, Room::Tagged, Extras::None, Handler::Host, Paths::AsGiven,
+     {Encoding::Utf8, Written::Utf8, Declared::XmlDeclaration}, Room::Tagged, {}, Handler::Host, Paths::AsGiven,
      {}, &kItunesLibrary},
     {"txt", "a plain list", {".txt", ".lst"}, ReadPlain, WritePlain, {Encoding::AnsiOrUtf8, Written::AnsiOnWindows},
      Room::Path},
@@ -47,10 +47,11 @@ const FormatInfo kFormats[] = {
 // What a list of the table's formats names: each one's name, or each of its extensions.
 enum class Listing { Names, Extensions };
 
-std::string Joined(const std::vector<std::string_view>& items) {
+// "a, b or c", or with another last word.
+std::string Joined(const std::vector<std::string_view>& items, std::string_view last = " or ") {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text.append(i + 1 == items.size() ? " or " : ", ");
+        if (i > 0) text.append(i + 1 == items.size() ? last : ", ");
         text.append(items[i]);
     }
     return text;
@@ -70,6 +71,18 @@ std::string Listed(Listing listing) {
     return Joined(items);
 }
 
+// Where the first kind of extras called so stands among the rows' kinds.
+std::size_t KindRank(std::string_view called) {
+    std::size_t rank = 0;
+    for (const FormatInfo& format : kFormats) {
+        for (const ExtraKind* kind : format.extras) {
+            if (kind->called == called) return rank;
+            ++rank;
+        }
+    }
+    return rank;
+}
+
 std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
 }  // namespace
@@ -84,6 +97,39 @@ bool WrittenInUtf8(const TextRules& text, Destination destination) {
 }
 
 std::span<const FormatInfo> Formats() { return kFormats; }
+
+std::string_view TextWords(const TextRules& text) {
+    switch (text.read) {
+    case Encoding::Ansi: return "in the ANSI code page";
+    case Encoding::AnsiOrUtf8:
+        return text.written == Written::Utf8 ? "in UTF-8, read in the ANSI code page when it is not UTF-8"
+                                             : "in UTF-8, or in the ANSI code page when it is not UTF-8";
+    case Encoding::Utf8: return "in UTF-8";
+    }
+    return "";
+}
+
+std::string KeptWords(const FormatInfo& format) {
+    std::string words = format.library ? "its playlists, one at a time, and of their entries " : "";
+    switch (format.room) {
+    case Room::Path: words += "the path alone"; break;
+    case Room::OwnAttributes: words += "the path, and a title and duration only in its own attributes"; break;
+    case Room::Tagged: words += "path, title, duration"; break;
+    case Room::AnyDuration: words += "path, title, duration (also without a title)"; break;
+    }
+    if (format.extras.empty()) return words;
+    // The extras go between the formats of the same kinds, into those that w7p writes.
+    std::vector<std::string_view> from, into, called;
+    for (const FormatInfo& other : kFormats) {
+        if (other.extras.data() != format.extras.data()) continue;
+        from.push_back(other.shown);
+        if (other.write) into.push_back(other.shown);
+    }
+    for (const ExtraKind* kind : format.extras) {
+        if (std::find(called.begin(), called.end(), kind->called) == called.end()) called.push_back(kind->called);
+    }
+    return words + ", and from " + Joined(from) + " into " + Joined(into) + ": " + Joined(called, " and ");
+}
 
 const FormatInfo* FormatForPath(std::string_view path) {
     const std::string_view given = FileExtension(path);
@@ -106,6 +152,24 @@ const FormatInfo* FormatNamed(std::string_view name) {
 std::string FormatNames() { return Listed(Listing::Names); }
 std::string FormatExtensions() { return Listed(Listing::Extensions); }
 
+std::string FormatsInWords(bool (*which)(const FormatInfo& format)) {
+    std::vector<std::string> words;
+    for (const FormatInfo& format : kFormats) {
+        if (!which(format)) continue;
+        // "a plain list" among others is "plain lists".
+        const std::size_t article = format.shown.starts_with("a ") ? 2 : format.shown.starts_with("an ") ? 3 : 0;
+        std::string name(format.shown.substr(article));
+        if (article > 0) name = name.ends_with('y') ? name.substr(0, name.size() - 1) + "ies" : name + "s";
+        words.push_back(std::move(name));
+    }
+    return Joined(std::vector<std::string_view>(words.begin(), words.end()), " and ");
+}
+
+std::string FormatsReadAndWritten() {
+    return FormatsInWords([](const FormatInfo& f) { return f.write != nullptr; }) + " (and reads " +
+           FormatsInWords([](const FormatInfo& f) { return f.write == nullptr; }) + ")";
+}
+
 std::string LibraryNames() {
     std::vector<std::string_view> names;
     for (const FormatInfo& format : kFormats) {
@@ -115,19 +179,47 @@ std::string LibraryNames() {
 }
 
 void LeaveOutWhatHasNoRoom(Playlist& list, const FormatInfo& target, WarningList& notes) {
-    if (target.extras != Extras::M3u) {
-        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
-        list.listAttributes.clear();
+    const auto kept = [&](const Extra& extra) {
+        return std::find(target.extras.begin(), target.extras.end(), extra.kind) != target.extras.end();
+    };
+    const std::string place = " have no place in " + std::string(target.shown) + "; left out";
+    for (const Extra& extra : list.listExtras) {
+        if (!kept(extra) && extra.kind->leftOut == LeftOut::Told) notes.AtLine(0, std::string(extra.kind->called) + place);
     }
+    std::erase_if(list.listExtras, [&](const Extra& extra) { return !kept(extra); });
+    // The words of each kind left out, in the order met, and of how many entries.
+    std::vector<std::pair<std::string_view, std::size_t>> leftOut;
+    std::vector<std::string_view> told;  // of one entry
+    for (EntryExtras& more : list.extras) {
+        told.clear();
+        for (const Extra& extra : more.items) {
+            const std::string_view words = extra.kind->called;
+            if (kept(extra) || extra.kind->leftOut == LeftOut::Silently ||
+                std::find(told.begin(), told.end(), words) != told.end()) {
+                continue;
+            }
+            told.push_back(words);
+            const auto kind = std::find_if(leftOut.begin(), leftOut.end(), [&](const auto& k) { return k.first == words; });
+            if (kind == leftOut.end()) {
+                leftOut.emplace_back(words, 1);
+            } else {
+                ++kind->second;
+            }
+        }
+        std::erase_if(more.items, [&](const Extra& extra) { return !kept(extra); });
+    }
+    std::erase_if(list.extras, [](const EntryExtras& more) { return more.items.empty(); });
+    // Told in the order of the table's kinds, whatever order the entries have them in.
+    std::stable_sort(leftOut.begin(), leftOut.end(),
+                     [](const auto& a, const auto& b) { return KindRank(a.first) < KindRank(b.first); });
+    for (const auto& [words, n] : leftOut) notes.AtLine(0, std::string(words) + " of " + Entries(n) + place);
     if (target.room == Room::Path) {
         const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
                                           [](const Entry& e) { return e.tagged || e.duration >= 0; });
         if (titled > 0) {
-            notes.AtLine(0, "the titles and durations of " + Entries(static_cast<std::size_t>(titled)) +
-                                " have no place in " + std::string(target.shown) + "; left out");
+            notes.AtLine(0, "the titles and durations of " + Entries(static_cast<std::size_t>(titled)) + place);
         }
     }
-    if (target.extras != Extras::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
 }
 
 }  // namespace w7p

@@ -45,10 +45,6 @@ bool WrittenInUtf8(const TextRules& text, Destination destination);
 // AnyDuration: those, and an untagged entry's duration too (a PLS Length without a Title).
 enum class Room { Path, OwnAttributes, Tagged, AnyDuration };
 
-// Which of the extras that formats keep beside their entries (formats/playlist.h) a format
-// reads and writes.
-enum class Extras { None, M3u, Wpl, Asx };
-
 // How a format's text holds a path.
 // AsGiven: as it stands.
 // PathLines: as a line that the plug-in takes for a path, with backslashes.
@@ -75,7 +71,9 @@ struct FormatInfo {
     WriteResult (*write)(const std::vector<Entry>& entries, const WriteOptions& options);
     TextRules text;
     Room room;
-    Extras extras = Extras::None;
+    // The kinds of extras (formats/playlist.h) that it reads and writes; a target keeps those
+    // of a playlist that are of its kinds.
+    std::span<const ExtraKind* const> extras = {};
     Handler handler = Handler::Host;
     Paths paths = Paths::AsGiven;
     // Why its lines end in CR LF alone, which --lf cannot change; empty when they need not.
@@ -95,10 +93,21 @@ std::string FormatNames();
 std::string FormatExtensions();
 // What the libraries of the table are called, without an article: "iTunes or Music library".
 std::string LibraryNames();
+// The formats for which which(format) holds, as prose names them: "W7P, M3U and plain lists".
+std::string FormatsInWords(bool (*which)(const FormatInfo& format));
+// All of them, as a README names them: "W7P, ... and plain lists (and reads ZPL, ...)".
+std::string FormatsReadAndWritten();
 
-// For a target without room for them: leaves out of the playlist what it holds that the
-// target does not keep (titles and durations, the extras of another format), with one
-// warning for each kind saying for how many entries.
+// How the format's text is encoded, in the words of the manual and the docs: "in UTF-8, or
+// in the ANSI code page when it is not UTF-8".
+std::string_view TextWords(const TextRules& text);
+// What the format keeps of a playlist, in those words: "path, title, duration, and from M3U
+// or M3U8 into M3U or M3U8: the #EXTINF attributes and ...".
+std::string KeptWords(const FormatInfo& format);
+
+// Leaves out of the playlist what the target has no room for: the extras of kinds that it
+// does not keep, and where it keeps no more than the path, the titles and durations; with a
+// warning for each kind of them, which says of how many entries.
 void LeaveOutWhatHasNoRoom(Playlist& list, const FormatInfo& target, WarningList& notes);
 
 }  // namespace w7p

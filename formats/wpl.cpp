@@ -1,5 +1,6 @@
 #include "formats/wpl.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ private:
             return;
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(src));
-        XmlData kept;
+        std::vector<Extra> kept;
         bool durationRead = true;
         if (const std::optional<std::string_view> duration = AttributeOf(event, "duration")) {
             if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
@@ -71,7 +72,7 @@ private:
         // What was unreadable is not written again.
         for (const XmlAttribute& a : event.attributes) {
             if (a.ns.empty() && a.name != "src" && (durationRead || a.name != "duration")) {
-                kept.wplAttributes.emplace_back(a.name, a.value);
+                kept.push_back({&kWplAttribute, std::string(a.name), std::string(a.value)});
             }
         }
         const std::string_view artist = AttributeOf(event, "trackArtist").value_or("");
@@ -81,7 +82,7 @@ private:
             const std::string both = std::string(artist).append(" - ").append(title);
             entry.title = texts_.Keep(artist.empty() ? title : title.empty() ? artist : std::string_view(both));
         }
-        if (!kept.empty()) extras_.push_back({entries_.size() - 1, {}, std::move(kept)});
+        if (!kept.empty()) extras_.push_back({entries_.size() - 1, std::move(kept)});
     }
 
     std::vector<Node> open_;
@@ -94,6 +95,11 @@ private:
 };
 
 }  // namespace
+
+// trackTitle and duration say no more than the entry's own title and duration.
+const ExtraKind kWplAttribute{"a WPL attribute holds", "the attributes of a <media> beside src (tid, trackTitle, ...)",
+                              LeftOut::Silently};
+const ExtraKind* const kWplExtras[1] = {&kWplAttribute};
 
 Playlist ReadWpl(std::string_view text, const ReadOptions&) {
     WplReader reader;
@@ -111,7 +117,8 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         if (!AttributeProblem(entry.path, "WPL").empty()) continue;
         ++count;
         // Attributes from a WPL text carry its titles and durations back.
-        if (!counting.Of(i).xml.wplAttributes.empty()) continue;
+        const std::vector<Extra>& items = counting.Of(i).items;
+        if (std::any_of(items.begin(), items.end(), [](const Extra& e) { return e.kind == &kWplAttribute; })) continue;
         titles += entry.tagged && !entry.title.empty();
         durations += entry.duration >= 0;
     }
@@ -131,9 +138,10 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         out.append("            <media src=\"");
         AppendXmlAttribute(out, entry.path);
         out.append("\"");
-        for (const auto& [name, value] : extras.Of(i).xml.wplAttributes) {
-            out.append(" ").append(name).append("=\"");
-            AppendXmlAttribute(out, value);
+        for (const Extra& attribute : extras.Of(i).items) {
+            if (attribute.kind != &kWplAttribute) continue;
+            out.append(" ").append(attribute.name).append("=\"");
+            AppendXmlAttribute(out, attribute.text);
             out.append("\"");
         }
         out.append("/>").append(br);

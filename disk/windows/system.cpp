@@ -1,5 +1,4 @@
-// Folders through the Windows API, names compared by the system's own case mapping and
-// normalization (NormalizeString and LCMapStringEx, which Wine implements too).
+// Folders through the Windows API.
 #include "disk/system.h"
 
 #include <windows.h>
@@ -84,42 +83,6 @@ public:
     bool KindIgnoresCase() const override { return true; }
 };
 
-std::wstring Normalized(NORM_FORM form, const std::wstring& text) {
-    int n = NormalizeString(form, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    for (int attempt = 0; n > 0 && attempt < 4; ++attempt) {
-        std::wstring out(static_cast<std::size_t>(n), L'\0');
-        const int got = NormalizeString(form, text.c_str(), static_cast<int>(text.size()), out.data(), n);
-        if (got > 0) {
-            out.resize(static_cast<std::size_t>(got));
-            return out;
-        }
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
-        n = -got;
-    }
-    return text;
-}
-
-std::wstring Mapped(DWORD how, const std::wstring& text) {
-    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, how, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr, 0);
-    if (n <= 0) return text;
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    LCMapStringEx(LOCALE_NAME_INVARIANT, how, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                  nullptr, 0);
-    return out;
-}
-
-// As NTFS compares names, through the upper case of each character (one to one); the lower
-// case of that makes the key of plain names the same as utf8proc's natively.
-class SystemKeys : public NameKeys {
-public:
-    std::string FoldedKey(std::string_view name) const override {
-        const std::wstring decomposed = Normalized(NormalizationD, Wide(name));
-        const std::wstring folded = Mapped(LCMAP_LOWERCASE, Mapped(LCMAP_UPPERCASE, decomposed));
-        return Narrow(Normalized(NormalizationC, folded));
-    }
-};
-
 }  // namespace
 
 std::string CurrentFolder() {
@@ -133,11 +96,6 @@ PathStyle SystemPathStyle() { return PathStyle::Windows; }
 Folders& SystemFolders() {
     static WindowsFolders folders;
     return folders;
-}
-
-const NameKeys& SystemNameKeys() {
-    static const SystemKeys keys;
-    return keys;
 }
 
 }  // namespace w7p::disk

@@ -132,6 +132,19 @@ class Check(DiskTest):
                                          entry)
                 self.assertEqual(len(lines), len(LOOKUPS))
 
+    def test_the_table_of_names_each_pair_in_a_folder_of_its_own(self):
+        rows = json.loads((ROOT / "tests" / "fixtures" / "names.json").read_text(encoding="utf-8"))
+        for i, (on_disk, _, _, _) in enumerate(rows):
+            (self.dir / "Names" / str(i)).mkdir(parents=True)
+            (self.dir / "Names" / str(i) / on_disk).write_bytes(b"x")
+        playlist = self.playlist("names.m3u8", [f"../Names/{i}/{written}" for i, (_, written, _, _) in enumerate(rows)])
+        status, lines, err = self.checked(playlist)
+        self.assertEqual((status, len(lines)), (1, len(rows)), err)
+        for i, (line, (on_disk, written, answer, why)) in enumerate(zip(lines, rows)):
+            with self.subTest(written=written, why=why):
+                disk = None if answer == "missing" else self.shown(self.dir / "Names" / str(i) / on_disk)
+                self.assertEqual((line["state"], line["disk"]), (answer, disk))
+
     def test_text_names_each_entry_not_found_and_counts_them(self):
         playlist = self.playlist("a.m3u8", [f"{self.music}/ABBA/Gold/01 Dancing Queen.mp3",
                                             f"{self.music}/abba/gold/01 dancing queen.mp3",

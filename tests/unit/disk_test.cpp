@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,13 +78,35 @@ TEST(Resolver, LooksEntriesUpUnderEverySpellingOfTheirNames) {
     };
     ListedFolders folders(PathStyle::Posix);
     for (const std::string& path : MusicTree()) folders.AddFile(path);
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     for (const LookupCase& c : cases) {
         const Resolution r = resolver.Look(c.entry);
         std::string got = r.disk;
         for (const std::string& candidate : r.candidates) got += (got.empty() ? "" : "\n") + candidate;
         EXPECT_EQ(r.state, c.state) << c.entry;
         EXPECT_EQ(got, c.disk) << c.entry;
+    }
+}
+
+// The pairs of names of tests/fixtures/names.json, each the only file of a folder: looked up
+// where it was, and relinked from elsewhere, each gives the answer of its row.
+TEST(Resolver, FoldsNamesAsTheTableOfNamesSays) {
+    std::ifstream in(W7P_FIXTURES "/names.json");
+    const nlohmann::json rows = nlohmann::json::parse(in);
+    ASSERT_FALSE(rows.empty());
+    for (const nlohmann::json& row : rows) {
+        const std::string onDisk = "/names/" + row[0].get<std::string>(), written = row[1], answer = row[2],
+                          why = row[3];
+        ListedFolders folders(PathStyle::Posix);
+        folders.AddFile(onDisk);
+        Resolver resolver(folders, PathStyle::Posix);
+        resolver.AddRelinkFolder("/names");
+        const Resolution looked = resolver.Look("/names/" + written);
+        EXPECT_EQ(std::string(StateName(looked.state)), answer) << written << ": " << why;
+        EXPECT_EQ(looked.disk, answer == "missing" ? "" : onDisk) << written;
+        const Resolution relinked = resolver.Relink("/moved/" + written, PathStyle::Posix);
+        EXPECT_EQ(std::string(StateName(relinked.state)), answer == "missing" ? "missing" : "relinked")
+            << written << ": " << why;
     }
 }
 
@@ -116,7 +139,7 @@ TEST(Resolver, ReadsEachFolderOnce) {
     for (const char* album : {"Album", "Other"})
         for (int i = 0; i < 20; ++i)
             folders.AddFile(std::string("C:\\Music\\Artist\\") + album + "\\Track " + std::to_string(i) + ".mp3");
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Windows);
+    Resolver resolver(folders, PathStyle::Windows);
     for (const char* album : {"album", "OTHER"})
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(resolver.Look(std::string("C:\\music\\ARTIST\\") + album + "\\track " + std::to_string(i) +
@@ -135,7 +158,7 @@ TEST(Resolver, RelinksByFileNameTheAlbumBeforeTheArtist) {
                              "/new/A/Twin.mp3", "/new/B/Twin.mp3"})
         folders.AddFile(path);
     folders.AddUnreadableFolder("/new/Locked");
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     std::size_t lastFiles = 0;
     resolver.AddRelinkFolder("/new", [&](std::size_t, std::size_t files) { lastFiles = files; });
     EXPECT_EQ(lastFiles, 6u);
@@ -180,7 +203,7 @@ TEST(Resolver, RelinksEachFileOfAMovedLibraryToItsOwnPlace) {
     for (int a = 0; a < kArtists; ++a)
         for (int b = 0; b < kAlbums; ++b)
             for (int t = 0; t < kTracks; ++t) folders.AddFile(onDisk(a, b, t));
-    Resolver resolver(folders, SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(folders, PathStyle::Posix);
     resolver.AddRelinkFolder("/new");
     folders.lists.clear();
     folders.looks = 0;
@@ -287,7 +310,7 @@ TEST_F(DiskTree, WalksLinksOnceAndGoesOnPastAnUnreadableFolder) {
     chmod((root_ + "/locked").c_str(), 0);
     const bool canBeLocked = geteuid() != 0;
 
-    Resolver resolver(SystemFolders(), SystemNameKeys(), PathStyle::Posix);
+    Resolver resolver(SystemFolders(), PathStyle::Posix);
     resolver.AddRelinkFolder(root_);
     // Through the loop and the second way to Other, each file is there once.
     const Resolution song = resolver.Relink("C:\\x\\song.mp3", PathStyle::Windows);

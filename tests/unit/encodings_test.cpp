@@ -4,9 +4,7 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "formats/format_table.h"
 
 namespace w7p {
 namespace {
@@ -101,39 +99,6 @@ TEST(Utf8FromUtf16, ReadsBothByteOrdersAndReplacesWhatIsNoText) {
               "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(bad, 3u);
     EXPECT_EQ(Utf8FromUtf16("", false, bad), "");
-}
-
-// "a, b or c" as its items.
-std::vector<std::string> ListedItems(std::string_view list) {
-    std::vector<std::string> items;
-    const std::size_t last = list.rfind(" or ");
-    for (std::size_t start = 0; start < list.size();) {
-        std::size_t end = list.find(", ", start);
-        if (end == std::string_view::npos || end > last) end = start < last ? last : list.size();
-        items.emplace_back(list.substr(start, end - start));
-        start = end + (end == last ? 4 : 2);
-    }
-    return items;
-}
-
-TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
-    std::vector<std::string> names, extensions;
-    for (const FormatInfo& format : Formats()) {
-        EXPECT_EQ(FormatNamed(format.name), &format) << format.name;
-        names.emplace_back(format.name);
-        for (std::string_view extension : format.extensions) {
-            if (!extension.empty()) {
-                EXPECT_EQ(FormatForPath("C:\\x\\list" + std::string(extension)), &format);
-                extensions.emplace_back(extension);
-            }
-        }
-    }
-    EXPECT_EQ(FormatNamed("M3U8"), FormatNamed("m3u8"));
-    EXPECT_EQ(FormatNamed("lst"), nullptr);
-    EXPECT_EQ(FormatNamed(""), nullptr);
-    EXPECT_EQ(ListedItems(FormatNames()), names);
-    EXPECT_EQ(ListedItems(FormatExtensions()), extensions);
-    EXPECT_NE(FormatNames().find(" or "), std::string::npos);
 }
 
 }  // namespace

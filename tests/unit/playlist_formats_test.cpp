@@ -20,7 +20,7 @@ namespace {
 
 // The entry with what M3U keeps beside it.
 Track With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    return {e, M3uData{std::move(attributes), std::move(directives), beforeTag}};
+    return {e, M3uExtras({std::move(attributes), std::move(directives), beforeTag})};
 }
 
 
@@ -390,13 +390,16 @@ TEST(Writers, InPiecesWriteTheirWholeText) {
         entries.push_back(i % 4 ? Tagged(texts.Keep(path), texts.Keep("Artist - Song " + n), i) : Untagged(texts.Keep(path)));
     }
     entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
+    const Extra listExtras[] = {{&kM3uListAttributes, {}, "x-tvg-url=\"a\""}};
     Rows rows;
     for (const FormatInfo& format : Formats()) {
         if (!format.write) continue;  // read only
-        const WriteResult whole = rows.Write(format, entries, {"\r\n", "x-tvg-url=\"a\""});
+        WriteOptions options;
+        options.listExtras = listExtras;
+        const WriteResult whole = rows.Write(format, entries, options);
         std::vector<std::string> pieces;
-        const WriteResult inPieces = rows.Write(
-            format, entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
+        options.pieces = [&](std::string_view piece) { pieces.emplace_back(piece); };
+        const WriteResult inPieces = rows.Write(format, entries, options);
         EXPECT_TRUE(inPieces.text.empty()) << format.name;
         EXPECT_GE(pieces.size(), 2u) << format.name;
         std::string joined;

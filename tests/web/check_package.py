@@ -20,4 +20,6 @@ with zipfile.ZipFile(package) as z:
     readme = z.read("README.txt").decode("utf-8")
     if "open w7p.html" not in readme:
         sys.exit("README.txt does not say how to open the page")
+    if "@" in readme or "M3U8, PLS" not in readme:
+        sys.exit("README.txt does not name the formats")
 print(f"{package.name}: the page and its README")

@@ -59,6 +59,32 @@ async function runWeb(args, name, output) {
   return { status: r.status, stdout: r.stdout, stderr: r.stderr, bytes: output && r.files[output] ? Buffer.from(r.files[output]) : null };
 }
 
+// The pairs of names of tests/fixtures/names.json, each file in a folder of its own: the
+// module gives each entry the answer of its row, as the native w7p does.
+async function namesOfTheTable() {
+  const rows = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'names.json'), 'utf8'));
+  const folder = path.join(work, 'Names');
+  rows.forEach(([onDisk], i) => {
+    fs.mkdirSync(path.join(folder, String(i)), { recursive: true });
+    fs.writeFileSync(path.join(folder, String(i), onDisk), '');
+  });
+  const name = 'Names.m3u8';
+  playlists[name] = Buffer.from(rows.map(([, written], i) => `${i}/${written}\n`).join(''));
+  const args = ['check', '--json', '--base', folder];
+  const w = await run(createModule, [...args, '--', name], { [name]: playlists[name] },
+                      { locale: 'en-US', folder: { at: folder, names: folderNames(folder) } });
+  const n = runNative(args, name);
+  const problems = n.stdout === w.stdout ? [] : [`the table of names: native and page differ\nnative: ${n.stdout}\npage:   ${w.stdout}`];
+  const lines = w.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  if (lines.length !== rows.length) return [...problems, `the table of names: ${lines.length} lines for ${rows.length} rows`];
+  rows.forEach(([onDisk, written, answer, why], i) => {
+    const disk = answer === 'missing' ? null : path.join(folder, String(i), onDisk);
+    if (lines[i].state !== answer || lines[i].disk !== disk)
+      problems.push(`${written} (${why}): ${lines[i].state} ${lines[i].disk}, not ${answer} ${disk}`);
+  });
+  return problems;
+}
+
 (async () => {
   const problems = [];
   const states = new Set();
@@ -82,6 +108,7 @@ async function runWeb(args, name, output) {
   const bareStates = new Set(bare.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l).state));
   if (bare.status === 2 || !bareStates.has('missing') || [...bareStates].some((s) => s !== 'missing' && s !== 'remote'))
     problems.push(`with no folder: status ${bare.status}, ${[...bareStates]}`);
+  problems.push(...await namesOfTheTable());
   if (problems.length) throw new Error(problems.join('\n\n'));
   console.log(`${cases.length} commands on a folder of ${names.length} files: the page's module and the native w7p agree`);
 })().catch((e) => {

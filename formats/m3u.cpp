@@ -50,6 +50,12 @@ void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, std::str
     }
 }
 
+// Room for the few that an entry has, made once.
+void AddExtra(std::vector<Extra>& extras, const ExtraKind& kind, std::string_view text) {
+    if (extras.capacity() == 0) extras.reserve(4);
+    extras.push_back(Extra{&kind, {}, std::string(text)});
+}
+
 bool IsDirective(const Extra& extra) { return extra.kind == &kDirective || extra.kind == &kDirectiveBeforeTag; }
 
 // The entry's directives that stand before its #EXTINF line (all of them when it has none), or
@@ -135,11 +141,11 @@ Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
                 for (Extra& extra : pendingExtras) extra.kind = &kDirectiveBeforeTag;
                 std::string_view attributes;
                 ParseExtinf(t.substr(8), line.number, pending, attributes, report);
-                if (!attributes.empty()) pendingExtras.push_back({&kExtinfAttributes, {}, std::string(attributes)});
+                if (!attributes.empty()) AddExtra(pendingExtras, kExtinfAttributes, attributes);
                 tagLine = line.number;
             } else if (StartsWithNoCase(t, "#ext") || StartsWithNoCase(t, "#kodiprop:")) {
                 if (std::none_of(pendingExtras.begin(), pendingExtras.end(), IsDirective)) directiveLine = line.number;
-                pendingExtras.push_back({&kDirective, {}, std::string(t)});
+                AddExtra(pendingExtras, kDirective, t);
             }
             continue;
         }

@@ -23,6 +23,7 @@ void AppendLine(std::string& out, std::size_t number, std::string_view path, con
     if (!entry.found.disk.empty()) out += " -> " + Printable(entry.found.disk);
     for (std::size_t i = 0; i < entry.found.candidates.size(); ++i)
         out += (i == 0 ? " -> " : " or ") + Printable(entry.found.candidates[i]);
+    if (!entry.found.unshown.empty()) out += " (" + Printable(UnshownNote(entry.found)) + ")";
     out += '\n';
 }
 
@@ -33,6 +34,7 @@ void AppendJson(std::string& out, std::size_t number, std::string_view path, con
     line["state"] = disk::StateName(entry.state);
     line["disk"] = entry.found.disk.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(entry.found.disk);
     line["candidates"] = entry.found.candidates;
+    if (!entry.found.unshown.empty()) line["unshown"] = entry.found.unshown;
     out += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out += '\n';
 }
@@ -43,9 +45,14 @@ int Check(const Options& options) {
     DiskRequest request = DiskRequestFor(options);
     std::optional<Playlist> list = ReadPlaylist(options.file, session);
     if (!list) return Refused("nothing checked");
-    WarningList recoding;
-    Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list->texts);
-    if (session.StopsAtWarnings(Shown(options.file), recoding.Take())) return Refused("nothing checked");
+    // The paths of a playlist in UTF-8 are looked for as they are: natively a name that is
+    // not UTF-8 is its bytes, as convert looks for it.
+    if (list->codePage != kUtf8CodePage) {
+        WarningList recoding;
+        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(),
+               list->texts);
+        if (session.StopsAtWarnings(Shown(options.file), recoding.Take())) return Refused("nothing checked");
+    }
 
     request.respell = true;
     DiskEntries disk(request, options.file, WalkMeterFor(session.progress()));

@@ -107,6 +107,7 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const std::s
             for (std::size_t c = 0; c < located.found.candidates.size(); ++c)
                 message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
             if (!located.found.candidates.empty()) message += ")";
+            if (!located.found.unshown.empty()) message += " (" + UnshownNote(located.found) + ")";
             if (options.dropMissing) {
                 notes.AtEntry(numbers[i], message + "; left out");
                 return false;

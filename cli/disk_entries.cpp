@@ -26,6 +26,11 @@ std::string WithSeparatorsOf(std::string path, std::string_view written) {
 
 }  // namespace
 
+std::string UnshownNote(const disk::Resolution& found) {
+    // Only the Windows program lists names that it cannot show.
+    return "there under a name that Windows cannot show: " + found.unshown;
+}
+
 std::string FolderOfFile(const std::string& name) {
     const PathStyle style = disk::SystemPathStyle();
     if (name == "-") return disk::CurrentFolder();
@@ -57,7 +62,9 @@ LocatedEntry DiskEntries::Locate(std::string_view path) {
     }
     if (!request_.respell) return entry;
     if (place.locality == disk::Locality::Local) entry.found = resolver_.Look(place.path);
-    if (entry.found.state == EntryState::Missing && resolver_.Relinking()) {
+    // An entry that may be there under a name that the system cannot show is said to be so,
+    // not relinked to another file of its name.
+    if (entry.found.state == EntryState::Missing && entry.found.unshown.empty() && resolver_.Relinking()) {
         const PathStyle written = place.locality == disk::Locality::Local ? style_
                                   : style_ == PathStyle::Posix            ? PathStyle::Windows
                                                                           : PathStyle::Posix;

@@ -32,6 +32,10 @@ struct LocatedEntry {
     disk::Resolution found;
 };
 
+// Where a missing entry may be under a name that the system could not show, as a message
+// says it: "there under a name that Windows cannot show: PATH".
+std::string UnshownNote(const disk::Resolution& found);
+
 // Told of a walk's progress: the folder walked and how many folders and files it has shown.
 using WalkMeter = std::function<void(const std::string& folder, std::size_t folders, std::size_t files)>;
 

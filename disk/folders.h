@@ -19,6 +19,9 @@ struct FolderListing {
     struct Name {
         std::uint32_t at, size;
         NameKind kind;
+        // False for a name that the system could not show (see IsUnshownName): it may not
+        // find the file by it, or find another.
+        bool shown;
     };
     std::string text;
     std::vector<Name> names;
@@ -27,11 +30,25 @@ struct FolderListing {
     std::uint64_t device = 0, node = 0;
 
     std::string_view NameOf(const Name& name) const { return std::string_view(text).substr(name.at, name.size); }
-    void Add(std::string_view name, NameKind kind) {
-        names.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size()), kind});
+    void Add(std::string_view name, NameKind kind, bool shown = true) {
+        names.push_back(
+            {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size()), kind, shown});
         text += name;
     }
 };
+
+// Whether a name as Windows (or Wine) lists it is one that it could not show: one that holds
+// U+FFFD, which Wine puts for the bytes of a Linux name that are not UTF-8 (as a conversion
+// from UTF-16 does for a lone surrogate), or a character that no Windows name holds
+// (* ? " < > | and the controls), which Wine lists as the Linux name has it but cannot
+// open. Either way the name does not lead to the file.
+inline bool IsUnshownName(std::string_view name) {
+    if (name.find("\xEF\xBF\xBD") != std::string_view::npos) return true;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("*?\"<>|").find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
 
 class Folders {
 public:

@@ -9,7 +9,9 @@ void ListedFolders::Add(const std::string& path, NameKind kind) {
         const bool last = i + 1 == split.components.size();
         const NameKind here = last ? kind : NameKind::Folder;
         const std::string named = JoinName(folder, split.components[i], style_);
-        if (kinds_.emplace(named, here).second) names_[folder].Add(split.components[i], here);
+        const std::string& name = split.components[i];
+        const bool shown = as_ == ListedAs::Given || !IsUnshownName(name);
+        if (kinds_.emplace(named, here).second) names_[folder].Add(name, here, shown);
         folder = named;
     }
     names_[folder];

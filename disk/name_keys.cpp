@@ -49,7 +49,7 @@ void AppendNameKey(std::string_view name, std::string& out) {
     if (IsAscii(name)) {
         const std::size_t at = out.size();
         out += name;
-        std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), out.begin() + static_cast<std::ptrdiff_t>(at), AsciiUpper);
+        for (std::size_t i = at; i < out.size(); ++i) out[i] = AsciiUpper(out[i]);
         return;
     }
     // A key of valid UTF-8 is valid UTF-8, so it never equals the bytes of an invalid name.

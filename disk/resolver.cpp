@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "formats/utf8.h"
+
 namespace w7p::disk {
 namespace {
 
@@ -39,9 +41,23 @@ std::size_t LastComponents(std::string_view path, PathStyle style, std::string_v
     return count;
 }
 
+// name as a system of UTF-16 names shows the name of these bytes: each run of bytes that is
+// no UTF-8 as one U+FFFD.
+std::string AsShown(std::string_view name) {
+    std::string shown;
+    for (std::size_t i = 0, length; i < name.size(); i += length) {
+        if (NextUtf8(name, i, length)) {
+            shown.append(name.substr(i, length));
+        } else {
+            shown.append("\xEF\xBF\xBD");
+        }
+    }
+    return shown;
+}
+
 Resolution Ambiguous(std::vector<std::string> candidates) {
     std::sort(candidates.begin(), candidates.end());
-    return {EntryState::Ambiguous, {}, std::move(candidates)};
+    return {EntryState::Ambiguous, {}, std::move(candidates), {}};
 }
 
 }  // namespace
@@ -68,6 +84,7 @@ const char* StateName(EntryState state) {
 // beside it: a few allocations a folder, not a few a name.
 struct Resolver::Folder {
     FolderListing listing;
+    bool anyUnshown = false;  // a name that the system could not show
     std::string keys;
     struct Keyed {
         std::uint32_t at, size, name;
@@ -141,6 +158,7 @@ struct Resolver::Walked {
         std::uint32_t folder;
         std::uint32_t nameAt, nameSize;  // in names
         std::uint32_t next[3];           // in files' chains, one for each By
+        bool shown;                      // FolderListing::Name::shown
     };
     // What a file is looked for by, when its album's (its folder's) name and its artist's
     // (the folder above) do not both match: its name with the album's, with the artist's,
@@ -158,6 +176,7 @@ struct Resolver::Walked {
     std::vector<WalkedFolder> folders;
     std::vector<File> files;
     std::string names;  // the files' names, end to end: a few allocations, not one a file
+    bool anyUnshown = false;  // a file whose name the system could not show
     // The folders by their name's and their parent's (album and artist), as they are walked;
     // the files by each By, once they are first looked for so.
     Chains pairs, chains;
@@ -190,11 +209,12 @@ struct Resolver::Walked {
         folders.push_back({std::move(path), std::move(key), parent, hash});
         if (parent != UINT32_MAX) pairs.Add(PairHash(hash, folders[parent].hash), at, folders[at].nextPair);
     }
-    void AddFile(std::uint32_t folder, std::string_view name, std::uint64_t nameHash) {
+    void AddFile(std::uint32_t folder, std::string_view name, std::uint64_t nameHash, bool shown) {
         files.push_back({nameHash, folder, static_cast<std::uint32_t>(names.size()),
-                         static_cast<std::uint32_t>(name.size()), {}});
+                         static_cast<std::uint32_t>(name.size()), {}, shown});
         names += name;
         chained = false;
+        anyUnshown = anyUnshown || !shown;
     }
     // After the files of folder are added.
     void SortFiles(std::uint32_t folder, std::uint32_t first) {
@@ -273,25 +293,39 @@ const Resolver::Folder& Resolver::Listed(const std::string& path) {
         const auto at = static_cast<std::uint32_t>(folder.keys.size());
         AppendNameKey(listing.NameOf(listing.names[i]), folder.keys);
         folder.sorted.push_back({at, static_cast<std::uint32_t>(folder.keys.size() - at), i});
+        folder.anyUnshown = folder.anyUnshown || !listing.names[i].shown;
     }
     std::sort(folder.sorted.begin(), folder.sorted.end(), Folder::Compare{&folder});
     return folder;
 }
 
 void Resolver::Spellings(const std::string& folder, std::string_view component, NameKind kind,
-                         std::vector<std::string>& out) {
+                         std::vector<std::string>& out, std::string& unshown) {
     const Folder& listed = Listed(folder);
     const std::size_t before = out.size();
     for (const Folder::Keyed& named : listed.Named(Key(component))) {
         const FolderListing::Name& found = listed.listing.names[named.name];
         if (found.kind != kind) continue;
         const std::string_view name = listed.listing.NameOf(found);
-        if (name == component) {
+        if (!found.shown) {
+            if (unshown.empty()) unshown = JoinName(folder, name, style_);
+        } else if (name == component) {
             out.resize(before);
             out.push_back(JoinName(folder, name, style_));
             return;
+        } else {
+            out.push_back(JoinName(folder, name, style_));
         }
-        out.push_back(JoinName(folder, name, style_));
+    }
+    // A component that is no UTF-8 may be the bytes of a name that the system shows with a
+    // replacement character, as it shows no other name: never found so, but said.
+    if (!listed.anyUnshown || !unshown.empty() || IsUtf8(component)) return;
+    for (const Folder::Keyed& named : listed.Named(Key(AsShown(component)))) {
+        const FolderListing::Name& found = listed.listing.names[named.name];
+        if (found.kind == kind && !found.shown) {
+            unshown = JoinName(folder, listed.listing.NameOf(found), style_);
+            return;
+        }
     }
 }
 
@@ -306,24 +340,35 @@ bool Resolver::MayBeAsWritten(std::string_view folder) const {
            std::find(placed->second.begin(), placed->second.end(), folder) != placed->second.end();
 }
 
+Resolution Resolver::Unshown(std::string_view folder) const {
+    Resolution missing;
+    if (const auto unshown = unshownFolders_.find(folder); unshown != unshownFolders_.end())
+        missing.unshown = unshown->second;
+    return missing;
+}
+
 const std::vector<std::string>& Resolver::Placed(std::string_view folder) {
     if (const auto placed = placedFolders_.find(folder); placed != placedFolders_.end()) return placed->second;
     const std::string_view parent = ParentOf(folder, style_);
-    if (parent != folder && Nowhere(parent))
-        return placedFolders_.emplace(std::string(folder), std::vector<std::string>()).first->second;
     std::vector<std::string> here;
-    if (parent == folder ||
-        (!folders_.KindIgnoresCase() && MayBeAsWritten(parent) &&
-         folders_.Kind(std::string(folder)) == NameKind::Folder)) {
+    std::string unshown;
+    if (parent != folder && Nowhere(parent)) {
+        unshown = Unshown(parent).unshown;
+    } else if (parent == folder ||
+               (!folders_.KindIgnoresCase() && MayBeAsWritten(parent) &&
+                folders_.Kind(std::string(folder)) == NameKind::Folder)) {
         // A root, or a folder there as it is written: the folders above it need no listing.
         here.emplace_back(folder);
     } else if (!parent.empty()) {
         const std::string name(folder.substr(parent.size() + (IsRootOnly(parent) ? 0 : 1)));
-        for (const std::string& above : Placed(parent)) {
-            Spellings(above, name, NameKind::Folder, here);
+        const std::vector<std::string>& parents = Placed(parent);
+        for (const std::string& above : parents) {
+            Spellings(above, name, NameKind::Folder, here, unshown);
             if (here.size() >= kMostCandidates) break;
         }
+        if (parents.empty()) unshown = Unshown(parent).unshown;
     }
+    if (here.empty() && !unshown.empty()) unshownFolders_.emplace(std::string(folder), std::move(unshown));
     return placedFolders_.emplace(std::string(folder), std::move(here)).first->second;
 }
 
@@ -339,23 +384,24 @@ Resolution Resolver::Look(const std::string& path) {
     const auto known = placedFolders_.find(folderText);
     if (statusTells && known == placedFolders_.end() && MayBeAsWritten(ParentOf(folderText, style_)) &&
         folders_.Kind(path) == NameKind::File)
-        return {EntryState::Found, path, {}};
+        return {EntryState::Found, path, {}, {}};
     const std::vector<std::string>& placed = known != placedFolders_.end() ? known->second : Placed(folderText);
-    if (placed.empty()) return {};
+    if (placed.empty()) return Unshown(folderText);
 
     std::vector<std::string> found;
+    std::string unshown;
     for (const std::string& folder : placed) {
-        Spellings(folder, name, NameKind::File, found);
+        Spellings(folder, name, NameKind::File, found, unshown);
         if (found.size() >= kMostCandidates) break;
     }
     // A folder there as written may let its files be looked at but not listed.
     if (found.empty() && statusTells && placed.size() == 1 && placed[0] == folderText &&
         !Listed(placed[0]).listing.listed && folders_.Kind(path) == NameKind::File)
-        return {EntryState::Found, path, {}};
-    if (found.empty()) return {};
+        return {EntryState::Found, path, {}, {}};
+    if (found.empty()) return {EntryState::Missing, {}, {}, std::move(unshown)};
     if (found.size() > 1) return Ambiguous(std::move(found));
     const EntryState state = found.front() == path ? EntryState::Found : EntryState::Respelled;
-    return {state, std::move(found.front()), {}};
+    return {state, std::move(found.front()), {}, {}};
 }
 
 void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& progress) {
@@ -384,11 +430,12 @@ void Resolver::AddRelinkFolder(const std::string& folder, const WalkProgress& pr
             const std::string_view name = listing.NameOf(entry);
             key.clear();
             AppendNameKey(name, key);
-            if (entry.kind == NameKind::Folder) {
+            // A folder whose name the system could not show may not be reached by it.
+            if (entry.kind == NameKind::Folder && entry.shown) {
                 w.AddFolder(JoinName(path, name, style_), key, at);
                 pending.push_back(static_cast<std::uint32_t>(w.folders.size() - 1));
             } else if (entry.kind == NameKind::File) {
-                w.AddFile(at, name, Walked::Hash(key));
+                w.AddFile(at, name, Walked::Hash(key), entry.shown);
             }
         }
         w.SortFiles(at, firstFile);
@@ -407,32 +454,48 @@ Resolution Resolver::Relink(const std::string& path, PathStyle pathStyle) {
     const std::size_t parts = LastComponents(path, pathStyle, last, whole);
     if (parts == 0) return {};
     Walked::Sought& sought = w.sought;
-    sought.name.clear();
-    AppendNameKey(last[0], sought.name);
-    sought.nameHash = Walked::Hash(sought.name);
     const auto keyed = [this](std::string_view written, std::string& was, std::string& key, std::uint64_t& hash) {
         if (written == was && !was.empty()) return;
         was = written;
         key = written.empty() ? std::string() : Key(written);
         hash = Walked::Hash(key);
     };
-    keyed(parts >= 2 ? last[1] : std::string_view(), sought.albumWritten, sought.album, sought.albumHash);
-    keyed(parts >= 3 ? last[2] : std::string_view(), sought.artistWritten, sought.artist, sought.artistHash);
     // The album's folder counts for more than the artist's, which counts for more than none.
-    std::vector<std::uint32_t> best;
-    if (parts >= 3) best = w.FindInAlbums();
-    if (best.empty() && parts >= 2) best = w.Find(Walked::kAlbum);
-    if (best.empty() && parts >= 3) best = w.Find(Walked::kArtist);
-    if (best.empty()) best = w.Find(Walked::kName);
-    if (best.empty()) return {};
+    const auto matching = [&](std::string_view name, std::string_view album, std::string_view artist) {
+        sought.name.clear();
+        AppendNameKey(name, sought.name);
+        sought.nameHash = Walked::Hash(sought.name);
+        keyed(album, sought.albumWritten, sought.album, sought.albumHash);
+        keyed(artist, sought.artistWritten, sought.artist, sought.artistHash);
+        std::vector<std::uint32_t> best;
+        if (parts >= 3) best = w.FindInAlbums();
+        if (best.empty() && parts >= 2) best = w.Find(Walked::kAlbum);
+        if (best.empty() && parts >= 3) best = w.Find(Walked::kArtist);
+        if (best.empty()) best = w.Find(Walked::kName);
+        return best;
+    };
+    const std::string_view album = parts >= 2 ? last[1] : std::string_view();
+    const std::string_view artist = parts >= 3 ? last[2] : std::string_view();
+    std::vector<std::uint32_t> best = matching(last[0], album, artist);
+    // Components that are no UTF-8 may be the bytes of names that the system shows with
+    // replacement characters (Spellings).
+    if (best.empty() && w.anyUnshown && !(IsUtf8(last[0]) && IsUtf8(album) && IsUtf8(artist)))
+        best = matching(AsShown(last[0]), AsShown(album), AsShown(artist));
     std::vector<std::string> chosen;
+    std::string unshown;
     for (std::uint32_t index : best) {
         const Walked::File& file = w.files[index];
-        chosen.push_back(JoinName(w.folders[file.folder].path, w.NameOf(file), style_));
+        std::string found = JoinName(w.folders[file.folder].path, w.NameOf(file), style_);
+        if (!file.shown) {
+            if (unshown.empty()) unshown = std::move(found);
+            continue;
+        }
+        chosen.push_back(std::move(found));
         if (chosen.size() == kMostCandidates) break;
     }
+    if (chosen.empty()) return {EntryState::Missing, {}, {}, std::move(unshown)};
     if (chosen.size() > 1) return Ambiguous(std::move(chosen));
-    return {EntryState::Relinked, std::move(chosen.front()), {}};
+    return {EntryState::Relinked, std::move(chosen.front()), {}, {}};
 }
 
 void Resolver::NoteUnreadable(const std::string& folder, const std::string& error) {

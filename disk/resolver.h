@@ -25,6 +25,9 @@ struct Resolution {
     EntryState state = EntryState::Missing;
     std::string disk;                     // the path on disk, when there is one
     std::vector<std::string> candidates;  // when ambiguous, sorted
+    // When missing: where the entry may be under a name that the system could not show
+    // (a file or a folder on its way), as the system shows it.
+    std::string unshown;
 };
 
 // Called as a walk goes, after each folder.
@@ -55,9 +58,10 @@ private:
     struct Walked;
     const Folder& Listed(const std::string& path);
     // The names in folder that spell component (the exact one alone when it is there),
-    // joined to it, onto out.
+    // joined to it, onto out; the first name that may spell it but that the system could
+    // not show into unshown, when that is empty.
     void Spellings(const std::string& folder, std::string_view component, NameKind kind,
-                   std::vector<std::string>& out);
+                   std::vector<std::string>& out, std::string& unshown);
     // Where a folder as written is on disk: each of its spellings.
     const std::vector<std::string>& Placed(std::string_view folder);
     // A folder known to be nowhere, under no spelling: nothing in it is looked at (the
@@ -81,6 +85,10 @@ private:
     ByText<std::unique_ptr<Folder>> listed_;
     // A folder of an entry as written, and where it is on disk: most entries share theirs.
     ByText<std::vector<std::string>> placedFolders_;
+    // A folder of an entry that is nowhere, and where it may be under a name that the system
+    // could not show (Resolution::unshown).
+    ByText<std::string> unshownFolders_;
+    Resolution Unshown(std::string_view folder) const;
     std::unique_ptr<Walked> walked_;
     // Each folder that could not be read, said once whether a walk or a lookup met it.
     void NoteUnreadable(const std::string& folder, const std::string& error);

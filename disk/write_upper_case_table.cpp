@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: write_upper_case_table FILE\n");
         return 2;
     }
-    std::string text = "// Written by disk/write_upper_case_table.cpp from utf8proc " + std::string(utf8proc_version()) +
-                       " (Unicode " + utf8proc_unicode_version() + "); do not edit.\n// first, last, step, delta\n";
+    std::string text = "// Written by disk/write_upper_case_table.cpp from utf8proc " +
+                       std::string(utf8proc_version()) + " (Unicode " + utf8proc_unicode_version() +
+                       "); do not edit.\n// first, last, step, delta\n";
     char line[64];
     for (const Run& run : Runs()) {
         std::snprintf(line, sizeof line, "{0x%04X, 0x%04X, %d, %d},\n", static_cast<unsigned>(run.first),

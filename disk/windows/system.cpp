@@ -56,7 +56,8 @@ public:
         do {
             const std::wstring_view name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            listing.Add(Narrow(name), KindOf(found.dwFileAttributes));
+            std::string utf8 = Narrow(name);
+            listing.Add(utf8, KindOf(found.dwFileAttributes), !IsUnshownName(utf8));
         } while (FindNextFileW(find, &found));
         const DWORD error = GetLastError();
         FindClose(find);

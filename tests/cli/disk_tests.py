@@ -311,24 +311,61 @@ class Forms(DiskTest):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(target.read_bytes().split(b"\r\n")[2:4], [b".\\here.mp3", b"..\\Music\\Hits\\song.mp3"])
 
-    def test_names_not_utf8_are_compared_as_bytes(self):
-        if not self.native:
-            self.skipTest("Windows names are UTF-16")
-        odd = os.fsencode(self.music) + b"/Odd/\xff name.mp3"
-        os.makedirs(os.path.dirname(odd))
-        open(odd, "wb").close()
+    def test_a_name_that_is_not_utf8_has_one_answer_in_every_command(self):
+        """Natively such a name is its bytes, as the file's own; the Windows program sees
+        U+FFFD in their place (as Wine lists the folder) and finds no file under such a
+        name, nor under one that holds a character that no Windows name holds, whichever
+        way the entry writes it, but says where one may be."""
+        music = os.fsencode(self.music)
+        for name in (b"/Odd/caf\xe9.mp3", b"/Bj\xf6rk/Song.mp3", b"/Odd/what?.mp3"):
+            os.makedirs(os.path.dirname(music + name), exist_ok=True)
+            open(music + name, "wb").close()
+        shown = "\ufffd"
+        # The entry (under Music), the native check's state and the Windows program's
+        # unshown path (under Music); the last entry is found by --relink alone.
+        rows = [
+            (b"/Odd/caf\xe9.mp3", "found", f"Odd/caf{shown}.mp3"),
+            (b"/odd/CAF\xe9.mp3", "missing", f"Odd/caf{shown}.mp3"),
+            (b"/Odd/caf\xef\xbf\xbd.mp3", "missing", f"Odd/caf{shown}.mp3"),
+            (b"/Bj\xf6rk/Song.mp3", "found", f"Bj{shown}rk"),
+            (b"/Odd/what?.mp3", "found", "Odd/what?.mp3"),  # no Windows name holds "?"
+            (b"/Moved/caf\xe9.mp3", "relinked", f"Odd/caf{shown}.mp3"),
+        ]
         source = self.dir / "lists" / "odd.m3u8"
-        written = [os.fsencode(self.music) + b"/odd/\xff name.mp3", os.fsencode(self.music) + b"/Odd/\xff NAME.mp3"]
-        source.write_bytes(b"\n".join(written) + b"\n")
-        target = self.dir / "lists" / "new.m3u8"
-        status, _, err = self.run_w7p("convert", "--resolve", source, target)
-        self.assertIn("entry 2: missing on disk", err)
-        # Found by its bytes; but the name on disk is no UTF-8, so it does not go into the
-        # UTF-8 output: the entry stays as it was read.
-        self.assertIn("entry 1: spelled on disk as", err)
-        self.assertEqual(status, 1)
-        self.assertEqual(target.read_bytes().splitlines()[1:], written)
-
+        source.write_bytes(b"".join(music + entry + b"\n" for entry, _, _ in rows))
+        status, lines, err = self.checked("--relink", self.music, source)
+        self.assertEqual(status, 1, err)
+        for line, (entry, state, unshown) in zip(lines, rows):
+            with self.subTest(entry=entry):
+                if self.native:
+                    self.assertEqual((line["state"], "unshown" in line), (state, False))
+                else:
+                    self.assertEqual((line["state"], line["unshown"]), ("missing", self.shown(self.music / unshown)))
+        self.assertEqual(len(lines), len(rows))
+        # The same answer from check as text and from each conversion that looks entries up.
+        notes = {i + 1: f" (there under a name that Windows cannot show: {self.shown(self.music / unshown)})"
+                 for i, (_, _, unshown) in enumerate(rows)}
+        status, out, err = self.run_w7p("check", "--relink", self.music, source)
+        for number, (entry, state, _) in enumerate(rows, 1):
+            with self.subTest(check=entry):
+                if self.native:
+                    self.assertEqual(f"{number} {state}: " in out, state != "found", out)
+                    self.assertNotIn("Windows", out)
+                else:
+                    self.assertIn(f"{number} missing: ", out)
+                    self.assertIn(notes[number], out)
+        for option, kept in (("--resolve", "kept as it was"), ("--drop-missing", "left out")):
+            target = self.dir / "lists" / "new.m3u8"
+            status, _, err = self.run_w7p("convert", option, "--relink", self.music, source, target)
+            with self.subTest(option=option):
+                if self.native:
+                    self.assertEqual((status, err.count("missing on disk")), (1, 2), err)
+                    self.assertEqual(target.read_bytes().splitlines()[1:],
+                                     [music + e for e, state, _ in rows if option == "--resolve" or state != "missing"])
+                else:
+                    for number in notes:
+                        self.assertIn(f"entry {number}: missing on disk: ", err)
+                        self.assertIn(notes[number] + "; " + kept, err)
 
 class Differential(DiskTest):
     """The same answers from the native w7p and the Windows program."""

@@ -110,6 +110,60 @@ TEST(Resolver, FoldsNamesAsTheTableOfNamesSays) {
     }
 }
 
+// Names as Wine lists a Linux folder's: caf\xE9.mp3 and Bj\xF6rk, which are not UTF-8, come
+// with U+FFFD in place of their bytes, and what?.mp3 as it is, though no Windows name holds
+// "?". No entry is found under such a name, whichever way it is written, but where one may
+// be such a file or under such a folder, it says so.
+TEST(Resolver, NamesTheSystemCannotShowAreSaidNeverFound) {
+    const std::string kShown = "\xEF\xBF\xBD";
+    ListedFolders folders(PathStyle::Windows, ListedAs::Windows);
+    for (const std::string& path : std::vector<std::string>{"Z:\\Music\\Odd\\caf" + kShown + ".mp3",
+                                                            "Z:\\Music\\Odd\\caf\xC3\xA9.mp3",
+                                                            "Z:\\Music\\Bj" + kShown + "rk\\Song.mp3",
+                                                            "Z:\\Music\\Odd\\what?.mp3"})
+        folders.AddFile(path);
+    Resolver resolver(folders, PathStyle::Windows);
+    resolver.AddRelinkFolder("Z:\\Music");
+    struct Case {
+        std::string entry;
+        State state;
+        std::string disk, unshown;
+    };
+    const Case cases[] = {
+        {"Z:\\Music\\Odd\\caf\xE9.mp3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\odd\\CAF\xE9.MP3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\Odd\\caf" + kShown + ".mp3", State::Missing, "", "Z:\\Music\\Odd\\caf" + kShown + ".mp3"},
+        {"Z:\\Music\\Odd\\CAF\xC3\x89.mp3", State::Respelled, "Z:\\Music\\Odd\\caf\xC3\xA9.mp3", ""},
+        {"Z:\\Music\\Odd\\cafe.mp3", State::Missing, "", ""},
+        {"Z:\\Music\\Bj\xF6rk\\Song.mp3", State::Missing, "", "Z:\\Music\\Bj" + kShown + "rk"},
+        {"Z:\\Music\\bj\xF6rk\\Live\\Song.mp3", State::Missing, "", "Z:\\Music\\Bj" + kShown + "rk"},
+        {"Z:\\Music\\Bjork\\Song.mp3", State::Missing, "", ""},
+        {"Z:\\Music\\Odd\\WHAT?.mp3", State::Missing, "", "Z:\\Music\\Odd\\what?.mp3"},
+    };
+    for (const Case& c : cases) {
+        const Resolution r = resolver.Look(c.entry);
+        EXPECT_EQ(r.state, c.state) << c.entry;
+        EXPECT_EQ(r.disk, c.disk) << c.entry;
+        EXPECT_EQ(r.unshown, c.unshown) << c.entry;
+    }
+    // Relinked by its file name: neither is the file under such a name found, nor anything
+    // under such a folder, which is not walked.
+    const Resolution moved = resolver.Relink("D:\\Old\\caf\xE9.mp3", PathStyle::Windows);
+    EXPECT_EQ(moved.state, State::Missing);
+    EXPECT_EQ(moved.unshown, "Z:\\Music\\Odd\\caf" + kShown + ".mp3");
+    EXPECT_EQ(resolver.Relink("D:\\Old\\CAF\xC3\xA9.mp3", PathStyle::Windows).disk, "Z:\\Music\\Odd\\caf\xC3\xA9.mp3");
+    const Resolution song = resolver.Relink("D:\\Old\\Song.mp3", PathStyle::Windows);
+    EXPECT_EQ(song.state, State::Missing);
+    EXPECT_EQ(song.unshown, "");
+
+    // Given as they are (a POSIX disk), the same names are names like any other.
+    ListedFolders posix(PathStyle::Posix);
+    posix.AddFile("/music/caf" + kShown + ".mp3");
+    Resolver bytes(posix, PathStyle::Posix);
+    EXPECT_EQ(bytes.Look("/music/caf" + kShown + ".mp3").state, State::Found);
+    EXPECT_EQ(bytes.Look("/music/caf\xE9.mp3").unshown, "");
+}
+
 // Counts the listings, to show that a folder is read once.
 class CountingFolders : public ListedFolders {
 public:

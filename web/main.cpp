@@ -1,16 +1,21 @@
 // w7p in the page: the commands of the native w7p on the plug-in's core, in-process, with
 // the files in the module's memory and the date settings of the browser's locale. The page
 // (w7p_runner.js) runs each command in a fresh instance of the module, as a process.
+#include <emscripten/emscripten.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/backend.h"
 #include "cli/commands.h"
+#include "disk/name_keys.h"
 #include "native/locale_settings.h"
 
 namespace {
@@ -61,6 +66,23 @@ std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::strin
 }
 
 }  // namespace w7p::cli
+
+// The keys of names as the lookups compare them, for the page's guess of where the folder
+// picked is in the playlists' paths: size bytes of names, each ended by a NUL, into their
+// keys, each so, in a text that the caller frees.
+extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_name_keys(const char* names, std::size_t size) {
+    std::string keys;
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t end = std::string_view(names + at, size - at).find('\0');
+        if (end == std::string_view::npos) break;
+        w7p::disk::AppendNameKey(std::string_view(names + at, end), keys);
+        keys += '\0';
+        at += end + 1;
+    }
+    char* out = static_cast<char*>(std::malloc(keys.size() + 1));
+    if (out) std::memcpy(out, keys.c_str(), keys.size() + 1);
+    return out;
+}
 
 int main(int argc, char** argv) {
     // Whatever escapes the commands becomes a message, never a bare number in the page.

@@ -4,7 +4,7 @@
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
-  const { run } = window.w7pRunner;
+  const { run, nameKeys } = window.w7pRunner;
   const { zipParts, uniqueNames } = window.w7pZip;
   const create = window.createW7pModule;
 
@@ -108,7 +108,7 @@
     $('convert').disabled = playlists.length === 0;
     $('hint').textContent = playlists.length ? '' : 'Choose a playlist first.';
     if (folder) {
-      guessFolderRule();
+      await guessFolderRule();
       await checkAll();
     }
   }
@@ -155,14 +155,19 @@
   // The beginning of the entries' paths that the folder picked stands for: of each entry, its
   // folders up to the first that is named as the folder picked is, else those before the
   // first named as a name at the top of the folder picked (Music picked for C:\Musik\ABBA\...,
-  // "" for paths relative to the folder); the most common wins.
-  function guessFrom() {
-    const key = (name) => name.normalize('NFC').toLowerCase();
+  // "" for paths relative to the folder); the most common wins. Names are compared as w7p
+  // compares them on disk.
+  async function guessFrom() {
+    const entries = playlists.flatMap((p) => p.paths || [])
+      .filter((entry) => !/^[a-z][a-z0-9+.-]+:/i.test(entry));  // a URL is no path
+    const names = [...new Set([folder.name, ...folder.names.map((n) => n.split('/')[0]),
+                               ...entries.flatMap((entry) => entry.split(/[\\/]/))])];
+    const keys = new Map((await nameKeys(create, names)).map((k, i) => [names[i], k]));
+    const key = (name) => keys.get(name);
     const own = key(folder.name);
     const top = new Set(folder.names.map((n) => key(n.split('/')[0])));
     const counts = new Map();
-    for (const entry of playlists.flatMap((p) => p.paths || [])) {
-      if (/^[a-z][a-z0-9+.-]+:/i.test(entry)) continue;  // a URL
+    for (const entry of entries) {
       const parts = entry.split(/[\\/]/);
       let end = parts.slice(0, -1).findIndex((part) => key(part) === own) + 1;
       if (end === 0) end = parts.findIndex((part) => top.has(key(part)));
@@ -186,10 +191,12 @@
     }
   }
 
-  function guessFolderRule() {
-    if (!folder) return;
+  async function guessFolderRule() {
+    const picked = folder;
+    if (!picked) return;
     if (!$('folder-from').dataset.edited) {
-      const from = guessFrom();
+      const from = await guessFrom();
+      if (folder !== picked) return;  // another folder was picked meanwhile
       if (from !== null) $('folder-from').value = from;
     }
     showFolderRule();
@@ -263,8 +270,7 @@
       if (!$('folder-to').dataset.edited) $('folder-to').value = '/' + name;
     }
     for (const id of ['folder-from', 'folder-to', 'resolve', 'relink', 'drop-missing', 'check']) $(id).disabled = !folder;
-    guessFolderRule();
-    checkAll();
+    guessFolderRule().then(checkAll);
   }
 
   function convertArgs(playlist, out) {
@@ -347,7 +353,7 @@
   function relistAll() {
     (async () => {
       for (const playlist of playlists) await list(playlist);
-      guessFolderRule();
+      await guessFolderRule();
       await checkAll();
     })();
   }

@@ -135,7 +135,23 @@
     }
   }
 
-  const api = { run, localeLines };
+  // The keys of names as w7p compares them on disk (one for names that differ only in letter
+  // case or Unicode form, as its lookups take them), from the module, which has the table.
+  async function nameKeys(createModule, names) {
+    const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
+    const bytes = new TextEncoder().encode(names.map((n) => n + '\0').join(''));
+    const at = m._malloc(bytes.length + 1);
+    m.HEAPU8.set(bytes, at);
+    const keys = m._w7p_name_keys(at, bytes.length);
+    m._free(at);
+    let end = keys;
+    for (let left = names.length; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
+    const text = new TextDecoder().decode(m.HEAPU8.subarray(keys, end));
+    m._free(keys);
+    return text.split('\0').slice(0, names.length);
+  }
+
+  const api = { run, localeLines, nameKeys };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -256,6 +256,8 @@ async function checkFolder(browser, url, label) {
   // Picked: the folder's seven files; where it is in the playlists guessed from the entries.
   await page.setInputFiles('#folder', music);
   await page.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
+  // The guess takes the module's keys of the names, which come when an instance is made.
+  await page.waitForFunction(() => document.getElementById('folder-rule').textContent !== 'none yet');
   assert.strictEqual(await page.inputValue('#folder-from'), 'C:\\Music');
   assert.strictEqual(await page.inputValue('#folder-to'), '/Music');
   assert.strictEqual(await page.textContent('#folder-rule'), "--map 'C:\\Music=/Music'");
@@ -319,6 +321,7 @@ async function checkFolder(browser, url, label) {
   await again.goto(url);
   await again.setInputFiles('#folder', music);
   await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
+  await again.waitForFunction(() => document.getElementById('folder-rule').textContent !== 'none yet');
   assert.strictEqual(await again.textContent('#folder-rule'), '--base /Music');
   await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
   await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/

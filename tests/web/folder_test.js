@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { run } = require('../../web/w7p_runner.js');
+const { run, nameKeys } = require('../../web/w7p_runner.js');
 const { makeMusicFolder, folderNames } = require('./music_folder.js');
 
 const [modulePath, native] = process.argv.slice(2);
@@ -60,7 +60,8 @@ async function runWeb(args, name, output) {
 }
 
 // The pairs of names of tests/fixtures/names.json, each file in a folder of its own: the
-// module gives each entry the answer of its row, as the native w7p does.
+// module gives each entry the answer of its row, as the native w7p does, and the keys that
+// the page compares names by are one for the pair just where the row finds the file.
 async function namesOfTheTable() {
   const rows = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'names.json'), 'utf8'));
   const folder = path.join(work, 'Names');
@@ -77,10 +78,14 @@ async function namesOfTheTable() {
   const problems = n.stdout === w.stdout ? [] : [`the table of names: native and page differ\nnative: ${n.stdout}\npage:   ${w.stdout}`];
   const lines = w.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
   if (lines.length !== rows.length) return [...problems, `the table of names: ${lines.length} lines for ${rows.length} rows`];
+  // The page's own comparison of names (its guess of where the folder is) gives the same answers.
+  const keys = await nameKeys(createModule, rows.flatMap(([onDisk, written]) => [onDisk, written]));
   rows.forEach(([onDisk, written, answer, why], i) => {
     const disk = answer === 'missing' ? null : path.join(folder, String(i), onDisk);
     if (lines[i].state !== answer || lines[i].disk !== disk)
       problems.push(`${written} (${why}): ${lines[i].state} ${lines[i].disk}, not ${answer} ${disk}`);
+    if ((keys[2 * i] === keys[2 * i + 1]) !== (answer !== 'missing'))
+      problems.push(`${written} (${why}): the page's keys ${keys[2 * i]} and ${keys[2 * i + 1]} are not as ${answer} says`);
   });
   return problems;
 }

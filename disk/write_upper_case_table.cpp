@@ -3,7 +3,8 @@
 // natively) holds it, in runs: a run maps first, first + step, ... up to last, each by delta.
 // NTFS keeps such a table for its volumes and compares names through it, one UTF-16 unit at
 // a time, which is why nothing beyond the BMP is in it.
-//   write_upper_case_table FILE
+//   write_upper_case_table FILE   (cmake --build build/native --target upper_case_table
+//                                  rewrites the one in the tree)
 #include <utf8proc.h>
 
 #include <cstdio>

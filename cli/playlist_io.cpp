@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/code_page.h"
+#include "cli/code_page_hint.h"
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
@@ -12,6 +13,21 @@
 
 namespace w7p::cli {
 namespace {
+
+// What a list of code pages shows beside the number, for the pages that a hint names.
+std::string_view CodePageTitle(unsigned cp) {
+    constexpr std::pair<unsigned, std::string_view> kTitles[] = {
+        {1250, "Central European"}, {1251, "Cyrillic"}, {1252, "Western European"}, {1253, "Greek"},
+        {1254, "Turkish"}, {1255, "Hebrew"}, {1256, "Arabic"}, {1257, "Baltic"}, {1258, "Vietnamese"},
+        {874, "Thai"}, {932, "Japanese (Shift JIS)"}, {936, "Chinese, simplified (GBK)"}, {949, "Korean"},
+        {950, "Chinese, traditional (Big5)"}, {852, "DOS, Central European"}, {855, "DOS, Cyrillic (IBM)"},
+        {866, "DOS, Cyrillic"}, {20866, "KOI8-R"}, {28593, "ISO 8859-3"}, {28595, "ISO 8859-5"},
+    };
+    for (const auto& [number, title] : kTitles) {
+        if (number == cp) return title;
+    }
+    return "another code page";
+}
 
 unsigned CheckedCodePage(const char* option, unsigned cp) {
     if (const char* problem = CodePageProblem(cp))
@@ -75,19 +91,29 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
     case TextCoding::Utf8:
         codePage = kUtf8CodePage;
         break;
-    case TextCoding::CodePage:
-        if (codePage == kUtf8CodePage || format.text.read == Encoding::Ansi) break;
+    case TextCoding::CodePage: {
+        if (codePage == kUtf8CodePage) break;
         // UTF-8 here and bytes that are no UTF-8 there: the code page wins, which turns the
         // UTF-8 into other characters; said once, with the way to the other reading.
-        if (const std::optional<std::size_t> bad = FirstNonUtf8AmongUtf8(*bytes)) {
+        const std::optional<std::size_t> bad =
+            format.text.read == Encoding::Ansi ? std::nullopt : FirstNonUtf8AmongUtf8(*bytes);
+        if (bad) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>((*bytes)[*bad]));
             warnings.push_back({LineOfOffset(*bytes, *bad), 0,
                                 "the text holds UTF-8, but this line's byte " + std::string(byte) +
                                     " is no UTF-8; read in " + CodePageName(codePage) +
                                     " (--in-codepage 65001 reads it as UTF-8)"});
+        } else if (const std::optional<unsigned> other = OtherCodePage(*bytes, codePage)) {
+            // Said, with the way to the other reading; the text is still read as asked.
+            const std::string number = std::to_string(*other);
+            const char* option = session.options().inCodePage ? "--in-codepage " : "--codepage ";
+            warnings.push_back({0, 0, "the text reads as code page " + number + " (" + std::string(CodePageTitle(*other)) +
+                                          "), not " + std::to_string(codePage) + "; " + option + number +
+                                          " reads it so"});
         }
         break;
+    }
     }
     return bytes;
 }

@@ -3,7 +3,7 @@
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
-                                         Losses, CodePages, Locales (default: all)
+                                         Losses, CodePages, Hints, Locales (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
 """
@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
+from run_cli_tests import ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
 import read_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -389,6 +389,42 @@ class CodePages(BothTest):
                 self.both("convert", "--codepage", cp, "bytes.w7p", "back.w7p", written="back.w7p", what=(cp, "back"))
 
 
+HINTS = json.loads((pathlib.Path(__file__).resolve().parent / "code_page_hints.json").read_text())
+
+
+def hint(name, read, page, option="--codepage"):
+    return (f"{name}: the text reads as code page {page} ({HINTS['names'][str(page)]}), not {read}; "
+            f"{option} {page} reads it so")
+
+
+class Hints(BothTest):
+    def test_text_in_another_code_page_is_said_to_be_alike_on_both(self):
+        for name, read, page in HINTS["cases"]:
+            self.file(name, (FIXTURES / name).read_bytes())
+            status, _, err = self.both("list", "--json", "--codepage", read, name, what=(name, read))
+            said = [line for line in err.splitlines() if "the text reads as" in line]
+            self.assertEqual(said, [hint(name, read, page)] if page else [], (name, read))
+            if page:
+                self.assertEqual(status, 1, (name, read))
+
+    def test_the_hint_changes_nothing_that_is_read_or_written(self):
+        data = (FIXTURES / "ann_ru.w7p").read_bytes()
+        self.file("ann_ru.w7p", data)
+        # Read in 1252 as asked: the paths are those bytes in 1252, not in 1251.
+        paths = [line.decode("cp1252") for line in data.split(b"\r\n") if line.startswith(b"C:\\")]
+        status, out, err = self.both("list", "--json", "--codepage", "1252", "ann_ru.w7p")
+        self.assertEqual([json.loads(line)["path"] for line in out.decode().splitlines()], paths)
+        # Said once for a conversion, naming the option that sets the input's code page alone.
+        status, _, err, written = self.both("convert", "--in-codepage", "1252", "ann_ru.w7p", "out.m3u8",
+                                            written="out.m3u8")
+        self.assertEqual((status, err), (1, hint("ann_ru.w7p", 1252, 1251, "--in-codepage") + "\n"))
+        self.assertEqual([line for line in written.decode().split("\r\n") if line.startswith("C:")], paths)
+        # --strict stops at it, as at every warning, and nothing is written.
+        status, _, err, written = self.both("convert", "--strict", "--codepage", "1252", "ann_ru.w7p", "out.m3u8",
+                                            written="out.m3u8")
+        self.assertEqual((status, written), (1, None), err)
+
+
 class Locales(BothTest):
     def test_the_ansi_code_page_comes_from_the_locale_alike_on_both(self):
         self.file("e1.w7p", b"C:\\\xe1\xe1.mp3\r\n")
@@ -506,6 +542,7 @@ class Launcher(W7pTest):
 
 
 if __name__ == "__main__":
-    groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Locales"]
+    groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
+                              "Locales"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

@@ -385,7 +385,11 @@ class Codepages(W7pTest):
     def test_the_default_code_page_is_the_users(self):
         src = self.file("ru.w7p", RUSSIAN_W7P)
         self.assertEqual(self.entries(src, env=dict(ENV, LC_ALL="ru_RU.UTF-8")), RUSSIAN_ENTRIES)
-        as1252 = self.entries(src)  # en_US: Windows-1252
+        # en_US: Windows-1252, as asked, with a word of the page that reads it.
+        status, out, err = run("list", "--json", src)
+        self.assertEqual((status, err.decode()), (1, f"{src}: the text reads as code page 1251 (Cyrillic), not 1252; "
+                                                      "--codepage 1251 reads it so\n"))
+        as1252 = [json.loads(line) for line in out.decode().splitlines()]
         self.assertEqual(as1252[0]["title"], RUSSIAN_W7P.split(b",")[1].split(b"\r")[0].decode("cp1252"))
 
     def test_same_code_page_copies_bytes_unchanged(self):

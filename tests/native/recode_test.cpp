@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Encoding, testing::Values(
     Encoded{1252, "\xC4\x81", false, "?"}));
 
 TEST(CodePage, NamesTheFirstCharacterThatTheCodePageCannotHold) {
-    EXPECT_EQ(FirstUnheld(1252, "abāc"), "\"ā\" (U+0101)");
-    EXPECT_EQ(FirstUnheld(1251, "Яx😀Ω"), "\"😀\" (U+1F600)");
-    EXPECT_EQ(FirstUnheld(932, "テスト¥"), "\"¥\" (U+00A5)");
+    // By the word that holds it, which a blank, a dot or a separator ends.
+    EXPECT_EQ(FirstUnheld(1252, "abāc"), "\"abāc\": U+0101");
+    EXPECT_EQ(FirstUnheld(1252, "C:\\Music\\abāc.mp3"), "\"abāc\": U+0101");
+    EXPECT_EQ(FirstUnheld(1251, "Яx😀Ω"), "\"Яx😀Ω\": U+1F600");
+    EXPECT_EQ(FirstUnheld(932, "テスト ¥"), "\"¥\": U+00A5");
     EXPECT_EQ(FirstUnheld(1252, "plain"), "a character");
 }
 

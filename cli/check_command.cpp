@@ -155,7 +155,7 @@ int CheckLibrary(Session& session, const FormatInfo& format, const std::function
 int CheckFile(Session& session, const std::function<DiskEntries&()>& disk, Output& out, Checked& checked) {
     const Options& options = session.options();
     const FormatInfo& format = InputFormat(options.file, options);
-    if (options.playlist == "all" || (checked.several && format.format == Format::Itunes && options.playlist.empty()))
+    if (options.playlist == "all" || (checked.several && format.library && options.playlist.empty()))
         return CheckLibrary(session, format, disk, out, checked);
     std::optional<Playlist> list = ReadPlaylist(options.file, session);
     if (!list) return Refused("nothing checked");
@@ -188,7 +188,7 @@ int Check(const Options& options) {
         if (!options.json) out.text() += Printable(file) + ":\n";
         try {
             // --playlist chooses among a library's playlists; another input is checked whole.
-            const bool library = FormatOf(file, options.from, false).format == Format::Itunes;
+            const bool library = FormatOf(file, options.from, Side::Input).library != nullptr;
             current.playlist = library ? options.playlist : "";
             status = std::max(status, CheckFile(session, diskFor, out, checked));
         } catch (const CommandFailure& failure) {
@@ -226,7 +226,7 @@ Command CheckCommand() {
          ValueKind::Text, &Options::playlist},
     };
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
-    for (OptionInfo& option : DiskOptions(false)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Check)) options.push_back(std::move(option));
     return {"check",
             "Say where each entry is on disk, as a player of the system that plays it opens it: found, respelled "
             "(there under another letter case, Unicode form or separators), relinked, missing, ambiguous or remote",

@@ -23,7 +23,6 @@
 #include "disk/file_names.h"
 #include "disk/name_keys.h"
 #include "disk/system.h"
-#include "formats/asx.h"
 #include "formats/itunes.h"
 #include "formats/utf8.h"
 
@@ -33,7 +32,7 @@ void CheckOptions(const Options& options, const FormatInfo& target) {
     if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty())
         throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
-    if (options.slashes && target.pathLines) {
+    if (options.slashes && target.paths == Paths::PathLines) {
         throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
@@ -51,25 +50,15 @@ struct Numbered {
 void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCodePage, WarningList& notes,
                      Progress& progress) {
     Playlist& list = entries.list;
-    if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
-        list.listAttributes.clear();
-    }
-    if (target.format == Format::Plain) {
-        const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
-                                          [](const Entry& e) { return e.tagged || e.duration >= 0; });
-        if (titled > 0) {
-            notes.AtLine(0, "the titles and durations of " + Counted(static_cast<std::size_t>(titled), "entry", "entries") +
-                                " have no place in " + std::string(target.shown) + "; left out");
-        }
-    }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
+    LeaveOutWhatHasNoRoom(list, target, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
            &list.extras);
-    if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
-        notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
-                            " cannot hold; written with replacement characters");
+    for (Extra& extra : list.listExtras) {
+        if (!RecodeText(extra.text, list.codePage, outCodePage)) {
+            notes.AtLine(0, std::string(extra.kind->holds) + " text that " + CodePageName(outCodePage) +
+                                " cannot hold; written with replacement characters");
+        }
     }
 }
 
@@ -161,7 +150,7 @@ Rebase RebaseFor(const Options& options, const std::string& outName) {
 // The code page of the output: UTF-8 for a format written so for the destination, unless
 // --out-codepage names another for one that may be in a code page.
 unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination destination) {
-    const bool asked = session.options().outCodePage != 0 && target.written.windows == WrittenText::CodePage;
+    const bool asked = session.options().outCodePage != 0 && target.text.written.windows == WrittenText::CodePage;
     return WritesUtf8(target, destination) && !asked ? kUtf8CodePage : session.outCodePage();
 }
 
@@ -237,7 +226,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, Side::Output) + ": " + error_};
             return;
         }
         Output out;
@@ -275,7 +264,8 @@ bool StopsAtWarnings(Session& session, const std::string& shownIn, const Writing
 }  // namespace
 
 bool LeavesOutTagLines(const Options& options, const FormatInfo& source, const FormatInfo& target) {
-    return options.noTags && !options.keepTagLines && target.format != Format::W7p && source.format == Format::W7p;
+    return options.noTags && !options.keepTagLines && target.handler != Handler::Plugin &&
+           source.handler == Handler::Plugin;
 }
 
 void LeaveOutTagLines(Playlist& list, std::vector<std::uint32_t>& numbers, WarningList& notes) {
@@ -290,20 +280,20 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
                    const std::string& shownIn, DiskEntries* disk, bool& written, const Writing& writing) {
     written = false;
     const Options& options = session.options();
-    const std::string shownOut = Shown(outName, true);
+    const std::string shownOut = Shown(outName, Side::Output);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
     const std::vector<PathMapping> mappings = MappingsOf(options);
     const Destination destination = DestinationOf(options, target, list->entries, list->codePage, mappings);
     const char separator = IsPosix(destination) || options.slashes ? '/' : '\\';
-    const PathRewrite rewrite{mappings, target.pathLines, separator, RebaseFor(options, outName), IsPosix(destination)};
+    const PathRewrite rewrite{mappings, target.paths == Paths::PathLines, separator, RebaseFor(options, outName), IsPosix(destination)};
 
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
     const unsigned outCodePage = OutputCodePage(session, target, destination);
-    if (writing.sources.empty() && LeavesOutTagLines(options, FormatOf(options.in, options.from, false), target))
+    if (writing.sources.empty() && LeavesOutTagLines(options, FormatOf(options.in, options.from, Side::Input), target))
         LeaveOutTagLines(*list, entries.numbers, notes);
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
     std::size_t duplicates = 0;
@@ -323,8 +313,8 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 
     Target out(outName, writing.leftovers);
     const std::string extension = ExtensionFor(outName, target);
-    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
-                                       session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, out.Pieces(), session);
+    how.listExtras = list->listExtras;
     how.extras = list->extras;
     how.destination = destination;
     WriteResult result = target.write(list->entries, how);
@@ -536,7 +526,7 @@ int ConvertIntoFolder(Session& session, Options& current) {
                              (library || inputs.size() > 1 ? "their" : "its") + " format with --to (" +
                              WrittenFormatNames() + ")"};
     }
-    const FormatInfo& target = FormatOf(out, options.to, true);
+    const FormatInfo& target = FormatOf(out, options.to, Side::Output);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
     const bool existed = IsExistingFolder(out);
@@ -568,8 +558,8 @@ int ConvertIntoFolder(Session& session, Options& current) {
         current.in = input;
         current.playlist = options.playlist;
         try {
-            const FormatInfo& source = FormatOf(input, options.from, false);
-            if (source.format == Format::Itunes) {
+            const FormatInfo& source = FormatOf(input, options.from, Side::Input);
+            if (source.library) {
                 LibraryIntoFolder(session, source, folder, diskFor);
                 continue;
             }
@@ -594,9 +584,9 @@ int Convert(const Options& options) {
     current.in = options.inputs.front();
     const bool intoFolder = options.inputs.size() > 1 || EndsInSeparator(options.out) ||
                             (options.out != kStandard && IsExistingFolder(options.out)) ||
-                            (options.playlist == "all" && InputFormat(current.in, options).format == Format::Itunes);
+                            (options.playlist == "all" && InputFormat(current.in, options).library);
     if (intoFolder) return ConvertIntoFolder(session, current);
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
     InputFormat(current.in, options);
@@ -617,7 +607,7 @@ std::vector<OptionInfo> ConversionOptions() {
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
-    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Convert)) options.push_back(std::move(option));
     return options;
 }
 

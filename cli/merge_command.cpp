@@ -32,7 +32,7 @@ std::optional<std::vector<std::pair<std::string, Playlist>>> PlaylistsOf(const s
                                                                          const FormatInfo& format, Session& session) {
     const Options& options = session.options();
     std::vector<std::pair<std::string, Playlist>> lists;
-    if (format.format == Format::Itunes && options.playlist == "all") {
+    if (format.library && options.playlist == "all") {
         unsigned codePage = 0;
         const std::optional<Library> library = ReadLibraryFile(input, format, session, codePage);
         if (!library) return std::nullopt;
@@ -65,7 +65,7 @@ bool Append(Playlist& list, const std::string& input, const std::string& shown, 
     if (list.codePage != kUtf8CodePage) {
         Recode(list.entries, list.codePage, kUtf8CodePage, BadPath::LeaveOut, notes, session.progress(), list.texts,
                &numbers, &list.extras);
-        RecodeText(list.listAttributes, list.codePage, kUtf8CodePage);
+        for (Extra& extra : list.listExtras) RecodeText(extra.text, list.codePage, kUtf8CodePage);
     }
     if (session.StopsAtWarnings(shown, notes.Take())) return false;
     const Rebase rebase = options.base.empty() ? RebaseBetween(FolderOfFile(input), FolderOfFile(firstInput)) : Rebase{};
@@ -88,7 +88,7 @@ bool Append(Playlist& list, const std::string& input, const std::string& shown, 
         extras.entry += offset;
         merged.extras.push_back(std::move(extras));
     }
-    if (offset == 0 && merged.listAttributes.empty()) merged.listAttributes = list.listAttributes;
+    if (offset == 0) merged.listExtras = std::move(list.listExtras);
     return true;
 }
 
@@ -100,21 +100,21 @@ int Merge(const Options& options) {
     const std::vector<std::string>& inputs = options.inputs;
     if (inputs.size() > 1 && std::find(inputs.begin(), inputs.end(), std::string(kStandard)) != inputs.end())
         throw CommandFailure{"- (standard input) cannot be one of several inputs: convert it alone"};
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
     // --playlist chooses among a library's playlists; another input is taken whole.
     std::vector<const FormatInfo*> formats;
-    for (const std::string& input : inputs) formats.push_back(&FormatOf(input, options.from, false));
+    for (const std::string& input : inputs) formats.push_back(&FormatOf(input, options.from, Side::Input));
     if (inputs.size() == 1) InputFormat(inputs[0], options);
 
     Playlist merged;
     merged.codePage = kUtf8CodePage;
     Writing writing;
-    const std::string notWritten = Shown(options.out, true) + " not written";
+    const std::string notWritten = Shown(options.out, Side::Output) + " not written";
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         current.in = inputs[k];
-        current.playlist = formats[k]->format == Format::Itunes ? options.playlist : std::string();
+        current.playlist = formats[k]->library ? options.playlist : std::string();
         auto lists = PlaylistsOf(inputs[k], *formats[k], session);
         if (!lists) return Refused(notWritten);
         for (auto& [shown, list] : *lists) {

@@ -2,6 +2,7 @@
 // The command line, file names as the user types them, and whole files read and written:
 // cli/windows/files.cpp through the Windows API, cli/posix/files.cpp through POSIX.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,13 @@ public:
     std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
+    // Before Commit puts it in place, the file is flushed to the disk (once) and given this
+    // modification time (nanoseconds since 1970), so that a disk pulled out after it holds the
+    // file whole under its name, and the time tells a later copy whether it changed.
+    void KeepDurable(std::int64_t modified) {
+        durable_ = true;
+        modified_ = modified;
+    }
 
 private:
     std::string Note(std::string error) {
@@ -73,6 +81,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
     std::string error_;  // the first failure, after which nothing more is done
+    bool durable_ = false;
+    std::int64_t modified_ = 0;
 };
 
 // The temporary files that FileWriter makes beside a target are named TemporaryPrefix, a
@@ -102,6 +112,19 @@ inline std::string WriteWholeFile(const std::string& name, std::string_view byte
     if (error.empty()) error = file.Commit();
     return error;
 }
+
+// A file's size and modification time (nanoseconds since 1970, UTC).
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+// Each returns the empty text on success, else the reason.
+std::string StampOf(const std::string& name, FileStamp& stamp);
+// Reads the file to its end in pieces, each handed to take, which returns the empty text to go
+// on, else the reason to stop.
+std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take);
+// The bytes that the file system of the folder still takes.
+std::string FreeSpace(const std::string& folder, std::uint64_t& bytes);
 
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);

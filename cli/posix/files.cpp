@@ -284,6 +284,11 @@ std::string FileWriter::Replace() {
         return error;
     }
     if (s.exists) fchmod(s.fd, s.mode);
+    if (durable_) {
+        const timespec times[2] = {{0, UTIME_NOW},
+                                   {static_cast<time_t>(modified_ / 1000000000), static_cast<long>(modified_ % 1000000000)}};
+        if (futimens(s.fd, times) != 0 || fsync(s.fd) != 0) return ErrorText(errno);
+    }
     // Renamed while still open, and so locked, so that no other w7p takes it for left over.
     sigset_t all, before;
     sigfillset(&all);
@@ -300,6 +305,39 @@ std::string FileWriter::Replace() {
     close(s.fd);
     s.fd = -1;
     return error;
+}
+
+std::string StampOf(const std::string& name, FileStamp& stamp) {
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0) return ErrorText(errno);
+    if (!S_ISREG(status.st_mode)) return "it is no file";
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+    return {};
+}
+
+std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ErrorText(errno);
+    std::string piece(std::size_t{1} << 16, '\0');
+    std::string error;
+    for (;;) {
+        const ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = ErrorText(errno);
+        if (got <= 0) break;
+        error = take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        if (!error.empty()) break;
+    }
+    close(fd);
+    return error;
+}
+
+std::string FreeSpace(const std::string& folder, std::uint64_t& bytes) {
+    struct statvfs status;
+    if (statvfs(folder.c_str(), &status) != 0) return ErrorText(errno);
+    bytes = std::uint64_t{status.f_bavail} * status.f_frsize;
+    return {};
 }
 
 bool IsExistingFile(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "cli/code_page.h"
@@ -121,6 +122,26 @@ std::unordered_map<std::string, std::string> ReadOwnList(const std::string& fold
         start = end + 1;
     }
     return owned;
+}
+
+// Writes the list of what export owns in the folder: the paths given, and those of before
+// that are still there. The status.
+int WriteOwnList(const std::string& folder, const std::vector<std::string>& paths,
+                 const std::unordered_map<std::string, std::string>& before) {
+    std::string text;
+    std::set<std::string> listed;
+    for (const std::string& relative : paths) {
+        if (listed.insert(disk::NameKey(relative)).second) text += relative + "\n";
+    }
+    for (const auto& [key, relative] : before) {
+        if (!listed.count(key) && IsTaken(Within(folder, relative)) && listed.insert(key).second) text += relative + "\n";
+    }
+    const std::string name = Within(folder, std::string(kOwnList));
+    if (const std::string error = WriteWholeFile(name, text); !error.empty()) {
+        std::fprintf(stderr, "w7p: cannot write %s: %s\n", Printable(name).c_str(), Printable(error).c_str());
+        return kFailed;
+    }
+    return kDone;
 }
 
 // A playlist to write: its file in the folder, its entries with paths relative to it.
@@ -294,44 +315,73 @@ int Export(const Options& options) {
         if (!existed) RemoveEmptyFolder(dir);
         throw CommandFailure{"cannot write into the folder " + Shown(dir) + ": " + error + "; nothing written"};
     }
-    std::set<std::string> made;  // the folders made or looked through for leftovers
+    // What export owns there, listed before it copies, so that an interrupted run owns what it put in place.
     std::vector<std::string> wrote;
-    int status = kDone;
+    for (const Copy& copy : copies) {
+        if (!isKept(copy.target)) wrote.push_back(copy.target);
+    }
+    for (const Written& list : lists) {
+        if (!isKept(list.file)) wrote.push_back(list.file);
+    }
+    int status = WriteOwnList(dir, wrote, owned);
+
+    // Copied a batch at a time: each file written to its temporary file, the batch flushed at
+    // once (the disk takes many flushes together about as fast as one), then each put in place.
+    constexpr std::size_t kBatch = 64;
+    std::set<std::string> made;  // the folders made and looked through for leftovers
     std::uint64_t copiedBytes = 0;
     std::size_t copied = 0;
     std::string meter;
+    std::vector<const Copy*> needed;
     for (const Copy& copy : copies) {
-        if (!copy.needed) {
-            if (!isKept(copy.target)) wrote.push_back(copy.target);
-            continue;
+        if (copy.needed && !isKept(copy.target)) needed.push_back(&copy);
+    }
+    const auto failed = [&](const Copy& copy, const std::string& error) {
+        std::fprintf(stderr, "w7p: cannot copy %s to %s: %s\n", Printable(copy.source).c_str(),
+                     Printable(Within(dir, copy.target)).c_str(), Printable(error).c_str());
+        status = kFailed;
+    };
+    for (std::size_t first = 0; first < needed.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, needed.size() - first);
+        std::vector<FileWriter> out(count);
+        std::vector<std::string> errors(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Copy& copy = *needed[first + k];
+            std::string folder, &error = errors[k];
+            const std::vector<std::string> parts = PartsOf(copy.target);
+            for (std::size_t p = 0; p + 1 < parts.size() && error.empty(); ++p) {
+                folder += (p ? "/" : "") + parts[p];
+                error = MakeFolder(Within(dir, folder));
+            }
+            if (error.empty()) error = out[k].Open(Within(dir, copy.target), made.insert(folder).second);
+            if (error.empty()) {
+                error = ReadInPieces(copy.source, [&](std::string_view piece) {
+                    copiedBytes += piece.size();
+                    meter = "copying file " + WithCommas(first + k + 1) + " of " + WithCommas(files) + ", " +
+                            WithCommas(copiedBytes) + " of " + Bytes(bytes);
+                    // In KiB, which a 32-bit size_t holds for any disk.
+                    session.progress().Show(meter.c_str(), copiedBytes >> 10, bytes >> 10);
+                    return out[k].Write(piece);
+                });
+            }
         }
-        std::string folder, error;
-        const std::vector<std::string> parts = PartsOf(copy.target);
-        for (std::size_t p = 0; p + 1 < parts.size() && error.empty(); ++p) {
-            folder += (p ? "/" : "") + parts[p];
-            error = MakeFolder(Within(dir, folder));
+        std::vector<std::thread> flushes;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (errors[k].empty()) {
+                flushes.emplace_back([&, k] { errors[k] = out[k].Flush(needed[first + k]->stamp.modified); });
+            }
         }
-        const bool leftovers = made.insert(folder).second;
-        FileWriter out;
-        if (error.empty()) error = out.Open(Within(dir, copy.target), leftovers);
-        if (error.empty()) {
-            error = ReadInPieces(copy.source, [&](std::string_view piece) {
-                copiedBytes += piece.size();
-                meter = "copying " + WithCommas(copied + 1) + " of " + WithCommas(files) + " files: bytes";
-                session.progress().Step(meter.c_str(), copiedBytes, bytes);
-                return out.Write(piece);
-            });
+        for (std::thread& flush : flushes) flush.join();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (errors[k].empty()) errors[k] = out[k].Commit();
+            if (!errors[k].empty()) {
+                failed(*needed[first + k], errors[k]);
+                continue;
+            }
+            ++copied;
         }
-        out.KeepDurable(copy.stamp.modified);
-        if (error.empty()) error = out.Commit();
-        if (!error.empty()) {
-            std::fprintf(stderr, "w7p: cannot copy %s to %s: %s\n", Printable(copy.source).c_str(),
-                         Printable(Within(dir, copy.target)).c_str(), Printable(error).c_str());
-            status = kFailed;
-            continue;
-        }
-        ++copied;
-        wrote.push_back(copy.target);
+        // Those in place stay whole: an interrupt from now on ends the run between files.
+        EndOnInterruptAgain();
     }
     session.progress().Done();
 
@@ -353,26 +403,15 @@ int Export(const Options& options) {
             std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
             status = kFailed;
         }
-        if (written) {
-            ++listsWritten;
-            wrote.push_back(list.file);
-        }
+        if (written) ++listsWritten;
     }
 
-    // The list of what export owns there: what it owned before and is still there, and what it wrote now.
-    std::string own;
-    std::set<std::string> listed;
+    // The list again, without what could not be written.
+    std::vector<std::string> there;
     for (const std::string& relative : wrote) {
-        if (listed.insert(disk::NameKey(relative)).second) own += relative + "\n";
+        if (IsTaken(Within(dir, relative))) there.push_back(relative);
     }
-    for (const auto& [key, relative] : owned) {
-        if (!listed.count(key) && IsTaken(Within(dir, relative)) && listed.insert(key).second) own += relative + "\n";
-    }
-    if (const std::string error = WriteWholeFile(Within(dir, std::string(kOwnList)), own); !error.empty()) {
-        std::fprintf(stderr, "w7p: cannot write %s: %s\n", Printable(Within(dir, std::string(kOwnList))).c_str(),
-                     Printable(error).c_str());
-        status = kFailed;
-    }
+    status = std::max(status, WriteOwnList(dir, there, owned));
 
     std::string line = Counted(copied, "file", "files") + " copied (" + Bytes(copiedBytes) + "), " +
                        Counted(listsWritten, "playlist", "playlists") + " written, " +

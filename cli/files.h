@@ -20,6 +20,10 @@ namespace w7p::cli {
 // place, an interrupt no longer ends the program, so that the status says it was written.
 void EndOnInterrupt();
 
+// For a command that puts many files in place one by one: an interrupt ends the program
+// again after one is in place (the temporary file at hand removed, those in place kept).
+void EndOnInterruptAgain();
+
 inline constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
 // Files larger than this are not read: texts of the plug-in carry a 32-bit length, and a
 // 32-bit process has room for less. w7p --describe gives it to the page.
@@ -58,13 +62,10 @@ public:
     std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
-    // Before Commit puts it in place, the file is flushed to the disk (once) and given this
-    // modification time (nanoseconds since 1970), so that a disk pulled out after it holds the
-    // file whole under its name, and the time tells a later copy whether it changed.
-    void KeepDurable(std::int64_t modified) {
-        durable_ = true;
-        modified_ = modified;
-    }
+    // Flushes the file to the disk (once), with this modification time (nanoseconds since 1970),
+    // so that after Commit a disk pulled out holds it whole under its name, and the time tells a
+    // later copy whether its source changed. May run on another thread than the rest, alone.
+    std::string Flush(std::int64_t modified) { return error_.empty() ? Note(Durable(modified)) : error_; }
 
 private:
     std::string Note(std::string error) {
@@ -76,13 +77,12 @@ private:
     std::string Create(const std::string& name, bool leftovers);
     std::string Put(std::string_view bytes);
     std::string Replace();
+    std::string Durable(std::int64_t modified);
     void Discard();
 
     struct State;
     std::unique_ptr<State> state_;
     std::string error_;  // the first failure, after which nothing more is done
-    bool durable_ = false;
-    std::int64_t modified_ = 0;
 };
 
 // The temporary files that FileWriter makes beside a target are named TemporaryPrefix, a

@@ -284,11 +284,6 @@ std::string FileWriter::Replace() {
         return error;
     }
     if (s.exists) fchmod(s.fd, s.mode);
-    if (durable_) {
-        const timespec times[2] = {{0, UTIME_NOW},
-                                   {static_cast<time_t>(modified_ / 1000000000), static_cast<long>(modified_ % 1000000000)}};
-        if (futimens(s.fd, times) != 0 || fsync(s.fd) != 0) return ErrorText(errno);
-    }
     // Renamed while still open, and so locked, so that no other w7p takes it for left over.
     sigset_t all, before;
     sigfillset(&all);
@@ -307,6 +302,17 @@ std::string FileWriter::Replace() {
     return error;
 }
 
+std::string FileWriter::Durable(std::int64_t modified) {
+    State& s = *state_;
+    if (s.inPlace) return {};
+    const timespec times[2] = {{0, UTIME_NOW},
+                               {static_cast<time_t>(modified / 1000000000), static_cast<long>(modified % 1000000000)}};
+    if (futimens(s.fd, times) != 0 || fsync(s.fd) != 0) return ErrorText(errno);
+    return {};
+}
+
+void EndOnInterruptAgain() { outputInPlace = 0; }
+
 std::string StampOf(const std::string& name, FileStamp& stamp) {
     struct stat status;
     if (stat(name.c_str(), &status) != 0) return ErrorText(errno);
@@ -319,7 +325,7 @@ std::string StampOf(const std::string& name, FileStamp& stamp) {
 std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take) {
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ErrorText(errno);
-    std::string piece(std::size_t{1} << 16, '\0');
+    std::string piece(std::size_t{1} << 20, '\0');
     std::string error;
     for (;;) {
         const ssize_t got = read(fd, piece.data(), piece.size());

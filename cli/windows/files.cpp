@@ -472,13 +472,6 @@ std::string FileWriter::Replace() {
     }
     // Renamed while still open, so that no other w7p takes it for left over; ReplaceFileW
     // takes it only closed.
-    if (durable_) {
-        // FILETIME counts 100 ns from 1601.
-        const std::uint64_t ticks = static_cast<std::uint64_t>(modified_ / 100 + 116444736000000000);
-        const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-        if (!SetFileTime(s.file, nullptr, nullptr, &time) || !FlushFileBuffers(s.file))
-            return SystemErrorText(GetLastError(), Utf16(s.name));
-    }
     const bool replaces = s.exists && !UnderWine();
     if (replaces) s.Close();
     // Another program that has the target open, or another w7p that moves its own file
@@ -513,6 +506,22 @@ std::string FileWriter::Replace() {
     }
 }
 
+std::string FileWriter::Durable(std::int64_t modified) {
+    State& s = *state_;
+    if (s.inPlace) return {};
+    // FILETIME counts 100 ns from 1601.
+    const std::uint64_t ticks = static_cast<std::uint64_t>(modified / 100 + 116444736000000000);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    if (!SetFileTime(s.file, nullptr, nullptr, &time) || !FlushFileBuffers(s.file))
+        return SystemErrorText(GetLastError(), Utf16(s.name));
+    return {};
+}
+
+void EndOnInterruptAgain() {
+    StateLock lock;
+    outputInPlace = false;
+}
+
 std::string StampOf(const std::string& name, FileStamp& stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(SystemPath(name).c_str(), GetFileExInfoStandard, &data))
@@ -528,7 +537,7 @@ std::string ReadInPieces(const std::string& name, const std::function<std::strin
     const Handle file{CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(name));
-    std::string piece(std::size_t{1} << 16, '\0');
+    std::string piece(std::size_t{1} << 20, '\0');
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr))

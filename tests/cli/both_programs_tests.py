@@ -1220,6 +1220,23 @@ class Exports(FolderTest):
                                  (2, b"", message.format(music=music)), (args, wine))
                 self.assertEqual(sorted(work.rglob("*")), before, (args, wine))
 
+    def test_on_a_terminal_a_progress_line_counts_files_and_bytes(self):
+        for wine in (False, True):
+            work = self.dir / "progress"
+            shutil.rmtree(work, ignore_errors=True)
+            for i in range(3):
+                (work / "music" / "A" / "B").mkdir(parents=True, exist_ok=True)
+                (work / "music" / "A" / "B" / f"{i}.mp3").write_bytes(bytes(3 << 20))
+            (work / "p.m3u8").write_text("".join(f"music/A/B/{i}.mp3\n" for i in range(3)))
+            command = [str(LAUNCHER)] if wine else [os.environ["W7P_NATIVE"]]
+            p = subprocess.run(command + ["export", "p.m3u8", "stick"], capture_output=True, cwd=work,
+                               env=dict(ENV, W7P_STDERR_IS_TERMINAL="1", W7P_PROGRESS_AFTER_MS="0"), timeout=120)
+            err = p.stderr.decode()
+            self.assertEqual(p.returncode, 0, err)
+            self.assertIn("\rw7p: copying file 1 of 3, 1,048,576 of 9,437,184 bytes 11%\x1b[K", err, wine)
+            self.assertTrue(err.endswith("\r\x1b[Kw7p: 3 files copied (9,437,184 bytes), 1 playlist written, "
+                                         "0 entries left out\n"), (wine, err[-200:]))
+
     def test_dry_run_lists_what_it_would_copy_and_writes_nothing(self):
         for wine in (False, True):
             work = self.dir / "dry"

@@ -65,6 +65,12 @@ std::string Comparable(std::string_view path) {
     return text;
 }
 
+// "/", or a drive's root ("C:\\").
+bool IsDiskRoot(const std::string& folder) {
+    const std::vector<std::string> parts = PartsOf(folder);
+    return parts.empty() || (parts.size() == 1 && parts[0].size() == 2 && parts[0][1] == ':');
+}
+
 // Whether a copy made at one time and a source at another are the same moment as FAT keeps
 // it: to 2 s, in local time (so off by whole hours when the zone or summer time differs).
 bool SameMoment(std::int64_t a, std::int64_t b) {
@@ -222,11 +228,17 @@ int Export(const Options& options) {
                 if (fresh) {
                     const std::vector<std::string> parts = PartsOf(from);
                     // The folder that holds the last two folders: the music that is copied.
+                    // (Of a file too near the top of its disk, the topmost folder copied.)
                     std::string root = FolderOfFile(from);
-                    for (int up = 0; up < 2 && !PartsOf(root).empty(); ++up) root = FolderOfFile(root);
+                    for (int up = 0; up < 2 && !IsDiskRoot(FolderOfFile(root)); ++up) root = FolderOfFile(root);
                     if (dirComparable.starts_with(Comparable(root))) {
                         throw CommandFailure{Shown(dir) + " is inside " + Shown(root) + ", the music that " +
                                              Shown(input) + " names; export into a folder outside it"};
+                    }
+                    // A copy could land on a source of its own or of another file.
+                    if (Comparable(from).starts_with(dirComparable)) {
+                        throw CommandFailure{Shown(dir) + " holds " + Shown(from) + ", which " + Shown(input) +
+                                             " names; export into a folder outside the music"};
                     }
                     Copy copy{from, layout.Place(parts), {}, true};
                     if (const std::string error = StampOf(from, copy.stamp); !error.empty()) {

@@ -1203,6 +1203,8 @@ class Exports(FolderTest):
             (["export", "road.m3u8", "music/Kino/Gruppa krovi/stick"],
              "w7p: music/Kino/Gruppa krovi/stick is inside {music}, the music that road.m3u8 names; export into a "
              "folder outside it"),
+            (["export", "road.m3u8", "."], "w7p: . holds {music}{sep}Kino{sep}Gruppa krovi{sep}01 Gruppa krovi.wav, "
+             "which road.m3u8 names; export into a folder outside the music"),
             (["export", "-", "stick"],
              "w7p: - (standard input) cannot be exported: its entries have no folder to be found from"),
             (["export", "stick"], "Run 'w7p --help'"),
@@ -1216,8 +1218,8 @@ class Exports(FolderTest):
                 before = sorted(work.rglob("*"))
                 status, out, err = program_run(wine, args, work)
                 music = "Z:" + str(work / "music").replace("/", "\\") if wine else str(work / "music")
-                self.assertEqual((status, out, err.splitlines()[-1][:len(message.format(music=music))]),
-                                 (2, b"", message.format(music=music)), (args, wine))
+                expected = message.format(music=music, sep="\\" if wine else "/")
+                self.assertEqual((status, out, err.splitlines()[-1][:len(expected)]), (2, b"", expected), (args, wine))
                 self.assertEqual(sorted(work.rglob("*")), before, (args, wine))
 
     def test_on_a_terminal_a_progress_line_counts_files_and_bytes(self):

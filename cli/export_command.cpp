@@ -340,7 +340,6 @@ int Export(const Options& options) {
     // Copied a batch at a time: each file written to its temporary file, the batch flushed at
     // once (the disk takes many flushes together about as fast as one), then each put in place.
     constexpr std::size_t kBatch = 64;
-    std::set<std::string> made;  // the folders made and looked through for leftovers
     std::uint64_t copiedBytes = 0;
     std::size_t copied = 0;
     std::string meter;
@@ -365,7 +364,7 @@ int Export(const Options& options) {
                 folder += (p ? "/" : "") + parts[p];
                 error = MakeFolder(Within(dir, folder));
             }
-            if (error.empty()) error = out[k].Open(Within(dir, copy.target), made.insert(folder).second);
+            if (error.empty()) error = out[k].Open(Within(dir, copy.target));
             if (error.empty()) {
                 error = ReadInPieces(copy.source, [&](std::string_view piece) {
                     copiedBytes += piece.size();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -378,8 +379,12 @@ int Export(const Options& options) {
         }
         std::vector<std::thread> flushes;
         for (std::size_t k = 0; k < count; ++k) {
-            if (errors[k].empty()) {
-                flushes.emplace_back([&, k] { errors[k] = out[k].Flush(needed[first + k]->stamp.modified); });
+            if (!errors[k].empty()) continue;
+            const auto flush = [&, k] { errors[k] = out[k].Flush(needed[first + k]->stamp.modified); };
+            try {
+                flushes.emplace_back(flush);
+            } catch (const std::system_error&) {
+                flush();  // where there are no threads (the page's module), one after another
             }
         }
         for (std::thread& flush : flushes) flush.join();

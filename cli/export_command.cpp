@@ -340,7 +340,7 @@ int Export(const Options& options) {
 
     // Copied a batch at a time: each file written to its temporary file, the batch flushed at
     // once (the disk takes many flushes together about as fast as one), then each put in place.
-    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kBatch = 256;
     std::uint64_t copiedBytes = 0;
     std::size_t copied = 0;
     std::string meter;
@@ -353,52 +353,64 @@ int Export(const Options& options) {
                      Printable(Within(dir, copy.target)).c_str(), Printable(error).c_str());
         status = kFailed;
     };
-    for (std::size_t first = 0; first < needed.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, needed.size() - first);
-        std::vector<FileWriter> out(count);
-        std::vector<std::string> errors(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Copy& copy = *needed[first + k];
-            std::string folder, &error = errors[k];
-            const std::vector<std::string> parts = PartsOf(copy.target);
-            for (std::size_t p = 0; p + 1 < parts.size() && error.empty(); ++p) {
-                folder += (p ? "/" : "") + parts[p];
-                error = MakeFolder(Within(dir, folder));
-            }
-            if (error.empty()) error = out[k].Open(Within(dir, copy.target));
-            if (error.empty()) {
-                error = ReadInPieces(copy.source, [&](std::string_view piece) {
-                    copiedBytes += piece.size();
-                    meter = "copying file " + WithCommas(first + k + 1) + " of " + WithCommas(files) + ", " +
-                            WithCommas(copiedBytes) + " of " + Bytes(bytes);
-                    // In KiB, which a 32-bit size_t holds for any disk.
-                    session.progress().Show(meter.c_str(), copiedBytes >> 10, bytes >> 10);
-                    return out[k].Write(piece);
-                });
-            }
-        }
+    // A batch open: its files written, their flushes under way.
+    struct Batch {
+        explicit Batch(std::size_t first, std::size_t count) : first(first), out(count), errors(count) {}
+        std::size_t first;
+        std::vector<FileWriter> out;
+        std::vector<std::string> errors;
         std::vector<std::thread> flushes;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (!errors[k].empty()) continue;
-            const auto flush = [&, k] { errors[k] = out[k].Flush(needed[first + k]->stamp.modified); };
-            try {
-                flushes.emplace_back(flush);
-            } catch (const std::system_error&) {
-                flush();  // where there are no threads (the page's module), one after another
-            }
-        }
-        for (std::thread& flush : flushes) flush.join();
-        for (std::size_t k = 0; k < count; ++k) {
-            if (errors[k].empty()) errors[k] = out[k].Commit();
-            if (!errors[k].empty()) {
-                failed(*needed[first + k], errors[k]);
+    };
+    // Each file of the batch put in place once flushed.
+    const auto finish = [&](Batch& batch) {
+        for (std::thread& flush : batch.flushes) flush.join();
+        for (std::size_t k = 0; k < batch.out.size(); ++k) {
+            std::string& error = batch.errors[k];
+            if (error.empty()) error = batch.out[k].Commit();
+            if (!error.empty()) {
+                failed(*needed[batch.first + k], error);
                 continue;
             }
             ++copied;
         }
         // Those in place stay whole: an interrupt from now on ends the run between files.
         EndOnInterruptAgain();
+    };
+    // The next batch is written while the one before is flushed.
+    std::unique_ptr<Batch> flushing;
+    for (std::size_t first = 0; first < needed.size(); first += kBatch) {
+        auto batch = std::make_unique<Batch>(first, std::min(kBatch, needed.size() - first));
+        for (std::size_t k = 0; k < batch->out.size(); ++k) {
+            const Copy& copy = *needed[first + k];
+            FileWriter& out = batch->out[k];
+            std::string folder, &error = batch->errors[k];
+            const std::vector<std::string> parts = PartsOf(copy.target);
+            for (std::size_t p = 0; p + 1 < parts.size() && error.empty(); ++p) {
+                folder += (p ? "/" : "") + parts[p];
+                error = MakeFolder(Within(dir, folder));
+            }
+            if (error.empty()) error = out.Open(Within(dir, copy.target));
+            if (error.empty()) {
+                error = out.WriteFrom(copy.source, [&](std::uint64_t piece) {
+                    copiedBytes += piece;
+                    meter = "copying file " + WithCommas(first + k + 1) + " of " + WithCommas(files) + ", " +
+                            WithCommas(copiedBytes) + " of " + Bytes(bytes);
+                    // In KiB, which a 32-bit size_t holds for any disk.
+                    session.progress().Show(meter.c_str(), copiedBytes >> 10, bytes >> 10);
+                });
+            }
+            if (!error.empty()) continue;
+            const auto flush = [&out, &error, modified = copy.stamp.modified] { error = out.Flush(modified); };
+            try {
+                batch->flushes.emplace_back(flush);
+            } catch (const std::system_error&) {
+                flush();  // where there are no threads (the page's module), one after another
+            }
+        }
+        if (flushing) finish(*flushing);
+        flushing = std::move(batch);
     }
+    if (flushing) finish(*flushing);
     session.progress().Done();
 
     // The playlists, each written as convert writes one, from the folder itself.

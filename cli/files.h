@@ -61,6 +61,11 @@ public:
     // has shown none, as when many files go into one folder.
     std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
+    // Writes the whole of the file source, telling copied of each piece's size as it goes (on
+    // Linux, copied by the kernel, never through this process).
+    std::string WriteFrom(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+        return error_.empty() ? Note(Fill(source, copied)) : error_;
+    }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
     // Flushes the file to the disk (once), with this modification time (nanoseconds since 1970),
     // so that after Commit a disk pulled out holds it whole under its name, and the time tells a
@@ -76,6 +81,7 @@ private:
     // closed and removed.
     std::string Create(const std::string& name, bool leftovers);
     std::string Put(std::string_view bytes);
+    std::string Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied);
     std::string Replace();
     std::string Durable(std::int64_t modified);
     void Discard();
@@ -120,9 +126,6 @@ struct FileStamp {
 };
 // Each returns the empty text on success, else the reason.
 std::string StampOf(const std::string& name, FileStamp& stamp);
-// Reads the file to its end in pieces, each handed to take, which returns the empty text to go
-// on, else the reason to stop.
-std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take);
 // The bytes that the file system of the folder still takes.
 std::string FreeSpace(const std::string& folder, std::uint64_t& bytes);
 

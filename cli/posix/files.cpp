@@ -322,20 +322,40 @@ std::string StampOf(const std::string& name, FileStamp& stamp) {
     return {};
 }
 
-std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ErrorText(errno);
-    std::string piece(std::size_t{1} << 20, '\0');
-    std::string error;
+std::string FileWriter::Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+    State& s = *state_;
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return ErrorText(errno);
+#if defined(__linux__)
+    bool inKernel = !s.inPlace;
+#else
+    const bool inKernel = false;
+#endif
+    std::string piece, error;
     for (;;) {
-        const ssize_t got = read(fd, piece.data(), piece.size());
+        ssize_t got = -1;
+#if defined(__linux__)
+        if (inKernel) {
+            got = copy_file_range(in, nullptr, s.fd, nullptr, kChunk, 0);
+            // Between file systems that do not take it, or on a kernel without it, by hand
+            // from where it got to (both files' offsets moved on).
+            if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        }
+#endif
+        if (!inKernel) {
+            if (piece.empty()) piece.resize(kChunk);
+            got = read(in, piece.data(), piece.size());
+            if (got > 0) error = Put(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error = ErrorText(errno);
-        if (got <= 0) break;
-        error = take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-        if (!error.empty()) break;
+        if (got <= 0 || !error.empty()) break;
+        copied(static_cast<std::uint64_t>(got));
     }
-    close(fd);
+    close(in);
     return error;
 }
 

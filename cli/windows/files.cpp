@@ -533,17 +533,18 @@ std::string StampOf(const std::string& name, FileStamp& stamp) {
     return {};
 }
 
-std::string ReadInPieces(const std::string& name, const std::function<std::string(std::string_view)>& take) {
-    const Handle file{CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+std::string FileWriter::Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+    const Handle file{CreateFileW(SystemPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(name));
+    if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(source));
     std::string piece(std::size_t{1} << 20, '\0');
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr))
-            return SystemErrorText(GetLastError(), Utf16(name));
+            return SystemErrorText(GetLastError(), Utf16(source));
         if (got == 0) return {};
-        if (std::string error = take(std::string_view(piece.data(), got)); !error.empty()) return error;
+        if (std::string error = Put(std::string_view(piece.data(), got)); !error.empty()) return error;
+        copied(got);
     }
 }
 

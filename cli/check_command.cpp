@@ -19,8 +19,30 @@ namespace {
 
 using disk::EntryState;
 
-constexpr std::array kStates{EntryState::Found,   EntryState::Respelled, EntryState::Relinked,
-                             EntryState::Missing, EntryState::Ambiguous, EntryState::Remote};
+constexpr auto& kStates = disk::kEntryStates;
+
+// What check --json ends with: how many entries were checked and in each state, and of one
+// playlist the system it was checked for and the code page it was read in (and the one that
+// it plainly reads as, when that is another).
+struct Tally {
+    std::size_t entries = 0;
+    std::array<std::size_t, std::size(kStates)> states{};
+    std::optional<Destination> destination;
+    unsigned codePage = 0, readsAs = 0;
+    std::size_t playlists = 0;  // with --playlist all
+};
+
+void AppendSummary(std::string& out, const Tally& tally) {
+    nlohmann::ordered_json summary, states = nlohmann::ordered_json::object();
+    if (tally.playlists) summary["playlists"] = tally.playlists;
+    summary["entries"] = tally.entries;
+    for (std::size_t s = 0; s < std::size(kStates); ++s) states[disk::StateName(kStates[s])] = tally.states[s];
+    summary["states"] = states;
+    if (tally.destination) summary["for"] = DestinationName(*tally.destination);
+    if (tally.codePage) summary["codePage"] = tally.codePage;
+    if (tally.readsAs) summary["readsAs"] = tally.readsAs;
+    out += nlohmann::ordered_json{{"summary", summary}}.dump() + "\n";
+}
 
 // A player of Linux or a Mac takes a backslash for a letter of the name: a relative path
 // that a Windows player wrote with them (and no slash) is there under other separators.
@@ -63,18 +85,19 @@ void AppendJson(std::string& out, std::size_t playlist, std::size_t number, std:
 // Checks the entries of one playlist (playlist: its number in a library when all are
 // checked, else 0); the status.
 int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist, DiskEntries& disk, Session& session,
-                 Output& out) {
+                 Output& out, Tally& tally) {
     const Options& options = session.options();
     const std::string shown = Shown(options.file) + (playlist ? " (playlist " + std::to_string(playlist) + ")" : "");
     // The paths of a playlist in UTF-8 are looked for as they are: natively a name that is
     // not UTF-8 is its bytes, as convert looks for it.
+    const unsigned readIn = list.codePage;
     if (list.codePage != kUtf8CodePage) {
         WarningList recoding;
         Recode(list.entries, list.codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list.texts);
         if (session.StopsAtWarnings(shown, recoding.Take())) return Refused("nothing checked");
     }
     const Destination destination = DestinationOf(options, format, list.entries, kUtf8CodePage, MappingsOf(options));
-    std::array<std::size_t, kStates.size()> counts{};
+    std::array<std::size_t, std::size(kStates)> counts{};
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         const std::string_view path = list.entries[i].path;
         LocatedEntry entry = disk.Locate(path);
@@ -91,9 +114,16 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
     std::vector<Warning> problems;
     for (std::string& problem : disk.TakeProblems()) problems.push_back({0, 0, std::move(problem)});
     session.StopsAtWarnings(shown, problems);
+    tally.entries += list.entries.size();
+    for (std::size_t s = 0; s < counts.size(); ++s) tally.states[s] += counts[s];
+    if (!playlist) {
+        tally.destination = destination;
+        tally.codePage = readIn;
+        tally.readsAs = list.readsAs;
+    }
     if (!options.json) {
         out.text() += Counted(list.entries.size(), "entry", "entries") + ":";
-        for (std::size_t s = 0; s < kStates.size(); ++s)
+        for (std::size_t s = 0; s < std::size(kStates); ++s)
             out.text() += (s == 0 ? " " : ", ") + std::to_string(counts[s]) + " " + disk::StateName(kStates[s]);
         out.text() += '\n';
     }
@@ -119,15 +149,19 @@ int CheckLibrary(Session& session, const FormatInfo& format, const DiskRequest& 
     const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     Output out;
     int status = kDone;
+    Tally tally;
     for (std::size_t i = 0; i < library->playlists.size(); ++i) {
         if (!IsUsers(library->playlists[i].kind)) continue;
+        ++tally.playlists;
         Playlist list = LibraryPlaylistEntries(*library, i);
         list.codePage = codePage;
         const std::string shown = Shown(options.file) + " (playlist " + std::to_string(i + 1) + ")";
         const bool stops = session.StopsAtWarnings(shown, list.warnings);
         if (!options.json) out.text() += "playlist " + std::to_string(i + 1) + ": " + Printable(library->playlists[i].name) + "\n";
-        status = std::max(status, stops ? Refused("nothing checked") : CheckEntries(list, format, i + 1, *disk, session, out));
+        status = std::max(status,
+                          stops ? Refused("nothing checked") : CheckEntries(list, format, i + 1, *disk, session, out, tally));
     }
+    if (options.json) AppendSummary(out.text(), tally);
     return std::max(status, session.Status());
 }
 
@@ -142,7 +176,10 @@ int Check(const Options& options) {
     if (!list) return Refused("nothing checked");
     const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     Output out;
-    return CheckEntries(*list, format, 0, *disk, session, out);
+    Tally tally;
+    const int status = CheckEntries(*list, format, 0, *disk, session, out, tally);
+    if (options.json && tally.destination) AppendSummary(out.text(), tally);
+    return status;
 }
 
 }  // namespace
@@ -152,7 +189,8 @@ Command CheckCommand() {
         {"FILE", "", "the playlist (" + FormatExtensions() + ", or - for standard input)", ValueKind::File,
          &Options::file, true},
         {"--json", "",
-         "one JSON object a line: number, path, state, disk, candidates, looked (and playlist, with --playlist all)",
+         "one JSON object a line: number, path, state, disk, candidates, looked (and playlist, with --playlist all); "
+         "then one under summary: entries, states, for, codePage",
          ValueKind::None, &Options::json},
         DestinationOption(),
         {"--playlist", "NAME|NUMBER|all",

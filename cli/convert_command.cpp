@@ -13,6 +13,7 @@
 #include "cli/destination.h"
 #include "cli/disk_entries.h"
 #include "cli/files.h"
+#include "cli/json_lines.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
 #include "disk/system.h"
@@ -95,7 +96,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         progress.Step("rewriting paths", i, list.entries.size());
         if (!rewriter.Rewrite(entry, list.texts)) {
-            notes.AtEntry(entries.numbers[i], rewriter.problem());
+            notes.AtEntry(entries.numbers[i], rewriter.problem(), rewriter.problemKind());
             return false;
         }
         switch (rewriter.notice()) {
@@ -104,12 +105,14 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
         case PathNotice::AboveRoot:
             notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() +
                                                   "\" climbs above the root of the folder it is relative to; kept "
-                                                  "as it was");
+                                                  "as it was",
+                          "aboveRoot");
             break;
         case PathNotice::WindowsPath:
             notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() + "\" is a Windows path, which no player on " +
                                                   std::string(DestinationShown(destination)) +
-                                                  " opens (--map FROM=TO rewrites the beginnings of paths)");
+                                                  " opens (--map FROM=TO rewrites the beginnings of paths)",
+                          "windowsPath");
             break;
         }
         return true;
@@ -131,6 +134,12 @@ Rebase RebaseFor(const Options& options, const std::string& outName) {
 unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination destination) {
     const bool asked = session.options().outCodePage != 0 && target.written.windows == WrittenText::CodePage;
     return WritesUtf8(target, destination) && !asked ? kUtf8CodePage : session.outCodePage();
+}
+
+// The kind of the warning of an entry missing or ambiguous on disk, left out or kept.
+std::string_view DroppedKind(disk::EntryState state, bool leftOut) {
+    if (state == disk::EntryState::Missing) return leftOut ? "missingLeftOut" : "missingKept";
+    return leftOut ? "ambiguousLeftOut" : "ambiguousKept";
 }
 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
@@ -155,11 +164,12 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
                 message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
             if (!located.found.candidates.empty()) message += ")";
             if (!located.found.unshown.empty()) message += " (" + UnshownNote(located.found) + ")";
+            const std::string_view kind = DroppedKind(located.state, options.dropMissing);
             if (options.dropMissing) {
-                notes.AtEntry(numbers[i], message + "; left out");
+                notes.AtEntry(numbers[i], message + "; left out", kind);
                 return false;
             }
-            notes.AtEntry(numbers[i], message + "; kept as it was");
+            notes.AtEntry(numbers[i], message + "; kept as it was", kind);
         }
         if (const std::optional<std::string> written = disk.OutputPath(located)) {
             // A name on disk that is no text of the output is not written into it.
@@ -171,7 +181,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
                 PathNotice notice;
                 RewritePath(shown, rewrite, notice);
                 notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + shown) +
-                                              ", which " + CodePageName(cp) + " cannot hold; kept as it was");
+                                              ", which " + CodePageName(cp) + " cannot hold; kept as it was",
+                              "spellingNotHeld");
             } else {
                 entry.path = list.texts.Keep(recoded);
             }
@@ -220,15 +231,38 @@ private:
     std::string held_;
 };
 
+// What convert --json ends with: how many entries were read and written, and of one playlist
+// the system it was written for and the code page it was read in (and the one that it plainly
+// reads as, when that is another).
+struct Tally {
+    std::size_t playlists = 0;  // with --playlist all
+    std::size_t entries = 0, written = 0;
+    std::optional<Destination> destination;
+    unsigned codePage = 0, readsAs = 0;
+};
+
+void PrintSummary(const Tally& tally) {
+    nlohmann::ordered_json summary;
+    if (tally.playlists) summary["playlists"] = tally.playlists;
+    summary["entries"] = tally.entries;
+    summary["written"] = tally.written;
+    if (tally.destination) summary["for"] = DestinationName(*tally.destination);
+    if (tally.codePage) summary["codePage"] = tally.codePage;
+    if (tally.readsAs) summary["readsAs"] = tally.readsAs;
+    PrintJsonLine("summary", summary);
+}
+
 // Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
-// in the target's format; disk, when given, places its entries on disk first.
+// in the target's format; disk, when given, places its entries on disk first. What it wrote
+// is added to tally.
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn, DiskEntries* disk) {
+                   const std::string& shownIn, DiskEntries* disk, Tally& tally) {
     const Options& options = session.options();
     const std::string shownOut = Shown(outName, true);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
+    const unsigned readIn = list->codePage;
     const std::vector<PathMapping> mappings = MappingsOf(options);
     const Destination destination = DestinationOf(options, target, list->entries, list->codePage, mappings);
     const char separator = IsPosix(destination) || options.slashes ? '/' : '\\';
@@ -260,14 +294,25 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     if (session.StopsAtWarnings(shownIn, written.warnings)) return Refused(notWritten);
     session.progress().Done();
 
-    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
+    tally.entries += total;
+    tally.written += written.written;
+    if (!tally.playlists) {
+        tally.destination = destination;
+        tally.codePage = readIn;
+        tally.readsAs = list->readsAs;
+    }
+    const std::string said = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
     if (out.KeptFromEmpty(written.written)) {
-        std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
-                     shownOut.c_str());
+        const std::string kept = shownOut + " is left as it was rather than replaced by an empty playlist";
+        if (SaysInJson()) {
+            PrintJsonWarnings(shownOut, {{0, 0, kept, "keptFromEmpty"}});
+        } else {
+            std::fprintf(stderr, "w7p: %s; %s\n", said.c_str(), kept.c_str());
+        }
         return kWarned;
     }
     out.Finish();
-    if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
+    if (written.written < total && !SaysInJson()) std::fprintf(stderr, "w7p: %s\n", said.c_str());
     return session.Status();
 }
 
@@ -307,6 +352,8 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
     const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
     const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
     int status = kDone;
+    Tally tally;
+    tally.playlists = chosen.size();
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         Playlist list = LibraryPlaylistEntries(*library, chosen[k]);
         list.codePage = codePage;
@@ -314,12 +361,14 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
         const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
         list.warnings.clear();
         const std::string out = options.out + (separated ? "" : "/") + files[k];
-        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get()));
+        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get(), tally));
     }
+    if (SaysInJson()) PrintSummary(tally);
     return std::max(status, session.Status());
 }
 
 int Convert(const Options& options) {
+    if (options.json) SayInJson();
     Session session(options);
     DestinationAsked(options);
     const FormatInfo& source = InputFormat(options.in, options);
@@ -329,7 +378,10 @@ int Convert(const Options& options) {
     const DiskRequest request = DiskRequestFor(options);
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
     const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(request, session) : nullptr;
-    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
+    Tally tally;
+    const int status = WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get(), tally);
+    if (SaysInJson() && tally.destination) PrintSummary(tally);
+    return status;
 }
 
 }  // namespace
@@ -342,6 +394,10 @@ Command ConvertCommand() {
         {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
          ValueKind::WrittenFormat, &Options::to},
         DestinationOption(),
+        {"--json", "",
+         "write the warnings and a summary on standard error as JSON lines, each one object under warning "
+         "(file, line, entry, kind, message), error (message, notRead) or summary (entries, written, for, codePage)",
+         ValueKind::None, &Options::json},
     };
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",

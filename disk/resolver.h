@@ -19,6 +19,10 @@ namespace w7p::disk {
 
 enum class EntryState { Found, Respelled, Relinked, Missing, Ambiguous, Remote };
 
+// Every state, in the order that check counts them.
+inline constexpr EntryState kEntryStates[] = {EntryState::Found,   EntryState::Respelled, EntryState::Relinked,
+                                              EntryState::Missing, EntryState::Ambiguous, EntryState::Remote};
+
 const char* StateName(EntryState state);
 
 struct Resolution {

@@ -211,7 +211,7 @@
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
     if (round !== checking) return;
-    const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((row) => !row.summary);
     box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
     const tally = Object.fromEntries(kStates.map((state) => [state, 0]));
     for (const row of rows) tally[row.state]++;

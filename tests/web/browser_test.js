@@ -296,7 +296,7 @@ async function checkFolder(browser, url, label) {
   await summary('7 entries: 1 found, 2 respelled, 1 relinked, 1 missing, 1 ambiguous, 1 remote');
   const rule = ['--map', `C:\\Music=${music}`, '--relink', music];
   const expected = nativeRun('check', 'Windows.m3u8', ['--json', ...rule]).stdout.split('\n').filter(Boolean)
-    .map((line) => JSON.parse(line)).filter((row) => row.state !== 'found');
+    .map((line) => JSON.parse(line)).filter((row) => row.state && row.state !== 'found');
   const rows = await page.$eval('.checked', (c) => Array.from(c.querySelectorAll('table.states tbody tr'),
                                                            (r) => Array.from(r.cells, (cell) => cell.innerText)));
   const stateLabel = (state) => state[0].toUpperCase() + state.slice(1);

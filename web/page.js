@@ -13,6 +13,24 @@
   // Names for the formats that need more than their own; the list is w7p's (showFormats).
   const kFormatLabels = { m3u8: 'M3U8 (UTF-8)', m3u: 'M3U (in the code page)', txt: 'Plain list' };
   const extensions = {};  // format name: the extension written, from w7p --describe
+  // The options that the page offers as boxes to tick, in its own words, each shown only when
+  // w7p describes it, with its name as w7p takes it; the commands that take it get it.
+  const kPathOptions = [
+    ['--slashes', 'Relative paths with slashes for Windows (not for W7P)'],
+    ['--lf', 'Lines end in LF only (not for W7P)'],
+    ['--no-tags', 'W7P: ignore tag lines, titles from the paths'],
+    ['--strip-ext', 'W7P: cut the extension off made-up titles'],
+  ];
+  const kDiskOptions = [
+    ['--resolve', 'Write each entry as it is spelled in the folder'],
+    ['--relink', 'Look for moved files by their names anywhere in the folder'],
+    ['--drop-missing', 'Leave out entries that are not in the folder'],
+  ];
+  // What this w7p knows, from its --describe (described, below, once the module has said it).
+  let description = null;
+  const optionOf = (command, name) =>
+    (description.commands.find((c) => c.name === command) || { options: [] }).options.find((o) => o.name === name);
+  const boxOf = (name) => $(name.slice(2));
 
   const playlists = [];  // { name, bytes, card, paths, checked, converted }
   // The music folder picked: its name and its files' paths below it, with slashes.
@@ -30,6 +48,35 @@
   function inCodePageArgs() { return $('in-codepage').value ? ['--in-codepage', $('in-codepage').value] : []; }
   // --for: the system that plays the playlists, when the user names one.
   function forArgs() { return $('for').value ? ['--for', $('for').value] : []; }
+  // The boxes ticked among options, as the command takes them: a flag by its name, an option
+  // that names a folder with the folder's place.
+  function tickedArgs(command, options) {
+    const args = [];
+    for (const [name] of options) {
+      const option = optionOf(command, name);
+      if (!option || !boxOf(name) || !boxOf(name).checked || boxOf(name).dataset.implied) continue;
+      args.push(...(option.kind === 'folder' ? [name, folderAt()] : [name]));
+    }
+    return args;
+  }
+  // What every command that reads a playlist is given.
+  function readingArgs(command) {
+    return ['--codepage', String(codePage()), ...inCodePageArgs(), ...tickedArgs(command, kPathOptions)];
+  }
+  // JSON lines, as w7p writes them; what is no JSON (a message of the runner's) stays text.
+  function jsonLines(text) {
+    return text.split('\n').filter(Boolean).map((line) => {
+      try {
+        return JSON.parse(line);
+      } catch (e) {
+        return { error: { message: line } };
+      }
+    });
+  }
+  // A warning of convert --json as the card shows it: where, then what.
+  function warningText({ line, entry, message }) {
+    return (line ? `line ${line}: ` : entry ? `entry ${entry}: ` : '') + message;
+  }
 
   // The warnings that w7p printed, one item a line, in the list given.
   function showLines(list, text, className) {
@@ -56,7 +103,7 @@
     const { card } = playlist;
     card.replaceChildren(element('h3', {}, playlist.name));
     // After "--", a name that starts with "-" is still a file's.
-    const result = await run(create, ['list', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), '--', playlist.name],
+    const result = await run(create, ['list', '--json', ...readingArgs('list'), '--', playlist.name],
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
     playlist.count = rows.length;
@@ -76,7 +123,7 @@
   }
 
   async function addFiles(files) {
-    const { inputLimit } = await described;
+    const inputLimit = (await described).limits.inputBytes;
     for (const file of files) {
       const card = element('section', { className: 'file' });
       $('none-yet')?.remove();
@@ -128,16 +175,11 @@
   }
 
   // A conversion uses the folder only when asked to: the place typed in for it (or guessed)
-  // rewrites every path under it.
-  function folderArgs(conversion) {
-    const asked = ['resolve', 'relink', 'drop-missing'].some((id) => $(id).checked);
-    const args = conversion && !asked ? [] : folderRuleArgs();
-    if (!args.length) return args;
-    if ($('relink').checked) args.push('--relink', folderAt());
-    for (const flag of conversion ? ['resolve', 'drop-missing'] : []) {
-      if ($(flag).checked) args.push('--' + flag);
-    }
-    return args;
+  // rewrites every path under it. A check always looks the entries up there.
+  function folderArgs(command) {
+    const asked = kDiskOptions.some(([name]) => optionOf(command, name) && boxOf(name).checked);
+    const args = command === 'convert' && !asked ? [] : folderRuleArgs();
+    return args.length ? args.concat(tickedArgs(command, kDiskOptions)) : args;
   }
 
   function folderOption() { return folderAt() ? { at: folderAt(), names: folder.names } : undefined; }
@@ -195,7 +237,6 @@
     showFolderRule();
   }
 
-  const kStates = ['found', 'respelled', 'relinked', 'missing', 'ambiguous', 'remote'];
   let checking = 0;  // the latest check: an older one that ends later shows nothing
 
   // As `w7p check` says it: each entry that is not found as written, and the count of each state.
@@ -206,19 +247,19 @@
       box.replaceChildren();
       return;
     }
-    const args = ['check', '--json', '--codepage', String(codePage()), ...inCodePageArgs(), ...forArgs(),
-                  ...mapArgs(), ...folderArgs(false), '--', playlist.name];
+    const args = ['check', '--json', ...readingArgs('check'), ...forArgs(), ...mapArgs(), ...folderArgs('check'),
+                  '--', playlist.name];
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
     if (round !== checking) return;
-    const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((row) => !row.summary);
+    const lines = jsonLines(result.stdout);
+    const rows = lines.filter((line) => !line.summary);
+    const summary = (lines.find((line) => line.summary) || {}).summary;
     box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
-    const tally = Object.fromEntries(kStates.map((state) => [state, 0]));
-    for (const row of rows) tally[row.state]++;
-    const counts = kStates.map((state) => tally[state]);
-    box.append(element('p', { className: result.status === 2 ? 'failed' : 'tally' }, result.status === 2 ? 'Not checked.'
-      : `${rows.length.toLocaleString()} ${rows.length === 1 ? 'entry' : 'entries'}: ` +
-        kStates.map((state, i) => `${counts[i].toLocaleString()} ${state}`).join(', ')));
+    const count = (n, one, many) => `${n.toLocaleString()} ${n === 1 ? one : many}`;
+    box.append(element('p', { className: summary ? 'tally' : 'failed' }, !summary ? 'Not checked.'
+      : `${count(summary.entries, 'entry', 'entries')}: ` +
+        description.entryStates.map((state) => `${summary.states[state].toLocaleString()} ${state}`).join(', ')));
     const warnings = element('ul', { className: 'warnings', role: 'list' });
     showLines(warnings, result.stderr, result.status === 2 ? 'failed' : '');
     if (warnings.children.length) box.append(warnings);
@@ -262,17 +303,16 @@
         'Only their names were read.');
       if (!$('folder-to').dataset.edited) $('folder-to').value = '/' + name;
     }
-    for (const id of ['folder-from', 'folder-to', 'resolve', 'relink', 'drop-missing', 'check']) $(id).disabled = !folder;
+    for (const id of ['folder-from', 'folder-to', 'check', ...kDiskOptions.map(([name]) => name.slice(2))]) {
+      if ($(id)) $(id).disabled = !folder;
+    }
+    showImplied();
     guessFolderRule().then(checkAll);
   }
 
   function convertArgs(playlist, out) {
-    const args = ['convert', '--to', $('target').value, '--codepage', String(codePage()), ...inCodePageArgs(),
-                  ...forArgs(), ...mapArgs(), ...folderArgs(true)];
-    for (const flag of ['slashes', 'lf', 'no-tags', 'strip-ext']) {
-      if ($(flag).checked) args.push('--' + flag);
-    }
-    return args.concat(['--', playlist.name, out]);
+    return ['convert', '--json', '--to', $('target').value, ...readingArgs('convert'), ...forArgs(), ...mapArgs(),
+            ...folderArgs('convert'), '--', playlist.name, out];
   }
 
   // A link that saves the bytes (parts of a Blob) again; pressed at once, it is the download.
@@ -293,26 +333,33 @@
   async function convert(playlist, intoArchive) {
     const stem = playlist.name.replace(/\.[^.]*$/, '') || playlist.name;
     const name = stem + extensions[$('target').value];
-    const result = await run(create, convertArgs(playlist, '-'), { [playlist.name]: playlist.bytes },
+    const args = convertArgs(playlist, '-');
+    const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
     const box = playlist.converted;
     forgetLinks(box);
     box.replaceChildren(element('h4', {}, 'Converted to ' + name));
+    const said = jsonLines(result.stderr);
+    const summary = (said.find((line) => line.summary) || {}).summary;
+    const error = (said.find((line) => line.error) || {}).error;
     const lines = element('ul', { className: 'warnings' });
-    const said = result.stderr.split('\n').filter(Boolean);
-    const tally = said.find((l) => / of \d+ entr(y|ies) written$/.test(l));
-    for (const line of said.filter((l) => l !== tally)) {
-      lines.append(element('li', { className: result.status === 2 ? 'failed' : '' }, line));
-    }
+    for (const { warning } of said.filter((line) => line.warning)) lines.append(element('li', {}, warningText(warning)));
+    if (error) lines.append(element('li', { className: 'failed' }, error.message));
     const bytes = result.stdoutBytes;
-    const written = bytes && result.status !== 2;
+    const written = bytes && summary && result.status !== 2;
     const count = (n) => `${n.toLocaleString()} ${n === 1 ? 'entry' : 'entries'}`;
     box.append(element('p', { className: written ? 'tally' : 'tally failed' },
-      tally ? tally.replace(/^w7p: /, '') : written ? `${playlist.count.toLocaleString()} of ${count(playlist.count)} written`
-                                                    : name + ' not written'));
+      written ? `${summary.written.toLocaleString()} of ${count(summary.entries)} written` : name + ' not written'));
     if (lines.children.length) box.append(lines);
+    box.append(commandLine(args.slice(0, -1).concat(name)));
     if (written && !intoArchive) box.append(element('p', { className: 'downloads' }, saveLink(name, [bytes], true)));
     return written ? { name, bytes } : null;
+  }
+
+  // The command that the page ran, as a user would type it; the page's own --json left out.
+  function commandLine(args) {
+    return element('details', { className: 'command' }, element('summary', {}, 'As a w7p command'),
+                   element('code', {}, ['w7p', ...args.filter((a) => a !== '--json')].map(quoted).join(' ')));
   }
 
   // One after another, so that each download is its own; or all in one archive.
@@ -353,14 +400,15 @@
   }
 
   // The formats that this w7p reads and writes, as `w7p --describe` lists them: a name, its
-  // extensions and whether w7p writes it.
+  // extensions and whether w7p writes it; the formats offered are those that --to takes.
   function showFormats(formats) {
     const target = $('target');
     target.replaceChildren();
     const accepted = [];
-    for (const { name, extensions: own, writes } of formats) {
+    const written = optionOf('convert', '--to').values;
+    for (const { name, extensions: own } of formats) {
       accepted.push(...own);
-      if (!writes) continue;
+      if (!written.includes(name)) continue;
       extensions[name] = own[0];
       const label = kFormatLabels[name] || name.toUpperCase();
       target.append(element('option', { value: name, selected: name === 'm3u8' }, `${label} (${own[0]})`));
@@ -376,11 +424,60 @@
     }
   }
 
-  // What this w7p knows: its formats, its code pages and the largest file that it reads.
+  // The systems that --for names, in the page's words.
+  const kSystems = { windows: 'Windows', linux: 'Linux', mac: 'A Mac' };
+  function showSystems() {
+    for (const name of optionOf('convert', '--for').values) $('for').append(element('option', { value: name }, kSystems[name] || name));
+  }
+
+  // A box for each option offered that w7p has, its name beside its words.
+  function showOptions(into, options, command) {
+    for (const [name, words] of options) {
+      if (!optionOf(command, name)) continue;
+      const box = element('input', { type: 'checkbox', id: name.slice(2) });
+      into.append(element('label', {}, box, ' ' + words + ' ', element('code', { className: 'option-name' }, name)));
+    }
+  }
+
+  // An option ticked that implies another (--relink: --resolve) shows that one ticked too.
+  function showImplied() {
+    for (const [name] of [...kPathOptions, ...kDiskOptions]) {
+      const box = boxOf(name);
+      if (box && box.dataset.implied) {
+        box.checked = box.dataset.own === 'yes';
+        delete box.dataset.implied;
+        box.disabled = !folder && kDiskOptions.some(([disk]) => disk === name);
+      }
+    }
+    for (const [name] of [...kPathOptions, ...kDiskOptions]) {
+      const option = optionOf('convert', name);
+      const implied = option && option.implies && boxOf(option.implies);
+      if (!boxOf(name) || !boxOf(name).checked || !implied || implied.dataset.implied) continue;
+      implied.dataset.own = implied.checked ? 'yes' : '';
+      implied.dataset.implied = name;
+      implied.checked = true;
+      implied.disabled = true;
+    }
+  }
+
+  // What this w7p knows: its formats, its code pages, its commands and the largest file that it reads.
   const described = (async () => {
-    const description = JSON.parse((await run(create, ['--describe'], {}, {})).stdout);
+    description = JSON.parse((await run(create, ['--describe'], {}, {})).stdout);
     showFormats(description.formats);
     showCodePages(description.codePages);
+    showSystems();
+    showOptions($('path-options'), kPathOptions, 'convert');
+    showOptions($('disk-options'), kDiskOptions, 'convert');
+    for (const [name] of kDiskOptions) if (boxOf(name)) boxOf(name).disabled = true;
+    for (const [name] of [...kPathOptions, ...kDiskOptions]) {
+      if (!boxOf(name)) continue;
+      boxOf(name).addEventListener('change', () => {
+        showImplied();
+        // What the listing takes changes what is read; what the check takes, what it finds.
+        if (optionOf('list', name)) relistAll();
+        else if (optionOf('check', name) && folder) checkAll();
+      });
+    }
     return description;
   })();
 
@@ -394,7 +491,6 @@
       checkAll();
     });
   }
-  $('relink').addEventListener('change', checkAll);
   $('maps').addEventListener('change', () => { if (folder) checkAll(); });
   $('for').addEventListener('change', () => { if (folder) checkAll(); });
   $('check').addEventListener('click', checkAll);

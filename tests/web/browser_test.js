@@ -59,6 +59,20 @@ function nativeRun(command, name, args, out) {
 }
 const nativeConvert = (name, args, out) => nativeRun('convert', name, args, out);
 
+// A command line that the page shows, run by a POSIX shell in a folder that holds the playlist:
+// the file that it writes.
+function shownCommandWrites(command, name, out) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-shown-'));
+  fs.writeFileSync(path.join(dir, name), inputs[name]);
+  assert.match(command, /^w7p convert /);
+  const p = spawnSync('sh', ['-c', command.replace(/^w7p /, '"$W7P" ')],
+                      { cwd: dir, env: { ...process.env, W7P: nativePath, LC_ALL: 'en_US.UTF-8' } });
+  assert.notStrictEqual(p.status, 2, `${command}: ${p.stderr}`);
+  const written = fs.readFileSync(path.join(dir, out));
+  fs.rmSync(dir, { recursive: true });
+  return written;
+}
+
 function chromiumPath() {
   if (process.env.W7P_CHROMIUM) return process.env.W7P_CHROMIUM;
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
@@ -139,6 +153,16 @@ async function checkOrigin(browser, url, label) {
   assert.deepStrictEqual(await offered('codepage'), codePages);
   assert.deepStrictEqual(await offered('in-codepage'), ['The same', ...codePages]);
   assert.strictEqual(await page.$eval('#codepage', (s) => s.value), '1252');
+  // The boxes offered are options that convert takes, each labelled with its name.
+  const convertOptions = JSON.parse(spawnSync(nativePath, ['--describe']).stdout).commands
+    .find((c) => c.name === 'convert').options.map((o) => o.name);
+  const boxes = await page.$$eval('#options input[type=checkbox], #folder-check input[type=checkbox]',
+                                  (all) => all.map((b) => [b.id, b.labels[0].querySelector('code') && b.labels[0].querySelector('code').textContent]));
+  for (const [id, name] of boxes.filter(([id]) => id !== 'zip')) {
+    assert.strictEqual(name, '--' + id);
+    assert.ok(convertOptions.includes(name), `the page offers ${name}, which convert does not take`);
+  }
+  assert.ok(boxes.length >= 7, boxes.join());
   assert.match(await page.textContent('#private'), /Nothing leaves this computer/);
   const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
 
@@ -172,6 +196,10 @@ async function checkOrigin(browser, url, label) {
   await page.waitForFunction(() => document.querySelectorAll('.converted .tally').length === 3);
   const tallies = await page.$$eval('.converted .tally', (all) => all.map((t) => t.innerText));
   assert.deepStrictEqual(tallies.slice(0, 2), ['3 of 3 entries written', '2 of 2 entries written']);
+  // Each card shows the command that writes what it saved, as a user would type it.
+  const commands = await page.$$eval('.converted details.command code', (all) => all.map((c) => c.textContent));
+  assert.strictEqual(commands.length, 3);
+  assert.ok(shownCommandWrites(commands[2], '-broken.m3u', '-broken.m3u8').equals(saved['-broken.m3u8']), commands[2]);
   await shot('3-converted');
 
   // A W7P written in the page: the date in the browser's locale (de-DE), code page 1251.
@@ -305,7 +333,9 @@ async function checkFolder(browser, url, label) {
   await shot('2-folder-checked');
 
   // Both playlists corrected and saved in one archive.
-  for (const id of ['resolve', 'drop-missing', 'zip']) await page.check('#' + id);
+  // --relink implies --resolve, as w7p describes it: that box is ticked and cannot be unticked.
+  assert.deepStrictEqual(await page.$eval('#resolve', (b) => [b.checked, b.disabled]), [true, true]);
+  for (const id of ['drop-missing', 'zip']) await page.check('#' + id);
   const archive = await downloadsOf(page, 1, () => page.click('#convert'));
   const zipFile = path.join(shots, 'downloads', 'playlists.zip');
   assert.ok(archive['playlists.zip'], 'no playlists.zip');

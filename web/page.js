@@ -1,6 +1,7 @@
 // The page: playlists dropped or chosen, listed with `w7p list --json`, checked against the
-// user's music folder with `w7p check --json` and converted with `w7p convert`, each
-// command run by w7p_runner.js in the module inside this page.
+// user's music folder with `w7p check --json` and converted with `w7p convert --json`, each
+// command run by w7p_runner.js in the module inside this page. What the page offers, how it
+// counts and which options each command takes come from the module's `w7p --describe`.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -32,7 +33,9 @@
     (description.commands.find((c) => c.name === command) || { options: [] }).options.find((o) => o.name === name);
   const boxOf = (name) => $(name.slice(2));
 
-  const playlists = [];  // { name, bytes, card, paths, checked, converted }
+  // Each playlist read: its name and bytes, its card and the card's parts, its entries' paths
+  // (for the guess of where the music folder is in them), and whether it could be read at all.
+  const playlists = [];
   // The music folder picked: its name and its files' paths below it, with slashes.
   let folder = null;
 
@@ -41,6 +44,25 @@
     Object.assign(e, attributes || {});
     for (const c of children) e.append(c);
     return e;
+  }
+  const counted = (n, one, many) => `${n.toLocaleString()} ${n === 1 ? one : many}`;
+
+  // The page's work on the cards, one piece after another, so that what a change of the
+  // options starts never runs between the parts of a conversion: each piece waits for those
+  // before it. A piece asked for again before it has started runs once. While there is work,
+  // the cards are busy (aria-busy), as assistive technology and the tests are told.
+  let work = Promise.resolve();
+  const waiting = new Set();
+  let pending = 0;
+  function queued(task, once) {
+    if (once && waiting.has(once)) return work;
+    if (once) waiting.add(once);
+    $('results').setAttribute('aria-busy', String(++pending > 0));
+    work = work.then(() => {
+      if (once) waiting.delete(once);
+      return task();
+    }).catch((e) => console.error(e)).finally(() => $('results').setAttribute('aria-busy', String(--pending > 0)));
+    return work;
   }
 
   function codePage() { return Number($('codepage').value); }
@@ -78,9 +100,28 @@
     return (line ? `line ${line}: ` : entry ? `entry ${entry}: ` : '') + message;
   }
 
-  // The warnings that w7p printed, one item a line, in the list given.
-  function showLines(list, text, className) {
-    for (const line of text.split('\n').filter(Boolean)) list.append(element('li', { className }, line));
+  // The warnings, those of one kind together (w7p's kind, else the same words): one line for
+  // a warning alone, and for several the first with their count, the rest shown on request.
+  function warningsList(warnings, label) {
+    const groups = new Map();
+    for (const warning of warnings) {
+      const key = warning.kind || warning.message;
+      if (!groups.has(key)) groups.set(key, []);
+      groups.get(key).push(warning);
+    }
+    const list = element('ul', { className: 'warnings' });
+    list.setAttribute('aria-label', label);
+    for (const group of groups.values()) {
+      if (group.length === 1) {
+        list.append(element('li', {}, warningText(group[0])));
+        continue;
+      }
+      const all = element('ul', {}, ...group.map((w) => element('li', {}, warningText(w))));
+      list.append(element('li', { className: 'group' }, element('details', {},
+        element('summary', {}, `${warningText(group[0])} `, element('strong', {}, `and ${group.length - 1} more like it`)),
+        all)));
+    }
+    return list;
   }
 
   function entriesTable(rows) {
@@ -99,58 +140,129 @@
     return element('div', { className: 'scroll' }, table);
   }
 
+  // A card's head: the playlist's name and the button that takes the card away.
+  function cardHead(playlist) {
+    const remove = element('button', { type: 'button', className: 'remove' }, 'Remove');
+    remove.setAttribute('aria-label', 'Remove ' + playlist.name);
+    remove.addEventListener('click', () => removePlaylist(playlist));
+    return element('div', { className: 'card-head' }, element('h3', {}, playlist.name), remove);
+  }
+
+  // A card for what could not be read at all: red, with why, and nothing to convert.
+  function failedCard(playlist, why) {
+    playlist.unreadable = true;
+    playlist.card.classList.add('unreadable');
+    playlist.card.replaceChildren(cardHead(playlist), element('p', { className: 'failed' }, why));
+  }
+
+  // Why nothing of the playlist could be read, as the command says it (convert --json's notRead).
+  async function notReadWhy(playlist) {
+    const result = await run(create, ['convert', '--json', '--to', $('target').value, ...readingArgs('convert'),
+                                      '--', playlist.name, '-'], { [playlist.name]: playlist.bytes }, { codePage: codePage() });
+    const error = (jsonLines(result.stderr).find((line) => line.error) || { error: {} }).error;
+    return error.notRead || error.message || 'w7p could not read it';
+  }
+
   async function list(playlist) {
     const { card } = playlist;
-    card.replaceChildren(element('h3', {}, playlist.name));
     // After "--", a name that starts with "-" is still a file's.
     const result = await run(create, ['list', '--json', ...readingArgs('list'), '--', playlist.name],
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
-    const rows = result.stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
-    playlist.count = rows.length;
+    if (result.status === 2) {
+      failedCard(playlist, 'Not a playlist: ' + await notReadWhy(playlist) + '.');
+      return;
+    }
+    playlist.unreadable = false;
+    card.classList.remove('unreadable');
+    const rows = jsonLines(result.stdout).filter((line) => 'number' in line);
     playlist.paths = rows.map((row) => row.path);
-    const summary = result.status === 2 ? 'Not read.'
-      : `${rows.length.toLocaleString()} ${rows.length === 1 ? 'entry' : 'entries'}` +
-        (rows.length > kRowsShown ? ` (the first ${kRowsShown} shown)` : '');
-    card.append(element('p', { className: result.status === 2 ? 'failed' : '' }, summary));
-    const warnings = element('ul', { className: 'warnings', role: 'list' });
-    warnings.setAttribute('aria-label', 'Warnings for ' + playlist.name);
-    showLines(warnings, result.stderr, result.status === 2 ? 'failed' : '');
-    if (warnings.children.length) card.append(warnings);
-    if (rows.length) card.append(entriesTable(rows));
     playlist.checked = element('div', { className: 'checked' });
     playlist.converted = element('div', { className: 'converted' });
-    card.append(playlist.checked, playlist.converted);
+    card.replaceChildren(cardHead(playlist),
+      element('p', {}, counted(rows.length, 'entry', 'entries') + (rows.length > kRowsShown ? ` (the first ${kRowsShown} shown)` : '')),
+      playlist.converted);
+    if (rows.length) card.append(entriesTable(rows));
+    card.append(playlist.checked);
   }
 
-  async function addFiles(files) {
+  function showReady() {
+    const readable = playlists.filter((p) => !p.unreadable);
+    $('convert').disabled = readable.length === 0;
+    $('start-again').disabled = playlists.length === 0 && !folder && !$('results').querySelector('.file');
+    $('hint').textContent = readable.length ? '' : 'Choose a playlist first.';
+    if (!$('results').querySelector('.file') && !$('none-yet')) {
+      $('results').append(element('p', { id: 'none-yet' }, element('small', {}, 'None yet.')));
+    }
+  }
+
+  function addFiles(files) {
+    return queued(() => readFiles(files));
+  }
+
+  async function readFiles(files) {
     const inputLimit = (await described).limits.inputBytes;
+    let first = null;
     for (const file of files) {
-      const card = element('section', { className: 'file' });
+      const playlist = { name: file.name.replace(/[\\/]/g, '_'), card: element('section', { className: 'file' }) };
       $('none-yet')?.remove();
-      $('results').append(card);
-      if (file.size > inputLimit) {
-        card.append(element('h3', {}, file.name), element('p', { className: 'failed' },
-          `Not read: ${file.size.toLocaleString()} bytes is more than the ${inputLimit.toLocaleString()} bytes that w7p reads.`));
-        continue;
-      }
-      let bytes;
-      try {
-        bytes = new Uint8Array(await file.arrayBuffer());
-      } catch (e) {
-        card.append(element('h3', {}, file.name), element('p', { className: 'failed' },
-          'Not read: the browser could not give the page this file (' + (e.message || e) + ').'));
-        continue;
-      }
-      const playlist = { name: file.name.replace(/[\\/]/g, '_'), bytes, card };
+      $('results').append(playlist.card);
       playlists.push(playlist);
+      if (!first) {
+        first = playlist.card;
+        // The new card in view, where the user's eyes go next.
+        first.scrollIntoView({ block: 'start' });
+      }
+      if (file.size > inputLimit) {
+        const gigabytes = (n) => (n / (1 << 30)).toLocaleString(undefined, { maximumFractionDigits: 1 });
+        failedCard(playlist, `Not read: at ${gigabytes(file.size)} GB it is larger than the ${gigabytes(inputLimit)} GB ` +
+                             'that w7p reads.');
+        continue;
+      }
+      try {
+        playlist.bytes = new Uint8Array(await file.arrayBuffer());
+      } catch (e) {
+        failedCard(playlist, 'Not read: the browser could not give the page this file (' + (e.message || e) + ').');
+        continue;
+      }
       await list(playlist);
     }
-    $('convert').disabled = playlists.length === 0;
-    $('hint').textContent = playlists.length ? '' : 'Choose a playlist first.';
+    showReady();
     if (folder) {
       await guessFolderRule();
-      await checkAll();
+      await checkPlaylists();
     }
+    await previewPlaylists();
+  }
+
+  function removePlaylist(playlist) {
+    const at = playlists.indexOf(playlist);
+    if (at < 0) return;
+    playlists.splice(at, 1);
+    forgetLinks(playlist.card);
+    playlist.card.remove();
+    showReady();
+    if (folder) queued(guessFolderRule, 'guess');
+    previewAll();  // the names that two would have shared
+  }
+
+  // Back to how the page opened: no playlist, no folder, the options as they were.
+  function startAgain() {
+    for (const playlist of playlists.slice()) removePlaylist(playlist);
+    for (const card of $('results').querySelectorAll('.file')) card.remove();
+    forgetLinks($('archive'));
+    $('archive').replaceChildren();
+    $('options').reset();
+    for (const [name] of kDiskOptions) if (boxOf(name)) boxOf(name).checked = false;
+    $('folder').value = '';
+    folder = null;
+    for (const id of ['folder-from', 'folder-to']) {
+      $(id).value = '';
+      delete $(id).dataset.edited;
+    }
+    $('folder-summary').replaceChildren(element('small', {}, 'No folder chosen.'));
+    showFolder();
+    showReady();
+    $('files').focus();
   }
 
   function mapArgs() {
@@ -237,12 +349,10 @@
     showFolderRule();
   }
 
-  let checking = 0;  // the latest check: an older one that ends later shows nothing
-
   // As `w7p check` says it: each entry that is not found as written, and the count of each state.
-  async function check(playlist, round) {
+  async function check(playlist) {
     const box = playlist.checked;
-    if (!box) return;
+    if (!box || playlist.unreadable) return;
     if (!folderAt()) {
       box.replaceChildren();
       return;
@@ -251,18 +361,13 @@
                   '--', playlist.name];
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
-    if (round !== checking) return;
     const lines = jsonLines(result.stdout);
-    const rows = lines.filter((line) => !line.summary);
+    const rows = lines.filter((line) => 'state' in line);
     const summary = (lines.find((line) => line.summary) || {}).summary;
     box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
-    const count = (n, one, many) => `${n.toLocaleString()} ${n === 1 ? one : many}`;
-    box.append(element('p', { className: summary ? 'tally' : 'failed' }, !summary ? 'Not checked.'
-      : `${count(summary.entries, 'entry', 'entries')}: ` +
+    box.append(element('p', { className: summary ? 'tally' : 'failed' }, !summary ? 'Not checked: ' + result.stderr
+      : `${counted(summary.entries, 'entry', 'entries')}: ` +
         description.entryStates.map((state) => `${summary.states[state].toLocaleString()} ${state}`).join(', ')));
-    const warnings = element('ul', { className: 'warnings', role: 'list' });
-    showLines(warnings, result.stderr, result.status === 2 ? 'failed' : '');
-    if (warnings.children.length) box.append(warnings);
     const shown = rows.filter((row) => row.state !== 'found');
     if (!shown.length) return;
     const table = element('table', { className: 'states' });
@@ -282,12 +387,17 @@
     box.append(element('div', { className: 'scroll' }, table));
   }
 
-  async function checkAll() {
-    const round = ++checking;
-    for (const playlist of playlists) {
-      if (round !== checking) return;
-      await check(playlist, round);
+  async function checkPlaylists() {
+    for (const playlist of playlists.slice()) if (playlists.includes(playlist)) await check(playlist);
+  }
+  const checkAll = () => queued(checkPlaylists, 'check');
+
+  // The folder's controls, usable once there is a folder.
+  function showFolder() {
+    for (const id of ['folder-from', 'folder-to', 'check', ...kDiskOptions.map(([name]) => name.slice(2))]) {
+      if ($(id)) $(id).disabled = !folder;
     }
+    showImplied();
   }
 
   function pickFolder(files) {
@@ -299,15 +409,14 @@
     } else {
       const name = paths[0].split('/')[0];
       folder = { name, names: paths.map((p) => p.slice(p.indexOf('/') + 1)) };
-      $('folder-summary').replaceChildren(`${name}: ${paths.length.toLocaleString()} ${paths.length === 1 ? 'file' : 'files'}. ` +
-        'Only their names were read.');
+      $('folder-summary').replaceChildren(`${name}: ${counted(paths.length, 'file', 'files')}. Only their names were read.`);
       if (!$('folder-to').dataset.edited) $('folder-to').value = '/' + name;
     }
-    for (const id of ['folder-from', 'folder-to', 'check', ...kDiskOptions.map(([name]) => name.slice(2))]) {
-      if ($(id)) $(id).disabled = !folder;
-    }
-    showImplied();
-    guessFolderRule().then(checkAll);
+    showFolder();
+    showReady();
+    queued(guessFolderRule, 'guess');
+    checkAll();
+    previewAll();
   }
 
   function convertArgs(playlist, out) {
@@ -327,32 +436,54 @@
     for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
   }
 
-  // The file written, or null; saved at once unless it goes into an archive. It is written
-  // to standard output: where it will be saved is not known, so its relative paths stay
-  // relative to the folder of the playlist read.
-  async function convert(playlist, intoArchive) {
-    const stem = playlist.name.replace(/\.[^.]*$/, '') || playlist.name;
-    const name = stem + extensions[$('target').value];
+  // The name that each playlist's conversion is saved under: its own with the extension
+  // written, or, where two would get one name, each named for the format it came from
+  // ("list (from XSPF).m3u8"); what is still the same name then is numbered.
+  function outputNames(chosen) {
+    const extension = extensions[$('target').value];
+    const stem = (name) => name.replace(/\.[^.]*$/, '') || name;
+    const plain = chosen.map((p) => stem(p.name) + extension);
+    const taken = (name) => plain.filter((other) => other.toLowerCase() === name.toLowerCase()).length > 1;
+    return uniqueNames(chosen.map((p, i) => {
+      if (!taken(plain[i])) return plain[i];
+      const source = (p.name.match(/\.([^.]+)$/) || [, ''])[1].toUpperCase();
+      return source ? `${stem(p.name)} (from ${source})${extension}` : plain[i];
+    }));
+  }
+
+  // The playlist converted as the options say, into the card's box. how: 'preview' (what
+  // Convert would write, nothing saved), 'save' (saved at once) or 'archive' (kept for the
+  // archive). The file written, or null for none: a failure, or no entry left to write.
+  async function convert(playlist, how, name) {
+    if (playlist.unreadable) return null;
+    const readable = playlists.filter((p) => !p.unreadable);
+    name = name || outputNames(readable)[readable.indexOf(playlist)];
     const args = convertArgs(playlist, '-');
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
     const box = playlist.converted;
     forgetLinks(box);
-    box.replaceChildren(element('h4', {}, 'Converted to ' + name));
     const said = jsonLines(result.stderr);
     const summary = (said.find((line) => line.summary) || {}).summary;
     const error = (said.find((line) => line.error) || {}).error;
-    const lines = element('ul', { className: 'warnings' });
-    for (const { warning } of said.filter((line) => line.warning)) lines.append(element('li', {}, warningText(warning)));
-    if (error) lines.append(element('li', { className: 'failed' }, error.message));
+    const warnings = said.filter((line) => line.warning).map((line) => line.warning);
     const bytes = result.stdoutBytes;
-    const written = bytes && summary && result.status !== 2;
-    const count = (n) => `${n.toLocaleString()} ${n === 1 ? 'entry' : 'entries'}`;
-    box.append(element('p', { className: written ? 'tally' : 'tally failed' },
-      written ? `${summary.written.toLocaleString()} of ${count(summary.entries)} written` : name + ' not written'));
-    if (lines.children.length) box.append(lines);
+    const converted = Boolean(bytes && summary && result.status !== 2);
+    const written = converted && summary.written > 0;
+    const tally = converted ? `${summary.written.toLocaleString()} of ${counted(summary.entries, 'entry', 'entries')} ` +
+                              (how === 'preview' ? 'to be written' : 'written') : '';
+    box.replaceChildren(element('h4', {}, (how === 'preview' ? 'To be converted to ' : 'Converted to ') + name));
+    if (!converted) {
+      box.append(element('p', { className: 'tally failed' }, 'Not converted: ' + (error ? error.message : result.stderr)));
+    } else if (!written) {
+      box.append(element('p', { className: 'tally failed' }, tally),
+                 element('p', { className: 'failed' }, 'Nothing to save: no entry is left to write.'));
+    } else {
+      box.append(element('p', { className: 'tally' }, tally));
+    }
+    if (warnings.length) box.append(warningsList(warnings, 'Warnings for ' + playlist.name));
     box.append(commandLine(args.slice(0, -1).concat(name)));
-    if (written && !intoArchive) box.append(element('p', { className: 'downloads' }, saveLink(name, [bytes], true)));
+    if (written && how === 'save') box.append(element('p', { className: 'downloads' }, saveLink(name, [bytes], true)));
     return written ? { name, bytes } : null;
   }
 
@@ -362,42 +493,54 @@
                    element('code', {}, ['w7p', ...args.filter((a) => a !== '--json')].map(quoted).join(' ')));
   }
 
+  // What Convert would write with the options as they are now, on each card.
+  async function previewPlaylists() {
+    for (const playlist of playlists.slice()) if (playlists.includes(playlist)) await convert(playlist, 'preview');
+  }
+  const previewAll = () => queued(previewPlaylists, 'preview');
+
   // One after another, so that each download is its own; or all in one archive.
-  async function convertAll(event) {
+  function convertAll(event) {
     event.preventDefault();
     $('convert').disabled = true;
+    return queued(convertPlaylists);
+  }
+
+  async function convertPlaylists() {
     const intoArchive = $('zip').checked;
     const archive = $('archive');
     forgetLinks(archive);
     archive.replaceChildren();
     try {
+      const chosen = playlists.filter((p) => !p.unreadable);
+      const names = outputNames(chosen);
       const written = [];
-      for (const playlist of playlists) {
-        const file = await convert(playlist, intoArchive);
+      for (const [i, playlist] of chosen.entries()) {
+        const file = await convert(playlist, intoArchive ? 'archive' : 'save', names[i]);
         if (file) written.push(file);
       }
       if (intoArchive && written.length) {
-        const names = uniqueNames(written.map((f) => f.name));
-        const files = written.map((f, i) => ({ name: names[i], bytes: f.bytes }));
         try {
-          archive.append(element('p', { className: 'downloads' }, `${files.length} ${files.length === 1 ? 'playlist' : 'playlists'} in one archive: `,
-                                 saveLink('playlists.zip', zipParts(files, new Date()), true)));
+          archive.append(element('p', { className: 'downloads' }, `${counted(written.length, 'playlist', 'playlists')} in one archive: `,
+                                 saveLink('playlists.zip', zipParts(written, new Date()), true)));
         } catch (e) {
           archive.append(element('p', { className: 'failed' }, String(e.message || e)));
         }
+      } else if (!written.length) {
+        archive.append(element('p', { className: 'failed' }, 'Nothing was saved: no playlist had an entry to write.'));
       }
     } finally {
-      $('convert').disabled = false;
+      showReady();
     }
   }
 
-  function relistAll() {
-    (async () => {
-      for (const playlist of playlists) await list(playlist);
-      await guessFolderRule();
-      await checkAll();
-    })();
-  }
+  const relistAll = () => queued(async () => {
+    for (const playlist of playlists.slice()) if (playlist.bytes && playlists.includes(playlist)) await list(playlist);
+    showReady();
+    await guessFolderRule();
+    await checkPlaylists();
+    await previewPlaylists();
+  }, 'relist');
 
   // The formats that this w7p reads and writes, as `w7p --describe` lists them: a name, its
   // extensions and whether w7p writes it; the formats offered are those that --to takes.
@@ -411,7 +554,8 @@
       if (!written.includes(name)) continue;
       extensions[name] = own[0];
       const label = kFormatLabels[name] || name.toUpperCase();
-      target.append(element('option', { value: name, selected: name === 'm3u8' }, `${label} (${own[0]})`));
+      target.append(element('option', { value: name, selected: name === 'm3u8', defaultSelected: name === 'm3u8' },
+                            `${label} (${own[0]})`));
     }
     $('files').accept = accepted.join(',');
   }
@@ -419,7 +563,8 @@
   // The code pages that --codepage takes, each with its name, as `w7p --describe` lists them.
   function showCodePages(codePages) {
     for (const { number, name } of codePages) {
-      $('codepage').append(element('option', { value: String(number), selected: number === 1252 }, `${number} ${name}`));
+      $('codepage').append(element('option', { value: String(number), selected: number === 1252, defaultSelected: number === 1252 },
+                                   `${number} ${name}`));
       $('in-codepage').append(element('option', { value: String(number) }, `${number} ${name}`));
     }
   }
@@ -468,14 +613,18 @@
     showSystems();
     showOptions($('path-options'), kPathOptions, 'convert');
     showOptions($('disk-options'), kDiskOptions, 'convert');
-    for (const [name] of kDiskOptions) if (boxOf(name)) boxOf(name).disabled = true;
+    showFolder();
     for (const [name] of [...kPathOptions, ...kDiskOptions]) {
       if (!boxOf(name)) continue;
       boxOf(name).addEventListener('change', () => {
         showImplied();
         // What the listing takes changes what is read; what the check takes, what it finds.
-        if (optionOf('list', name)) relistAll();
-        else if (optionOf('check', name) && folder) checkAll();
+        if (optionOf('list', name)) {
+          relistAll();
+          return;
+        }
+        if (optionOf('check', name) && folder) checkAll();
+        previewAll();
       });
     }
     return description;
@@ -483,16 +632,19 @@
 
   $('files').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
   $('options').addEventListener('submit', convertAll);
+  $('start-again').addEventListener('click', () => queued(startAgain));
   $('folder').addEventListener('change', (e) => pickFolder(Array.from(e.target.files)));
   for (const id of ['folder-from', 'folder-to']) {
     $(id).addEventListener('change', () => {
       $(id).dataset.edited = 'yes';
       showFolderRule();
       checkAll();
+      previewAll();
     });
   }
-  $('maps').addEventListener('change', () => { if (folder) checkAll(); });
-  $('for').addEventListener('change', () => { if (folder) checkAll(); });
+  $('maps').addEventListener('change', () => { if (folder) checkAll(); previewAll(); });
+  $('for').addEventListener('change', () => { if (folder) checkAll(); previewAll(); });
+  $('target').addEventListener('change', previewAll);
   $('check').addEventListener('click', checkAll);
   $('codepage').addEventListener('change', relistAll);
   $('in-codepage').addEventListener('change', relistAll);

@@ -37,6 +37,19 @@ const bad = Buffer.from('#EXTM3U\r\n#EXTINF:12,Fine\r\nC:\\Music\\fine.mp3\r\n#E
 const cp1251 = (text) => Buffer.from(Array.from(text, (c) => (c >= 'А' && c <= 'я' ? 0xc0 + c.charCodeAt(0) - 0x410 : c.charCodeAt(0))));
 const russian = cp1251('@TAG:200,Кино - Группа крови \r\nD:\\Аудио\\кино.mp3\r\n');
 const inputs = { 'Evening.w7p': w7p, 'Editor list.m3u': utf16, '-broken.m3u': bad, 'Русское.w7p': russian };
+// Three playlists of one name in three formats, two that are no playlist (an XSPF that is a
+// web page, a WPL cut before its first entry ends) and one whose four Windows paths no player
+// of Linux opens, each a warning of one kind.
+Object.assign(inputs, {
+  'list.m3u8': Buffer.from('#EXTM3U\n#EXTINF:200,One\n/home/me/Music/one.mp3\n'),
+  'list.xspf': Buffer.from('<?xml version="1.0" encoding="UTF-8"?>\n<playlist version="1" xmlns="http://xspf.org/ns/0/">' +
+                           '<trackList><track><location>file:///home/me/Music/two.mp3</location><title>Two</title></track>' +
+                           '</trackList></playlist>\n'),
+  'list.wpl': Buffer.from('<?wpl version="1.0"?>\n<smil><body><seq><media src="..\\Music\\three.mp3"/></seq></body></smil>\n'),
+  'page.xspf': Buffer.from('<!DOCTYPE html>\n<html><body>Not found</body></html>\n'),
+  'cut.wpl': Buffer.from('<?wpl version="1.0"?>\n<smil><body><seq><media src="..\\Mus'),
+  'Кино.w7p': cp1251('@TAG:200,Кино \r\nC:\\Музыка\\1.mp3\r\nC:\\Музыка\\2.mp3\r\nC:\\Музыка\\3.mp3\r\nC:\\Музыка\\4.mp3\r\n'),
+});
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-browser-'));
 const { music, playlists: folderPlaylists } = makeMusicFolder(work);
 Object.assign(inputs, folderPlaylists);
@@ -99,6 +112,9 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, requests })));
 }
 
+// Once the page has done what it was asked: every card listed, checked and converted.
+const settled = (page) => page.waitForFunction(() => document.getElementById('results').getAttribute('aria-busy') === 'false');
+
 // Drops files on the page as a file manager does: a drop event that carries them.
 async function drop(page, names) {
   const files = names.map((name) => ({ name, data: inputs[name].toString('base64') }));
@@ -114,10 +130,13 @@ async function drop(page, names) {
   }, files);
 }
 
+// The files that an action saves, count of them, and none more once Convert is done.
 async function downloadsOf(page, count, action) {
   const saved = {};
+  let arrived = 0;
   const done = new Promise((resolve) => {
     page.on('download', async (d) => {
+      ++arrived;
       const file = path.join(shots, 'downloads', d.suggestedFilename());
       fs.mkdirSync(path.dirname(file), { recursive: true });
       await d.saveAs(file);
@@ -128,9 +147,12 @@ async function downloadsOf(page, count, action) {
   await action();
   let timer;
   await Promise.race([done, new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(
-    `downloads: ${Object.keys(saved).length} of ${count} within 30 s`)), 30000); })]);
+    `downloads: ${Object.keys(saved).length} of ${count} within 30 s: ${Object.keys(saved)}`)), 30000); })]);
   clearTimeout(timer);
+  await settled(page);
+  await new Promise((resolve) => setTimeout(resolve, 300));
   page.removeAllListeners('download');
+  assert.strictEqual(arrived, count, `${arrived} downloads, not ${count}: ${Object.keys(saved)}`);
   return saved;
 }
 
@@ -171,12 +193,13 @@ async function checkOrigin(browser, url, label) {
   await page.waitForFunction(() => document.querySelectorAll('.file table').length === 2);
   await page.setInputFiles('#files', [{ name: '-broken.m3u', mimeType: 'audio/x-mpegurl', buffer: bad }]);
   await page.waitForFunction(() => document.querySelectorAll('.file').length === 3 && document.querySelectorAll('.file table').length === 3);
+  await settled(page);
   const cards = await page.$$eval('.file', (all) => all.map((c) => c.innerText));
   assert.match(cards[0], /Café del Mar/);
   assert.match(cards[0], /C:\\Music\\Chill\\café\.mp3/);
   assert.match(cards[1], /Zoë Keating – Escape Artist/);
   assert.match(cards[1], /http:\/\/radio\.example\.org\/live/);
-  assert.match(cards[2], /-broken\.m3u:4: #EXTINF duration is not a number/);
+  assert.match(cards[2], /line 4: #EXTINF duration is not a number/);
   await shot('1-listed');
 
   // Chosen from the keyboard: M3U8, one map rule, LF line ends.
@@ -207,14 +230,17 @@ async function checkOrigin(browser, url, label) {
   await page.selectOption('#codepage', '1251');
   await page.fill('#maps', '');
   await page.uncheck('#lf');
-  const asW7p = await downloadsOf(page, 3, () => page.click('#convert'));
+  // The M3U's two entries have no place in W7P in 1251 (a URL, a "ë"): nothing to save of it.
+  const asW7p = await downloadsOf(page, 2, () => page.click('#convert'));
   const w7pArgs = ['--to', 'w7p', '--codepage', '1251'];
-  const expected = nativeConvert('Editor list.m3u', w7pArgs, 'Editor list.w7p');
-  assert.ok(withoutDate(asW7p['Editor list.w7p']).equals(withoutDate(expected.bytes)), 'the W7P written differs from the native w7p\'s');
+  const expected = nativeConvert('Editor list.m3u', ['--json', ...w7pArgs], 'Editor list.w7p');
+  assert.deepStrictEqual(JSON.parse(expected.stderr.trim().split('\n').pop()).summary.written, 0);
+  assert.strictEqual(asW7p['Editor list.w7p'], undefined);
+  assert.match(await page.$eval('.file:nth-child(2) .converted', (c) => c.innerText),
+               /0 of 2 entries written\s+Nothing to save: no entry is left to write\.[^]*entry 1: the path holds "Zoë": U\+00EB/);
   const plain = nativeConvert('-broken.m3u', w7pArgs, '-broken.w7p');
   assert.ok(withoutDate(asW7p['-broken.w7p']).equals(withoutDate(plain.bytes)), 'the W7P written differs from the native w7p\'s');
   assert.match(asW7p['-broken.w7p'].toString('latin1'), /; Date \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\r\n/);
-  await page.waitForFunction(() => /left out/.test(document.querySelectorAll('.converted')[1].innerText));
   await shot('4-w7p');
 
   // A conversion that fails (a map rule without "="), then the same one put right.
@@ -222,9 +248,9 @@ async function checkOrigin(browser, url, label) {
   await page.selectOption('#codepage', '1252');
   await page.fill('#maps', 'no equals sign');
   await page.click('#convert');
-  await page.waitForFunction(() => /not written/.test(document.querySelector('.converted').innerText));
+  await page.waitForFunction(() => /Not converted/.test(document.querySelector('.converted').innerText));
   const failed = await page.$eval('.converted', (c) => c.innerText);
-  assert.match(failed, /--map/);
+  assert.match(failed, /Not converted: --map no equals sign: it is not FROM=TO/);
   assert.doesNotMatch(failed, /^\s*\d+\s*$/m, 'a bare number instead of a message');
   await shot('5-failed');
   await page.fill('#maps', 'C:\\=D:\\');
@@ -259,6 +285,8 @@ async function checkOrigin(browser, url, label) {
   assert.match(forMac['Evening.m3u'].toString('utf8'), /C:\\Music\\Chill\\cafй\.mp3/);
   await page.selectOption('#for', '');
 
+  await checkFailures(page, shot);
+
   // A phone's width: nothing wider than the screen.
   await page.setViewportSize({ width: 390, height: 844 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
@@ -272,6 +300,68 @@ async function checkOrigin(browser, url, label) {
   const others = requested.filter((r) => r !== url && !r.startsWith('blob:'));
   assert.deepStrictEqual(others, [], 'the page asked for more than itself');
   await context.close();
+}
+
+// What cannot be read is a red card and no download; warnings of one kind are one line with
+// their count; two outputs of one name are named for their sources; a card can be taken
+// away, and Start again takes them all.
+async function checkFailures(page, shot) {
+  await page.click('#start-again');
+  await page.waitForFunction(() => !document.querySelector('.file') && document.getElementById('none-yet'));
+  assert.strictEqual(await page.$eval('#convert', (b) => b.disabled), true);
+  await page.selectOption('#target', 'm3u8');
+  await page.selectOption('#for', 'linux');
+  await page.selectOption('#codepage', '1251');
+  // From the top of the page, the first new card comes into view.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const names = ['list.m3u8', 'list.xspf', 'list.wpl', 'page.xspf', 'cut.wpl', 'Кино.w7p'];
+  await page.setInputFiles('#files', names.map((name) => ({ name, mimeType: 'application/octet-stream', buffer: inputs[name] })));
+  await page.waitForFunction(() => document.querySelectorAll('.file').length === 6);
+  await settled(page);
+  const top = await page.$eval('.file', (card) => [card.getBoundingClientRect().top, window.innerHeight, window.scrollY]);
+  assert.ok(top[2] > 0 && top[0] >= 0 && top[0] < top[1], `the first new card is not in view: ${top}`);
+  for (const name of ['page.xspf', 'cut.wpl']) {
+    const native = nativeConvert(name, ['--json', '--to', 'm3u8'], true);
+    const why = JSON.parse(native.stderr).error.notRead;
+    const card = await page.$eval(`.file:nth-child(${names.indexOf(name) + 1})`, (c) => [c.className, c.innerText]);
+    assert.strictEqual(card[0], 'file unreadable', name);
+    assert.match(card[1], new RegExp(`Not a playlist: ${why.replace(/[()]/g, '\\$&')}`), name);
+  }
+  // Four warnings of one kind: one line, the others on request.
+  const grouped = await page.$eval('.file:nth-child(6) .warnings', (w) => [w.children.length, w.innerText]);
+  assert.strictEqual(grouped[0], 1, grouped[1]);
+  assert.match(grouped[1], /entry 1: "C:\\Музыка\\1\.mp3" is a Windows path, which no player on Linux opens .* and 3 more like it/);
+  await page.click('.file:nth-child(6) .warnings summary');
+  assert.strictEqual(await page.$$eval('.file:nth-child(6) .warnings details li', (all) => all.length), 4);
+  await shot('8-failures');
+
+  const args = ['--to', 'm3u8', '--codepage', '1251', '--for', 'linux'];
+  const saved = await downloadsOf(page, 4, () => page.click('#convert'));
+  const sources = { 'list (from M3U8).m3u8': 'list.m3u8', 'list (from XSPF).m3u8': 'list.xspf',
+                    'list (from WPL).m3u8': 'list.wpl', 'Кино.m3u8': 'Кино.w7p' };
+  assert.deepStrictEqual(Object.keys(saved).sort(), Object.keys(sources).sort());
+  for (const [out, name] of Object.entries(sources)) {
+    assert.ok(saved[out].equals(nativeConvert(name, args, true).bytes), `${out} differs from the native w7p's`);
+  }
+  // In one archive, the same names; unzip shows them as they are.
+  await page.check('#zip');
+  const zipped = await downloadsOf(page, 1, () => page.click('#convert'));
+  const zipFile = path.join(shots, 'downloads', 'playlists.zip');
+  assert.deepStrictEqual(Object.keys(unzipped(zipFile)).sort(), Object.keys(sources).sort());
+  assert.ok(zipped['playlists.zip']);
+  const listed = spawnSync('unzip', ['-l', zipFile], { env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
+  for (const out of Object.keys(sources)) assert.ok(listed.stdout.toString().includes(out), listed.stdout.toString());
+  await page.uncheck('#zip');
+
+  // Two cards taken away: the last list of that name is saved under its own.
+  for (const name of ['list.xspf', 'list.wpl']) {
+    await page.click(`button[aria-label="Remove ${name}"]`);
+  }
+  assert.strictEqual(await page.$$eval('.file', (all) => all.length), 4);
+  const fewer = await downloadsOf(page, 2, () => page.click('#convert'));
+  assert.deepStrictEqual(Object.keys(fewer).sort(), ['list.m3u8', 'Кино.m3u8']);
+  await page.selectOption('#for', '');
+  await page.selectOption('#codepage', '1252');
 }
 
 // The files in a .zip, as Python's zipfile reads them, each one's CRC-32 checked.
@@ -340,12 +430,13 @@ async function checkFolder(browser, url, label) {
   const zipFile = path.join(shots, 'downloads', 'playlists.zip');
   assert.ok(archive['playlists.zip'], 'no playlists.zip');
   const files = unzipped(zipFile);
-  assert.deepStrictEqual(Object.keys(files).sort(), ['Evening.m3u8', 'Windows.m3u8']);
+  // Evening's entries are all missing and left out: an empty playlist, which is not saved.
+  assert.deepStrictEqual(Object.keys(files).sort(), ['Windows.m3u8']);
   const args = ['--to', 'm3u8', '--codepage', '1252', ...rule, '--resolve', '--drop-missing'];
-  for (const name of ['Windows', 'Evening']) {
-    const native = nativeConvert(name + (name === 'Evening' ? '.w7p' : '.m3u8'), args, name + '.m3u8');
-    assert.ok(files[name + '.m3u8'].equals(native.bytes), `${name}.m3u8 in the archive differs from the native w7p's`);
-  }
+  const native = nativeConvert('Windows.m3u8', args, 'Windows.m3u8');
+  assert.ok(files['Windows.m3u8'].equals(native.bytes), 'Windows.m3u8 in the archive differs from the native w7p\'s');
+  assert.match(await page.$eval('.file:nth-child(2) .converted', (c) => c.innerText),
+               /0 of 3 entries written\s+Nothing to save: no entry is left to write/);
   assert.match(files['Windows.m3u8'].toString(), /Music\/Кино\/1988\/Группа крови\.mp3/);
   await page.waitForFunction(() => document.querySelectorAll('.converted .tally').length === 2);
   assert.strictEqual(await page.$eval('.converted .tally', (t) => t.innerText), '5 of 7 entries written');

@@ -198,9 +198,9 @@ int main(int argc, char** argv) {
     std::vector<w7p::EntryExtras> iptvExtras;
     for (std::size_t i = 0; i < iptv.size(); ++i) {
         iptv[i].tagged = true;
-        iptvExtras.push_back({i, w7p::M3uData{
+        iptvExtras.push_back({i, w7p::M3uExtras({
             "tvg-id=\"channel.example\" group-title=\"News, Weather\" tvg-logo=\"http://img.example.org/n.png\"",
-            {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"}, 1}, {}});
+            {"#EXTGRP:News", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux x86_64)"}, 1})});
     }
     w7p::WriteOptions iptvOptions;
     iptvOptions.extras = iptvExtras;

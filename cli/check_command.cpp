@@ -199,7 +199,7 @@ Command CheckCommand() {
          ValueKind::Text, &Options::playlist},
     };
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
-    for (OptionInfo& option : DiskOptions(false)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Check)) options.push_back(std::move(option));
     return {"check",
             "Say where each entry is on disk, as a player of the system that plays it opens it: found, respelled "
             "(there under another letter case, Unicode form or separators), relinked, missing, ambiguous or remote",

@@ -271,20 +271,9 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
         if (!entry.title.empty() && !carry(entry.title, problem)) {
             warnings.AtEntry(number, "the title holds " + problem + replaced, "titleReplaced");
         }
-        if (more) {
-            M3uData& m3u = more->m3u;
-            if (!m3u.attributes.empty() && !carrier.Carry(m3u.attributes, problem)) {
-                warnings.AtEntry(number, "the #EXTINF attributes hold " + problem + replaced, "textReplaced");
-            }
-            for (std::string& directive : m3u.directives) {
-                if (!carrier.Carry(directive, problem)) warnings.AtEntry(number, "a directive line holds " + problem + replaced, "textReplaced");
-            }
-            for (auto& attribute : more->xml.wplAttributes) {
-                if (!carrier.Carry(attribute.second, problem)) warnings.AtEntry(number, "a WPL attribute holds " + problem + replaced, "textReplaced");
-            }
-            for (std::string& fallback : more->xml.asxFallbacks) {
-                if (!carrier.Carry(fallback, problem)) warnings.AtEntry(number, "a fallback reference holds " + problem + replaced, "textReplaced");
-            }
+        for (Extra& extra : more ? std::span<Extra>(more->items) : std::span<Extra>()) {
+            if (!carrier.Carry(extra.text, problem))
+                warnings.AtEntry(number, std::string(extra.kind->holds) + " " + problem + replaced, "textReplaced");
         }
         return true;
     });

@@ -30,8 +30,12 @@ std::vector<OptionInfo> ReadingOptions() {
         {"--strip-ext", "", "have the plug-in cut the last four characters off made-up titles (StripExt 1)",
          ValueKind::None, &Options::stripExt},
         {"--codepage", "N",
-         "the ANSI code page of W7P, and of .m3u, .pls and plain lists that are not UTF-8 or UTF-16 "
-         "(default: the user's)",
+         "the ANSI code page of " +
+             FormatsInWords([](const FormatInfo& f) { return f.text.read == Encoding::Ansi; }) + ", and of " +
+             FormatsInWords([](const FormatInfo& f) {
+                 return f.text.read == Encoding::AnsiOrUtf8 || f.text.read == Encoding::XmlOrAnsi;
+             }) +
+             " that are not UTF-8 or UTF-16 (default: the user's)",
          ValueKind::Number, &Options::codePage},
         {"--in-codepage", "N", "the ANSI code page of the input alone (default: --codepage)", ValueKind::Number,
          &Options::inCodePage},

@@ -17,7 +17,6 @@
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
 #include "disk/system.h"
-#include "formats/asx.h"
 #include "formats/itunes.h"
 #include "formats/utf8.h"
 
@@ -29,7 +28,7 @@ void CheckOptions(const Options& options, const FormatInfo& target) {
     if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty())
         throw CommandFailure{"--lf: " + std::string(target.fixedLineBreak)};
-    if (options.slashes && target.pathLines) {
+    if (options.slashes && target.paths == Paths::PathLines) {
         throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
@@ -45,25 +44,15 @@ struct Numbered {
 void RecodeForTarget(Numbered& entries, const FormatInfo& target, unsigned outCodePage, WarningList& notes,
                      Progress& progress) {
     Playlist& list = entries.list;
-    if (!target.keepsM3uData) {
-        WarnM3uDataLeftOut(list.extras, list.listAttributes, target.shown, notes);
-        list.listAttributes.clear();
-    }
-    if (target.format == Format::Plain) {
-        const auto titled = std::count_if(list.entries.begin(), list.entries.end(),
-                                          [](const Entry& e) { return e.tagged || e.duration >= 0; });
-        if (titled > 0) {
-            notes.AtLine(0, "the titles and durations of " + Counted(static_cast<std::size_t>(titled), "entry", "entries") +
-                                " have no place in " + std::string(target.shown) + "; left out");
-        }
-    }
-    if (target.format != Format::Asx) WarnXmlDataLeftOut(list.extras, target.shown, notes);
+    LeaveOutWhatHasNoRoom(list, target, notes);
     if (list.codePage == outCodePage) return;
     Recode(list.entries, list.codePage, outCodePage, BadPath::LeaveOut, notes, progress, list.texts, &entries.numbers,
            &list.extras);
-    if (!RecodeText(list.listAttributes, list.codePage, outCodePage)) {
-        notes.AtLine(0, "the #EXTM3U attributes hold text that " + CodePageName(outCodePage) +
-                            " cannot hold; written with replacement characters");
+    for (Extra& extra : list.listExtras) {
+        if (!RecodeText(extra.text, list.codePage, outCodePage)) {
+            notes.AtLine(0, std::string(extra.kind->holds) + " text that " + CodePageName(outCodePage) +
+                                " cannot hold; written with replacement characters");
+        }
     }
 }
 
@@ -77,7 +66,7 @@ void KeepEntries(Numbered& entries, Keep keep) {
 }
 
 // With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
-// line; such a "path" means nothing to another player.
+// line; such a "path" means nothing to a player of another format.
 void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
     KeepEntries(entries, [&](std::size_t i, const Entry& entry) {
         if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
@@ -132,7 +121,7 @@ Rebase RebaseFor(const Options& options, const std::string& outName) {
 // The code page of the output: UTF-8 for a format written so for the destination, unless
 // --out-codepage names another for one that may be in a code page.
 unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination destination) {
-    const bool asked = session.options().outCodePage != 0 && target.written.windows == WrittenText::CodePage;
+    const bool asked = session.options().outCodePage != 0 && target.text.written.windows == WrittenText::CodePage;
     return WritesUtf8(target, destination) && !asked ? kUtf8CodePage : session.outCodePage();
 }
 
@@ -216,7 +205,7 @@ public:
     void Finish() {
         if (toFile_) {
             if (error_.empty()) error_ = file_.Commit();
-            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, true) + ": " + error_};
+            if (!error_.empty()) throw CommandFailure{"cannot write " + Shown(name_, Side::Output) + ": " + error_};
             return;
         }
         Output out;
@@ -258,7 +247,7 @@ void PrintSummary(const Tally& tally) {
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
                    const std::string& shownIn, DiskEntries* disk, Tally& tally) {
     const Options& options = session.options();
-    const std::string shownOut = Shown(outName, true);
+    const std::string shownOut = Shown(outName, Side::Output);
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
@@ -266,14 +255,14 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     const std::vector<PathMapping> mappings = MappingsOf(options);
     const Destination destination = DestinationOf(options, target, list->entries, list->codePage, mappings);
     const char separator = IsPosix(destination) || options.slashes ? '/' : '\\';
-    const PathRewrite rewrite{mappings, target.pathLines, separator, RebaseFor(options, outName), IsPosix(destination)};
+    const PathRewrite rewrite{mappings, target.paths == Paths::PathLines, separator, RebaseFor(options, outName), IsPosix(destination)};
 
     Numbered entries{*list, std::vector<std::uint32_t>(total)};
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
     const unsigned outCodePage = OutputCodePage(session, target, destination);
-    if (options.noTags && !options.keepTagLines && target.format != Format::W7p &&
-        FormatOf(options.in, options.from, false).format == Format::W7p) {
+    if (options.noTags && !options.keepTagLines && target.handler != Handler::Plugin &&
+        FormatOf(options.in, options.from, Side::Input).handler == Handler::Plugin) {
         LeaveOutTagLines(entries, notes);
     }
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
@@ -283,8 +272,8 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 
     Target out(outName);
     const std::string extension = ExtensionFor(outName, target);
-    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, list->listAttributes, out.Pieces(),
-                                       session);
+    WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, out.Pieces(), session);
+    how.listExtras = list->listExtras;
     how.extras = list->extras;
     how.destination = destination;
     WriteResult written = target.write(list->entries, how);
@@ -332,7 +321,7 @@ int ConvertLibrary(Session& session, const FormatInfo& source) {
                       ": name their format with --to (" + WrittenFormatNames() + ")"};
     }
     if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
@@ -372,8 +361,8 @@ int Convert(const Options& options) {
     Session session(options);
     DestinationAsked(options);
     const FormatInfo& source = InputFormat(options.in, options);
-    if (source.format == Format::Itunes && options.playlist == "all") return ConvertLibrary(session, source);
-    const FormatInfo& target = FormatOf(options.out, options.to, true);
+    if (source.library && options.playlist == "all") return ConvertLibrary(session, source);
+    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
     std::optional<Playlist> list = ReadPlaylist(options.in, session);
@@ -402,7 +391,7 @@ Command ConvertCommand() {
     for (OptionInfo& option : ReadingOptions()) options.push_back(std::move(option));
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
-    for (OptionInfo& option : DiskOptions(true)) options.push_back(std::move(option));
+    for (OptionInfo& option : DiskOptions(DiskCommand::Convert)) options.push_back(std::move(option));
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",

@@ -109,7 +109,7 @@ DiskRequest DiskRequestFor(const Options& options) {
     return {MappingsOf(options), options.base, options.relink, options.relative, options.absolute, respell};
 }
 
-std::vector<OptionInfo> DiskOptions(bool conversion) {
+std::vector<OptionInfo> DiskOptions(DiskCommand command) {
     std::vector<OptionInfo> options{
         {"--map", "FROM=TO",
          "rewrite paths that begin with FROM to begin with TO instead (Windows and POSIX paths alike; "
@@ -121,7 +121,7 @@ std::vector<OptionInfo> DiskOptions(bool conversion) {
          "look for entries still missing by their file name under DIR (repeatable; implies --resolve)",
          ValueKind::Folder, &Options::relink, false, {}, "--resolve"},
     };
-    if (!conversion) return options;
+    if (command == DiskCommand::Check) return options;
     options.push_back({"--resolve", "",
                        "write each entry found on disk under another letter case, Unicode form or separators as it "
                        "is spelled there",

@@ -74,9 +74,11 @@ std::string BaseFolder(const std::string& base, const std::string& input);
 // --map's mappings; a usage error (CommandFailure) for one that is not FROM=TO.
 std::vector<PathMapping> MappingsOf(const Options& options);
 DiskRequest DiskRequestFor(const Options& options);
-// The options of where entries are on disk: --map, --base, --relink, and for a conversion
-// also --resolve, --drop-missing, --relative and --absolute.
-std::vector<OptionInfo> DiskOptions(bool conversion);
+// The commands that look entries up on disk.
+enum class DiskCommand { Check, Convert };
+// The options of where entries are on disk: --map, --base, --relink, and for convert also
+// --resolve, --drop-missing, --relative and --absolute.
+std::vector<OptionInfo> DiskOptions(DiskCommand command);
 // The progress line of a walk.
 WalkMeter WalkMeterFor(Progress& progress);
 

@@ -71,7 +71,7 @@ int ListLibrary(const Options& options, Session& session, const FormatInfo& form
 int List(const Options& options) {
     Session session(options);
     const FormatInfo& format = InputFormat(options.file, options);
-    if (format.format == Format::Itunes && (options.playlist.empty() || options.playlist == "all")) {
+    if (format.library && (options.playlist.empty() || options.playlist == "all")) {
         return ListLibrary(options, session, format);
     }
     // The entries point into the text they were read from, kept with them, so that a long

@@ -184,26 +184,6 @@ std::string Arguments(const Command& command) {
     return (options ? " [\\fIoptions\\fR]" : "") + text;
 }
 
-std::string_view ReadText(Encoding encoding) {
-    switch (encoding) {
-    case Encoding::Ansi: return "in the ANSI code page";
-    case Encoding::AnsiOrUtf8: return "read in UTF-8, or in the ANSI code page when it is not UTF-8";
-    case Encoding::Utf8: return "in UTF-8";
-    case Encoding::Xml: return "in UTF-8, read in the encoding that its XML declaration names";
-    case Encoding::XmlOrAnsi:
-        return "in UTF-8, read in the encoding that its XML declaration names, else in the ANSI code page when it "
-               "is not UTF-8";
-    }
-    return "";
-}
-
-// How a format is written for each system, where that is not how it is read.
-std::string WrittenText(const FormatInfo& format) {
-    if (!format.write || format.encoding == Encoding::Ansi || WrittenInUtf8(format.encoding)) return {};
-    if (WritesUtf8(format, Destination::Windows)) return ", written in UTF-8";
-    return ", written in UTF-8 for Linux and a Mac, in the ANSI code page for Windows";
-}
-
 // Today's date, or the one that SOURCE_DATE_EPOCH gives, so that a build can be repeated
 // byte for byte.
 std::string PageDate() {
@@ -247,8 +227,9 @@ std::string ManualPage() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) text.append(", ").append(extension);
         }
-        text.append(", ").append(ReadText(format.encoding)).append(WrittenText(format));
+        text.append(", ").append(TextWords(format.text));
         if (!format.write) text.append("; read only");
+        text.append("; keeps ").append(KeptWords(format));
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);
     }
 

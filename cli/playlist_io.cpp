@@ -67,7 +67,7 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
     codePage = session.inCodePage();
-    const TextCoding coding = DetectCoding(*bytes, format.encoding);
+    const TextCoding coding = DetectCoding(*bytes, format.text.read);
     const bool utf16 = coding == TextCoding::Utf16Le || coding == TextCoding::Utf16Be;
     if (const std::optional<std::size_t> zero = FirstZero(*bytes, coding)) {
         throw NotRead(name, (utf16 ? "the " + std::string(Utf16Name(coding)) + " text holds a zero character"
@@ -75,7 +75,7 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
                                 " (byte " + std::to_string(*zero + 1) + "), which no text does: binary data, no playlist");
     }
     // The declaration wins over the guesses, not over a byte-order mark.
-    if (IsXml(format.encoding) && !utf16 && ByteOrderMarkOf(*bytes) == ByteOrderMark::None) {
+    if (IsXml(format.text.read) && !utf16 && ByteOrderMarkOf(*bytes) == ByteOrderMark::None) {
         if (const unsigned declared = DeclaredCodePage(*bytes, name); declared && declared != kUtf8CodePage) {
             std::string utf8;
             if (!DecodeCodePage(declared, *bytes, utf8)) {
@@ -91,7 +91,7 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
     case TextCoding::Utf16Le:
     case TextCoding::Utf16Be: {
         const std::string shown(Utf16Name(coding));
-        if (format.encoding == Encoding::Ansi) {
+        if (format.text.read == Encoding::Ansi) {
             throw NotRead(name, "the text is " + shown + " (it starts with that byte-order mark), but " +
                                     std::string(format.shown) +
                                     " text is in an ANSI code page; saved from an editor as ANSI it reads");
@@ -115,7 +115,7 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
         // UTF-8 here and bytes that are no UTF-8 there: the code page wins, which turns the
         // UTF-8 into other characters; said once, with the way to the other reading.
         const std::optional<std::size_t> bad =
-            format.encoding == Encoding::Ansi ? std::nullopt : FirstNonUtf8AmongUtf8(*bytes);
+            format.text.read == Encoding::Ansi ? std::nullopt : FirstNonUtf8AmongUtf8(*bytes);
         if (bad) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>((*bytes)[*bad]));
@@ -180,20 +180,20 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Shown(const std::string& name, bool output) {
-    if (name == kStandard) return output ? "standard output" : "standard input";
+std::string Shown(const std::string& name, Side side) {
+    if (name == kStandard) return side == Side::Output ? "standard output" : "standard input";
     return ShownValue(name);
 }
 
-const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output) {
-    const char* option = output ? "--to" : "--from";
-    const std::string names = output ? WrittenFormatNames() : FormatNames();
+const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side) {
+    const char* option = side == Side::Output ? "--to" : "--from";
+    const std::string names = side == Side::Output ? WrittenFormatNames() : FormatNames();
     if (!named.empty()) {
         if (const FormatInfo* format = FormatNamed(named)) return *format;
         throw CommandFailure{std::string(option) + " " + named + ": not a format that w7p knows (" + names + ")"};
     }
     if (name == kStandard) {
-        throw CommandFailure{Shown(name, output) + " has no extension to tell its format; name it with " + option +
+        throw CommandFailure{Shown(name, side) + " has no extension to tell its format; name it with " + option +
                              " (" + names + ")"};
     }
     if (const FormatInfo* format = FormatForPath(name)) return *format;
@@ -201,27 +201,28 @@ const FormatInfo& FormatOf(const std::string& name, const std::string& named, bo
 }
 
 const FormatInfo& InputFormat(const std::string& name, const Options& options) {
-    const FormatInfo& format = FormatOf(name, options.from, false);
-    if (!options.playlist.empty() && format.format != Format::Itunes) {
-        throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(name) +
-                      " is no iTunes or Music library, the one kind of file that holds playlists to choose from"};
+    const FormatInfo& format = FormatOf(name, options.from, Side::Input);
+    if (!options.playlist.empty() && !format.library) {
+        throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(name) + " is no " + LibraryNames() +
+                             ", the one kind of file that holds playlists to choose from"};
     }
     return format;
 }
 
 namespace {
 
-Library LibraryOf(std::string_view bytes, const std::string& name) {
-    Library library = ReadLibrary(bytes);
+Library LibraryOf(std::string_view bytes, const std::string& name, const FormatInfo& format) {
+    Library library = format.library->read(bytes);
     if (!library.refused.empty()) throw NotRead(name, library.refused);
     return library;
 }
 
 // The entries of the library's playlist that choice names, the library's own warnings first.
-Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const std::string& choice) {
-    const Library library = LibraryOf(bytes, name);
+Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const FormatInfo& format,
+                        const std::string& choice) {
+    const Library library = LibraryOf(bytes, name, format);
     if (choice.empty()) {
-        throw CommandFailure{Shown(name) + " is an iTunes or Music library of " +
+        throw CommandFailure{Shown(name) + " is " + std::string(format.library->called) + " of " +
                       Counted(library.playlists.size(), "playlist", "playlists") +
                       ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
                       "' shows them), or write them all into a folder with --playlist all"};
@@ -241,7 +242,7 @@ std::optional<Library> ReadLibraryFile(const std::string& name, const FormatInfo
     std::vector<Warning> warnings;
     unsigned readsAs = 0;
     const std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, readsAs, warnings);
-    Library library = LibraryOf(*bytes, name);
+    Library library = LibraryOf(*bytes, name, format);
     warnings.insert(warnings.end(), library.warnings.begin(), library.warnings.end());
     if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
     return library;
@@ -261,8 +262,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.useTags = !options.noTags;
     how.stripExt = options.stripExt;
     how.progress = &session.progress();
-    Playlist list = format.format == Format::Itunes ? ChosenPlaylist(*bytes, name, options.playlist)
-                                                    : format.read(*bytes, how);
+    Playlist list = format.library ? ChosenPlaylist(*bytes, name, format, options.playlist) : format.read(*bytes, how);
     if (!list.refused.empty()) throw NotRead(name, list.refused);
     list.bytes = std::move(bytes);
     list.codePage = codePage;
@@ -282,9 +282,9 @@ int Refused(const std::string& what) {
     return kWarned;
 }
 
-WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, std::string_view listAttributes,
-                             TextPieces pieces, Session& session) {
-    WriteOptions how(lineBreak, listAttributes, std::move(pieces));
+WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, TextPieces pieces,
+                             Session& session) {
+    WriteOptions how(lineBreak, std::move(pieces));
     how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
     how.extension = extension;
     how.progress = &session.progress();

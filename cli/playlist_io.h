@@ -45,11 +45,14 @@ private:
 
 std::string Counted(std::size_t n, const char* one, const char* many);
 
+// Which side of a command a file is on: what it reads, or what it writes.
+enum class Side { Input, Output };
+
 // A file name as messages show it: the empty name would vanish, and "-" is no file.
-std::string Shown(const std::string& name, bool output = false);
+std::string Shown(const std::string& name, Side side = Side::Input);
 
 // By the option that names it (--from, or --to for the output), else by the file name's extension.
-const FormatInfo& FormatOf(const std::string& name, const std::string& named, bool output);
+const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side);
 
 // Reads the playlist of file name (by --from or its extension) in its own code page;
 // nullopt when --strict stops at its warnings. Of a library, the playlist that --playlist
@@ -74,7 +77,7 @@ int Refused(const std::string& what);
 std::string ExtensionFor(const std::string& name, const FormatInfo& format);
 
 // How a writer writes for the session; extension (ExtensionFor) must outlive the options.
-WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, std::string_view listAttributes,
-                             TextPieces pieces, Session& session);
+WriteOptions WriteOptionsFor(std::string_view extension, std::string_view lineBreak, TextPieces pieces,
+                             Session& session);
 
 }  // namespace w7p::cli

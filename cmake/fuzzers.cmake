@@ -17,11 +17,17 @@ ExternalProject_Add(fuzzers
     INSTALL_COMMAND "")
 
 set(W7P_FUZZ_SECONDS 3 CACHE STRING "How long the tests fuzz each fuzzer")
-foreach(name IN ITEMS read_line integer file_name date_text round_trip xspf_read xspf_round_trip m3u pls plain
-                      wpl_read wpl_round_trip asx_read asx_round_trip b4s_read itunes_read
-                      name_key)
+# Each fuzz/NAME_fuzzer.cpp, as fuzz/CMakeLists.txt builds them.
+file(GLOB W7P_FUZZERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzzer.cpp)
+foreach(source IN LISTS W7P_FUZZERS)
+    get_filename_component(name ${source} NAME_WE)
+    string(REGEX REPLACE "_fuzzer$" "" name ${name})
     set(fuzzer ${W7P_FUZZ_BIN}/${name}_fuzzer)
-    set(kept ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name} ${PROJECT_SOURCE_DIR}/fuzz/crashes/${name})
+    # The seeds, and the inputs that once made it fail, when there are any.
+    set(kept ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz/crashes/${name})
+        list(APPEND kept ${PROJECT_SOURCE_DIR}/fuzz/crashes/${name})
+    endif()
     set(dict)
     if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz/${name}.dict)
         set(dict -dict=${PROJECT_SOURCE_DIR}/fuzz/${name}.dict)

@@ -104,10 +104,11 @@ public:
             } else if (name.Is({}, "ref")) {
                 const std::string_view href = TrimXmlSpace(element.attributes.Find("href").value_or(""));
                 if (!href.empty()) entry_.refs.emplace_back(Kept(href));
-            } else if (name.Is({}, "duration") && !entry_.duration) {
+            } else if (name.Is({}, "duration") && !entry_.durationSeen) {
                 const std::string_view value = TrimXmlSpace(element.attributes.Find("value").value_or(""));
-                entry_.duration = AsxSeconds(value).value_or(-2);
-                if (*entry_.duration == -2) {
+                entry_.durationSeen = true;
+                entry_.duration = AsxSeconds(value);
+                if (!entry_.duration) {
                     report_.AtLine(element.place.Line(), "the <duration> is not [[hh:]mm:]ss[.ff] within 32 bits of "
                                                          "seconds; the entry has no duration");
                 }
@@ -140,11 +141,13 @@ private:
             const std::string author = entry_.author.value_or(""), title = entry_.title.value_or("");
             entry.title = texts_.Keep(author.empty() ? title : title.empty() ? author : author + " - " + title);
         }
-        if (entry_.duration && *entry_.duration >= 0) entry.duration = *entry_.duration;
+        if (entry_.duration) entry.duration = *entry_.duration;
         if (entry_.refs.size() > 1) {
             EntryExtras& more = extras_.emplace_back();
             more.entry = entries_.size() - 1;
-            more.xml.asxFallbacks.assign(entry_.refs.begin() + 1, entry_.refs.end());
+            for (auto ref = entry_.refs.begin() + 1; ref != entry_.refs.end(); ++ref) {
+                more.items.push_back({&kAsxFallback, {}, std::move(*ref)});
+            }
         }
     }
 
@@ -152,7 +155,9 @@ private:
         std::size_t at = 0;
         std::vector<std::string> refs;
         std::optional<std::string> title, author;
-        std::optional<std::int32_t> duration;  // -2: given, but unreadable
+        // The first <duration> counts, whether it reads or not; none when it does not.
+        bool durationSeen = false;
+        std::optional<std::int32_t> duration;
     };
 
     // An element open, and the nearest of it and those around it that the reader knows.
@@ -213,7 +218,9 @@ Playlist ReadReference(std::string_view text) {
         result.entries.emplace_back(refs.begin()->second);
         if (refs.size() > 1) {
             EntryExtras& more = result.extras.emplace_back();
-            for (auto it = std::next(refs.begin()); it != refs.end(); ++it) more.xml.asxFallbacks.emplace_back(it->second);
+            for (auto it = std::next(refs.begin()); it != refs.end(); ++it) {
+                more.items.push_back({&kAsxFallback, {}, std::string(it->second)});
+            }
         }
     } else {
         report.AtLine(0, "the [Reference] section names no RefN= to play");
@@ -223,6 +230,9 @@ Playlist ReadReference(std::string_view text) {
 }
 
 }  // namespace
+
+const ExtraKind kAsxFallback{"a fallback reference holds", "the fallback references (the further <ref>s)"};
+const ExtraKind* const kAsxExtras[1] = {&kAsxFallback};
 
 Playlist ReadAsx(std::string_view text, const ReadOptions&) {
     if (IsReferenceText(text)) return ReadReference(text);
@@ -287,13 +297,14 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
         item.append("    <ref href=\"");
         AppendXmlAttribute(item, HrefOf(entry.path, options.destination));
         item.append("\"/>").append(br);
-        for (const std::string& fallback : extras.Of(i).xml.asxFallbacks) {
-            if (const std::string problem = AttributeProblem(fallback, "ASX"); !problem.empty()) {
+        for (const Extra& fallback : extras.Of(i).items) {
+            if (fallback.kind != &kAsxFallback) continue;
+            if (const std::string problem = AttributeProblem(fallback.text, "ASX"); !problem.empty()) {
                 report.AtEntry(i + 1, "a fallback " + problem + "; left out");
                 continue;
             }
             item.append("    <ref href=\"");
-            AppendXmlAttribute(item, HrefOf(fallback, options.destination));
+            AppendXmlAttribute(item, HrefOf(fallback.text, options.destination));
             item.append("\"/>").append(br);
         }
         out.append(item).append("  </entry>").append(br);
@@ -304,15 +315,6 @@ WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& opti
     PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
-}
-
-void WarnXmlDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view target, WarningList& report) {
-    const std::size_t fallbacks = static_cast<std::size_t>(std::count_if(
-        extras.begin(), extras.end(), [](const EntryExtras& e) { return !e.xml.asxFallbacks.empty(); }));
-    if (fallbacks) {
-        report.AtLine(0, "the fallback references (the further <ref>s) of " + EntryCount(fallbacks) +
-                             " have no place in " + std::string(target) + "; left out");
-    }
 }
 
 }  // namespace w7p

@@ -24,8 +24,9 @@ Playlist ReadAsx(std::string_view text, const ReadOptions& options = {});
 // options' line break.
 WriteResult WriteAsx(const std::vector<Entry>& entries, const WriteOptions& options = {});
 
-// For a target without room for them: one warning that the fallbacks of so many entries are
-// left out. target names the format, as in "W7P".
-void WarnXmlDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view target, WarningList& report);
+// What ASX keeps beside an entry, as extras (formats/playlist.h): its further references,
+// the player's fallbacks when the first fails, in their order.
+extern const ExtraKind kAsxFallback;
+extern const ExtraKind* const kAsxExtras[1];
 
 }  // namespace w7p

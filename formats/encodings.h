@@ -7,13 +7,12 @@
 
 namespace w7p {
 
-// The text encoding that a format has.
-// Ansi: the ANSI code page (or the one named), always; W7P text has no other.
+// How a format's text is read.
+// Ansi: in the ANSI code page (or the one named), always; W7P text has no other.
 // AnsiOrUtf8: UTF-8 when a byte-order mark or valid UTF-8 beyond ASCII says so, UTF-16 when
 // it says so (below), else the ANSI code page (or the one named).
 // Utf8: UTF-8, or UTF-16 when it says so.
-// Xml: UTF-8, UTF-16 when it says so, or the code page that its XML declaration names;
-// written in UTF-8.
+// Xml: UTF-8, UTF-16 when it says so, or the code page that its XML declaration names.
 // XmlOrAnsi: as Xml, but a text whose declaration names no code page and that is not UTF-8
 // is in the ANSI code page (XML that players write in either).
 // UTF-16 says so by its byte-order mark, or without one, as XML tells it, by a first
@@ -21,9 +20,9 @@ namespace w7p {
 // its byte-order mark.
 enum class Encoding { Ansi, AnsiOrUtf8, Utf8, Xml, XmlOrAnsi };
 
-// Of the formats whose text is XML; and of those written in UTF-8 whatever the code page.
+// Of the formats whose text is XML. How a format is written, its row says
+// (formats/format_table.h).
 inline bool IsXml(Encoding encoding) { return encoding == Encoding::Xml || encoding == Encoding::XmlOrAnsi; }
-inline bool WrittenInUtf8(Encoding encoding) { return encoding == Encoding::Utf8 || IsXml(encoding); }
 
 // How a text is to be read, by its bytes (the XML declaration aside). For an Ansi format,
 // UTF-16 means a text that it cannot be.

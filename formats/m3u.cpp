@@ -14,8 +14,9 @@ namespace {
 constexpr std::string_view kStreamManifest =
     "#EXT-X- lines make this an HLS stream manifest (the pieces of one stream), not a list of tracks";
 
-// rest: what follows "#EXTINF:"; the entry gets its tag, duration and attributes.
-void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, M3uData& m3u, WarningList& report) {
+// rest: what follows "#EXTINF:"; the entry gets its tag and duration, attributes its attributes.
+void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, std::string_view& attributes,
+                 WarningList& report) {
     entry.tagged = true;
     std::size_t i = 0;
     while (i < rest.size() && IsSpaceOrTab(rest[i])) ++i;
@@ -34,7 +35,7 @@ void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, M3uData&
     }
     // A quote that never closes protects nothing.
     if (comma == std::string_view::npos && quoted) comma = rest.find(',', i);
-    m3u.attributes.assign(Trim(rest.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i)));
+    attributes = Trim(rest.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
     if (comma == std::string_view::npos) {
         entry.title = {};
         report.AtLine(line, "#EXTINF has no comma before a title; the title is empty");
@@ -49,15 +50,72 @@ void ParseExtinf(std::string_view rest, std::size_t line, Entry& entry, M3uData&
     }
 }
 
-std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+// Room for the few that an entry has, made once.
+void AddExtra(std::vector<Extra>& extras, const ExtraKind& kind, std::string_view text) {
+    if (extras.capacity() == 0) extras.reserve(4);
+    extras.push_back(Extra{&kind, {}, std::string(text)});
+}
+
+bool IsDirective(const Extra& extra) { return extra.kind == &kDirective || extra.kind == &kDirectiveBeforeTag; }
+
+// The entry's directives that stand before its #EXTINF line (all of them when it has none), or
+// those after it.
+void AppendDirectives(std::string& out, std::span<const Extra> items, bool tagged, bool beforeTag,
+                      std::string_view lineBreak) {
+    for (const Extra& extra : items) {
+        const bool before = extra.kind == &kDirectiveBeforeTag || !tagged;
+        if (IsDirective(extra) && before == beforeTag) out.append(extra.text).append(lineBreak);
+    }
+}
+
+std::string_view TextOf(std::span<const Extra> items, const ExtraKind& kind) {
+    for (const Extra& extra : items) {
+        if (extra.kind == &kind) return extra.text;
+    }
+    return {};
+}
 
 }  // namespace
+
+const ExtraKind kM3uListAttributes{"the #EXTM3U attributes hold", "the attributes of the #EXTM3U line"};
+const ExtraKind kExtinfAttributes{"the #EXTINF attributes hold", "the #EXTINF attributes"};
+// Two kinds, for the two places of a directive; one to a message.
+constexpr std::string_view kDirectiveHolds = "a directive line holds";
+constexpr std::string_view kDirectivesCalled = "the directive lines (#EXTVLCOPT, #EXTGRP and the like)";
+const ExtraKind kDirectiveBeforeTag{kDirectiveHolds, kDirectivesCalled};
+const ExtraKind kDirective{kDirectiveHolds, kDirectivesCalled};
+const ExtraKind* const kM3uExtras[4] = {&kM3uListAttributes, &kExtinfAttributes, &kDirectiveBeforeTag, &kDirective};
+
+M3uData M3uDataOf(std::span<const Extra> items) {
+    M3uData m3u;
+    m3u.attributes = TextOf(items, kExtinfAttributes);
+    for (const Extra& extra : items) {
+        if (extra.kind == &kDirectiveBeforeTag) m3u.directives.push_back(extra.text);
+    }
+    m3u.directivesBeforeTag = static_cast<std::uint32_t>(m3u.directives.size());
+    for (const Extra& extra : items) {
+        if (extra.kind == &kDirective) m3u.directives.push_back(extra.text);
+    }
+    return m3u;
+}
+
+std::vector<Extra> M3uExtras(const M3uData& m3u) {
+    std::vector<Extra> items;
+    for (std::size_t d = 0; d < m3u.directives.size(); ++d) {
+        if (d == m3u.directivesBeforeTag && !m3u.attributes.empty()) items.push_back({&kExtinfAttributes, {}, m3u.attributes});
+        items.push_back({d < m3u.directivesBeforeTag ? &kDirectiveBeforeTag : &kDirective, {}, m3u.directives[d]});
+    }
+    if (m3u.directivesBeforeTag >= m3u.directives.size() && !m3u.attributes.empty()) {
+        items.push_back({&kExtinfAttributes, {}, m3u.attributes});
+    }
+    return items;
+}
 
 Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
     Playlist result;
     WarningList report;
     Entry pending;
-    M3uData pendingM3u;
+    std::vector<Extra> pendingExtras;
     std::size_t tagLine = 0;        // the line of the #EXTINF that waits for its path
     std::size_t directiveLine = 0;  // the line of the first directive that waits for its path
     bool header = false;
@@ -67,32 +125,38 @@ Playlist ReadM3u(std::string_view text, const ReadOptions& /*options*/) {
         const std::string_view t = Trim(line.text);
         if (t.empty()) continue;
         if (t.front() == '#') {
-            if (StartsWithNoCase(t, "#ext-x-")) return {{}, {}, {}, std::string(kStreamManifest)};
+            if (StartsWithNoCase(t, "#ext-x-")) return Refusal(std::string(kStreamManifest));
             if (StartsWithNoCase(t, "#extm3u") && (t.size() == 7 || IsSpaceOrTab(t[7]))) {
                 const std::string_view attributes = Trim(t.substr(7));
                 if (!header) {
-                    result.listAttributes.assign(attributes);
+                    if (!attributes.empty()) result.listExtras.push_back({&kM3uListAttributes, {}, std::string(attributes)});
                 } else if (!attributes.empty()) {
                     report.AtLine(line.number, "a second #EXTM3U line; its attributes are left out, the first line's stay");
                 }
                 header = true;
             } else if (StartsWithNoCase(t, "#extinf:")) {
                 if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
-                pendingM3u.directivesBeforeTag = static_cast<std::uint32_t>(pendingM3u.directives.size());
-                ParseExtinf(t.substr(8), line.number, pending, pendingM3u, report);
+                // A later #EXTINF wins: the directives so far stand before it.
+                std::erase_if(pendingExtras, [](const Extra& e) { return e.kind == &kExtinfAttributes; });
+                for (Extra& extra : pendingExtras) extra.kind = &kDirectiveBeforeTag;
+                std::string_view attributes;
+                ParseExtinf(t.substr(8), line.number, pending, attributes, report);
+                if (!attributes.empty()) AddExtra(pendingExtras, kExtinfAttributes, attributes);
                 tagLine = line.number;
             } else if (StartsWithNoCase(t, "#ext") || StartsWithNoCase(t, "#kodiprop:")) {
-                if (pendingM3u.directives.empty()) directiveLine = line.number;
-                pendingM3u.directives.emplace_back(t);
+                if (std::none_of(pendingExtras.begin(), pendingExtras.end(), IsDirective)) directiveLine = line.number;
+                AddExtra(pendingExtras, kDirective, t);
             }
             continue;
         }
-        if (!tagLine) pendingM3u.directivesBeforeTag = static_cast<std::uint32_t>(pendingM3u.directives.size());
+        if (!tagLine) {
+            for (Extra& extra : pendingExtras) extra.kind = &kDirectiveBeforeTag;
+        }
         Entry& entry = result.entries.emplace_back(std::move(pending));
         entry.path = t;
-        if (!pendingM3u.empty()) result.extras.push_back({result.entries.size() - 1, std::move(pendingM3u), {}});
+        if (!pendingExtras.empty()) result.extras.push_back({result.entries.size() - 1, std::move(pendingExtras)});
         pending = Entry{};
-        pendingM3u = M3uData{};
+        pendingExtras.clear();
         tagLine = directiveLine = 0;
     }
     if (tagLine) report.AtLine(tagLine, "#EXTINF with no path after it; ignored");
@@ -108,12 +172,14 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
     std::string& out = result.text;
     out.reserve(TextSize(entries, 24, true, options));
     out.append("#EXTM3U");
-    if (!options.listAttributes.empty()) out.append(" ").append(options.listAttributes);
+    if (const std::string_view list = TextOf(options.listExtras, kM3uListAttributes); !list.empty()) {
+        out.append(" ").append(list);
+    }
     out.append(lineBreak);
     ExtrasCursor extras(options.extras);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        const M3uData& m3u = extras.Of(i).m3u;
+        const std::span<const Extra> items = extras.Of(i).items;
         if (const char* problem = PathProblem(entry.path)) {
             report.AtEntry(i + 1, problem);
             continue;
@@ -126,12 +192,12 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
             report.AtEntry(i + 1, "the path begins or ends with a blank, which M3U readers drop; entry left out");
             continue;
         }
-        const std::size_t before = entry.tagged ? std::min<std::size_t>(m3u.directivesBeforeTag, m3u.directives.size())
-                                                : m3u.directives.size();
-        for (std::size_t d = 0; d < before; ++d) out.append(m3u.directives[d]).append(lineBreak);
+        AppendDirectives(out, items, entry.tagged, true, lineBreak);
         if (entry.tagged) {
             out.append("#EXTINF:").append(std::to_string(entry.duration));
-            if (!m3u.attributes.empty()) out.append(" ").append(m3u.attributes);
+            if (const std::string_view attributes = TextOf(items, kExtinfAttributes); !attributes.empty()) {
+                out.append(" ").append(attributes);
+            }
             out.append(",");
             std::string_view title = entry.title;
             if (!title.empty() && IsSpaceOrTab(title.back())) {
@@ -141,7 +207,7 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
             AppendOneLine(out, title, i + 1, report);
             out.append(lineBreak);
         }
-        for (std::size_t d = before; d < m3u.directives.size(); ++d) out.append(m3u.directives[d]).append(lineBreak);
+        AppendDirectives(out, items, entry.tagged, false, lineBreak);
         out.append(entry.path).append(lineBreak);
         ++result.written;
         PassOnFullPiece(out, options);
@@ -149,21 +215,6 @@ WriteResult WriteM3u(const std::vector<Entry>& entries, const WriteOptions& opti
     PassOnFullPiece(out, options, true);
     result.warnings = report.Take();
     return result;
-}
-
-void WarnM3uDataLeftOut(const std::vector<EntryExtras>& extras, std::string_view listAttributes,
-                        std::string_view target, WarningList& report) {
-    std::size_t attributes = 0, directives = 0;
-    for (const EntryExtras& more : extras) {
-        attributes += !more.m3u.attributes.empty();
-        directives += !more.m3u.directives.empty();
-    }
-    const std::string place = std::string(" have no place in ").append(target).append("; left out");
-    if (!listAttributes.empty()) report.AtLine(0, "the attributes of the #EXTM3U line" + place);
-    if (attributes) report.AtLine(0, "the #EXTINF attributes of " + Entries(attributes) + place);
-    if (directives) {
-        report.AtLine(0, "the directive lines (#EXTVLCOPT, #EXTGRP and the like) of " + Entries(directives) + place);
-    }
 }
 
 }  // namespace w7p

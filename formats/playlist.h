@@ -15,30 +15,6 @@
 
 namespace w7p {
 
-// What extended M3U has room for and the other formats have not: the #EXTINF attributes
-// (`tvg-id="x" group-title="News"`) and the directive lines that stand with the entry
-// (#EXTVLCOPT, #EXTGRP, ...), whole and in their order; the first directivesBeforeTag of
-// them stand before the #EXTINF line.
-struct M3uData {
-    std::string attributes;
-    std::vector<std::string> directives;
-    std::uint32_t directivesBeforeTag = 0;
-
-    bool empty() const { return attributes.empty() && directives.empty(); }
-    friend bool operator==(const M3uData&, const M3uData&) = default;
-};
-
-// What WPL and ASX have room for and the other formats have not: the attributes of a WPL
-// <media> beside its src (tid, cid, trackTitle, ...), names and values in their order, and
-// the further <ref>s of an ASX entry, the player's fallbacks when the first fails.
-struct XmlData {
-    std::vector<std::pair<std::string, std::string>> wplAttributes;
-    std::vector<std::string> asxFallbacks;
-
-    bool empty() const { return wplAttributes.empty() && asxFallbacks.empty(); }
-    friend bool operator==(const XmlData&, const XmlData&) = default;
-};
-
 // One playlist entry as the whole host sees it. Its texts stand elsewhere, mostly in the
 // text it was read from, else in a TextStore (Playlist::texts), so that a long playlist
 // is held once and an entry costs a few words.
@@ -57,12 +33,38 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// What M3U and the XML formats keep of one entry beyond its path, title and duration, held
-// beside the entries rather than in each, as most entries have none.
+// Whether a conversion says so when it leaves out extras of a kind that the target has no
+// room for: Silently where the entry's own title and duration say what they say.
+enum class LeftOut { Told, Silently };
+
+// One kind of text that a format keeps beside an entry, or beside the list, beyond the
+// entries' paths, titles and durations: M3U's #EXTINF attributes and directive lines, the
+// attributes of a WPL <media>, an ASX entry's fallback references. Each kind is its
+// format's (formats/m3u.h, ...); a row of the format table names the kinds that its format
+// keeps. holds is what a message says of one whose text did not carry over into a code page
+// ("a directive line holds"); called is what messages and the docs call them ("the directive
+// lines (#EXTVLCOPT, #EXTGRP and the like)"; kinds called alike are counted as one).
+struct ExtraKind {
+    std::string_view holds;
+    std::string_view called;
+    LeftOut leftOut = LeftOut::Told;
+};
+
+// One text that a format keeps, in the playlist's code page as the entries' texts are, with
+// its name where its kind has names (a WPL attribute's).
+struct Extra {
+    const ExtraKind* kind = nullptr;
+    std::string name;
+    std::string text;
+    friend bool operator==(const Extra&, const Extra&) = default;
+};
+
+// What formats keep of one entry beyond its path, title and duration, in the order its
+// format reads and writes them; held beside the entries rather than in each, as most
+// entries have none.
 struct EntryExtras {
     std::size_t entry = 0;  // its index among the entries
-    M3uData m3u;
-    XmlData xml;
+    std::vector<Extra> items;
     friend bool operator==(const EntryExtras&, const EntryExtras&) = default;
 };
 
@@ -176,20 +178,16 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A playlist as read: its entries, what was warned about on the way, and what holds
 // their texts.
 struct Playlist {
-    Playlist(std::vector<Entry> entries = {}, std::vector<Warning> warnings = {}, std::string listAttributes = {},
-             std::string refused = {})
-        : entries(std::move(entries)),
-          warnings(std::move(warnings)),
-          listAttributes(std::move(listAttributes)),
-          refused(std::move(refused)) {}
+    Playlist(std::vector<Entry> entries = {}, std::vector<Warning> warnings = {}, std::string refused = {})
+        : entries(std::move(entries)), warnings(std::move(warnings)), refused(std::move(refused)) {}
 
     // Their texts stand in the text read (bytes, when whoever read the file keeps it here)
     // or in texts, which must outlive them.
     std::vector<Entry> entries;
     std::vector<Warning> warnings;
-    // The attributes of an M3U text's #EXTM3U line (`x-tvg-url="..."`), kept for M3U output.
-    std::string listAttributes;
-    // What M3U and the XML formats keep of the entries that have any, in their order.
+    // What formats keep of the list as a whole (the attributes of M3U's #EXTM3U line).
+    std::vector<Extra> listExtras;
+    // What formats keep of the entries that have any, in their order.
     std::vector<EntryExtras> extras;
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
@@ -204,7 +202,7 @@ struct Playlist {
 };
 
 // A text that is no playlist of its format: nothing read, and why.
-inline Playlist Refusal(std::string why) { return Playlist({}, {}, {}, std::move(why)); }
+inline Playlist Refusal(std::string why) { return Playlist({}, {}, std::move(why)); }
 
 // Told how far long work has got; cheap enough to call for every line. This one tells no one.
 class ProgressMeter {
@@ -234,16 +232,16 @@ using TextPieces = std::function<void(std::string_view piece)>;
 inline constexpr std::size_t kPieceSize = 1 << 20;
 
 // How a writer lays out its text. Every writer ends each line with lineBreak (CR LF, LF or
-// CR); listAttributes are those of an M3U text's #EXTM3U line, which only M3U writes. With
-// pieces, the text goes there as it is made, so that a long playlist's text is never held
-// whole, and the result's text stays empty.
+// CR). With pieces, the text goes there as it is made, so that a long playlist's text is
+// never held whole, and the result's text stays empty.
 struct WriteOptions {
-    WriteOptions(std::string_view lineBreak = "\r\n", std::string_view listAttributes = {}, TextPieces pieces = {})
-        : lineBreak(lineBreak), listAttributes(listAttributes), pieces(std::move(pieces)) {}
+    WriteOptions(std::string_view lineBreak = "\r\n", TextPieces pieces = {})
+        : lineBreak(lineBreak), pieces(std::move(pieces)) {}
     std::string_view lineBreak;
-    std::string_view listAttributes;
     TextPieces pieces;
-    // What M3U and the XML formats keep of the entries beyond their path, title and duration.
+    // What formats keep of the list and of the entries beyond their paths, titles and
+    // durations; each writer writes the kinds that its format keeps.
+    std::span<const Extra> listExtras;
     std::span<const EntryExtras> extras;
     // What only W7P asks for: the plug-in, loaded when first asked for, and the extension
     // to hand it.

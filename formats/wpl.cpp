@@ -1,5 +1,6 @@
 #include "formats/wpl.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ private:
             return;
         }
         Entry& entry = entries_.emplace_back(texts_.Keep(src));
-        XmlData kept;
+        std::vector<Extra> kept;
         bool durationRead = true;
         if (const std::optional<std::string_view> duration = attributes.Find("duration")) {
             if (const std::optional<std::int32_t> seconds = SecondsFromMilliseconds(TrimXmlSpace(*duration))) {
@@ -71,7 +72,7 @@ private:
         // What was unreadable is not written again.
         attributes.ForEach([&](XmlName name, std::string_view value) {
             if (!name.Namespace().empty() || name.Is({}, "src") || (!durationRead && name.Is({}, "duration"))) return;
-            kept.wplAttributes.emplace_back(name.Local(), value);
+            kept.push_back({&kWplAttribute, std::string(name.Local()), std::string(value)});
         });
         const std::string_view artist = attributes.Find("trackArtist").value_or("");
         const std::string_view title = attributes.Find("trackTitle").value_or("");
@@ -80,7 +81,7 @@ private:
             const std::string both = std::string(artist).append(" - ").append(title);
             entry.title = texts_.Keep(artist.empty() ? title : title.empty() ? artist : std::string_view(both));
         }
-        if (!kept.empty()) extras_.push_back({entries_.size() - 1, {}, std::move(kept)});
+        if (!kept.empty()) extras_.push_back({entries_.size() - 1, std::move(kept)});
     }
 
     std::vector<Node> open_;
@@ -93,6 +94,11 @@ private:
 };
 
 }  // namespace
+
+// trackTitle and duration say no more than the entry's own title and duration.
+const ExtraKind kWplAttribute{"a WPL attribute holds", "the attributes of a <media> beside src (tid, trackTitle, ...)",
+                              LeftOut::Silently};
+const ExtraKind* const kWplExtras[1] = {&kWplAttribute};
 
 Playlist ReadWpl(std::string_view text, const ReadOptions&) {
     WplReader reader;
@@ -110,7 +116,8 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         if (!AttributeProblem(entry.path, "WPL").empty()) continue;
         ++count;
         // Attributes from a WPL text carry its titles and durations back.
-        if (!counting.Of(i).xml.wplAttributes.empty()) continue;
+        const std::vector<Extra>& items = counting.Of(i).items;
+        if (std::any_of(items.begin(), items.end(), [](const Extra& e) { return e.kind == &kWplAttribute; })) continue;
         titles += entry.tagged && !entry.title.empty();
         durations += entry.duration >= 0;
     }
@@ -130,9 +137,10 @@ WriteResult WriteWpl(const std::vector<Entry>& entries, const WriteOptions& opti
         out.append("            <media src=\"");
         AppendXmlAttribute(out, entry.path);
         out.append("\"");
-        for (const auto& [name, value] : extras.Of(i).xml.wplAttributes) {
-            out.append(" ").append(name).append("=\"");
-            AppendXmlAttribute(out, value);
+        for (const Extra& attribute : extras.Of(i).items) {
+            if (attribute.kind != &kWplAttribute) continue;
+            out.append(" ").append(attribute.name).append("=\"");
+            AppendXmlAttribute(out, attribute.text);
             out.append("\"");
         }
         out.append("/>").append(br);

@@ -13,6 +13,11 @@ namespace w7p {
 // and duration (milliseconds) the duration; every attribute beside src is kept for WPL.
 Playlist ReadWpl(std::string_view text, const ReadOptions& options = {});
 
+// What WPL keeps beside an entry, as extras (formats/playlist.h): the attributes of its
+// <media> beside src (tid, cid, trackTitle, ...), each by its name, in their order.
+extern const ExtraKind kWplAttribute;
+extern const ExtraKind* const kWplExtras[1];
+
 // <?wpl version="1.0"?> and <smil> as Windows Media Player writes it, src XML-escaped and
 // never percent-encoded, the attributes that a WPL text gave each entry written back. Titles
 // and durations of other entries, which WPL has no room for, are left out with one warning

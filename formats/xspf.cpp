@@ -193,11 +193,11 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
             continue;
         }
         track.assign("    <track>\n      <location>");
-        // A location is percent-encoded UTF-8: other bytes would be encoded, and read back as
-        // the escapes themselves.
-        const bool utf8 = IsUtf8(entry.path);
-        if (utf8) UriFromPath(entry.path, uri);
-        if (!utf8 || !AppendXmlText(track, uri)) {
+        // A location is percent-encoded UTF-8: other bytes, and a zero byte, would be encoded,
+        // and read back as the escapes themselves.
+        const bool readsBack = IsUtf8(entry.path) && entry.path.find('\0') == std::string_view::npos;
+        if (readsBack) UriFromPath(entry.path, uri);
+        if (!readsBack || !AppendXmlText(track, uri)) {
             report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
                                   "entry left out");
             continue;

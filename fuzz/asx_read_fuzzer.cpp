@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExtrasCursor extras(first.extras);
     for (std::size_t i = 0; i < first.entries.size(); ++i) {
         const Entry& e = first.entries[i];
-        const XmlData& more = extras.Of(i).xml;
+        const std::vector<Extra>& more = extras.Of(i).items;
         xml = xml && IsXmlText(e.path) && IsXmlText(e.title);
-        for (const std::string& fallback : more.asxFallbacks) {
-            if (TrimXmlSpace(fallback).size() != fallback.size() || fallback.empty()) {
+        for (const Extra& fallback : more) {
+            if (TrimXmlSpace(fallback.text).size() != fallback.text.size() || fallback.text.empty()) {
                 Mismatch("fallback of " + ShownXmlEntry(e, more));
             }
-            xml = xml && IsXmlText(fallback);
+            xml = xml && IsXmlText(fallback.text);
         }
     }
     if (!xml) return 0;

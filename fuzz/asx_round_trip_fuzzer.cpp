@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string title(TrimXmlSpace(g.title));
         entries.emplace_back(texts.Keep(g.path), g.tagged ? texts.Keep(title) : "", g.duration < -1 ? -1 : g.duration,
                              g.tagged);
-        XmlData kept;
-        for (const std::string& fallback : g.extra) kept.asxFallbacks.push_back(Unblanked(PathOfXmlForm(g.form, fallback)));
-        if (!kept.empty()) extras.push_back({entries.size() - 1, {}, std::move(kept)});
+        std::vector<Extra> kept;
+        for (const std::string& fallback : g.extra) {
+            kept.push_back({&kAsxFallback, {}, Unblanked(PathOfXmlForm(g.form, fallback))});
+        }
+        if (!kept.empty()) extras.push_back({entries.size() - 1, std::move(kept)});
     }
     for (std::string_view lineBreak : {"\r\n", "\n"}) {
         WriteOptions options(lineBreak);

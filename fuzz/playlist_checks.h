@@ -1,33 +1,30 @@
 #pragma once
 // What the fuzzers of the host's own playlist formats check, whatever the format: every
 // entry a reader gives is one line of the file, its warnings name lines the text has, a text
-// refused as no playlist of the format gives no entries, and entries (and the list's M3U
-// attributes) that a reader gave come back the same once written and read again, with no
-// warning on the way, whichever line break the writer uses.
+// refused as no playlist of the format gives no entries, and entries (and the extras of the
+// list and of the entries) that a reader gave come back the same once written and read again,
+// with no warning on the way, whichever line break the writer uses.
 #include <string>
 #include <vector>
 
 #include "formats/playlist_formats.h"
 #include "fuzz/reference.h"
+#include "fuzz/shown_extra.h"
 
 namespace w7p::fuzz {
 
-inline std::string ShownEntry(const Entry& e, const M3uData& m3u = {}) {
+inline std::string ShownEntry(const Entry& e, const std::vector<Extra>& extras = {}) {
     std::string shown = "{path \"" + Shown(e.path) + "\", title \"" + Shown(e.title) + "\", duration " +
                         std::to_string(e.duration) + (e.tagged ? ", tagged" : "");
-    if (!m3u.attributes.empty()) shown += ", attributes \"" + Shown(m3u.attributes) + "\"";
-    for (const std::string& d : m3u.directives) shown += ", directive \"" + Shown(d) + "\"";
-    return shown + ", " + std::to_string(m3u.directivesBeforeTag) + " before the tag}";
+    for (const Extra& extra : extras) shown += ", " + ShownExtra(extra);
+    return shown + "}";
 }
 
-// Each entry of the list shown with its M3U data.
+// Each entry of the list shown with its extras.
 inline std::vector<std::string> ShownEntries(const Playlist& list) {
     std::vector<std::string> shown;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        const bool has = next < list.extras.size() && list.extras[next].entry == i;
-        shown.push_back(has ? ShownEntry(list.entries[i], list.extras[next++].m3u) : ShownEntry(list.entries[i]));
-    }
+    ExtrasCursor extras(list.extras);
+    for (std::size_t i = 0; i < list.entries.size(); ++i) shown.push_back(ShownEntry(list.entries[i], extras.Of(i).items));
     return shown;
 }
 
@@ -57,14 +54,15 @@ template <typename Read, typename Write>
 void CheckRoundTrip(const Playlist& first, Read read, Write write) {
     if (!first.refused.empty()) return;
     for (std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
-        WriteOptions options(lineBreak, first.listAttributes);
+        WriteOptions options(lineBreak);
+        options.listExtras = first.listExtras;
         options.extras = first.extras;
         const WriteResult written = write(first.entries, options);
         if (!written.warnings.empty()) Mismatch("the writer warned: " + written.warnings[0].message);
         const Playlist again = read(written.text, ReadOptions{});
         if (!again.warnings.empty()) Mismatch("reading the written text warned: " + again.warnings[0].message);
-        if (again.listAttributes != first.listAttributes) {
-            Mismatch("list attributes \"" + Shown(again.listAttributes) + "\", read \"" + Shown(first.listAttributes) + "\"");
+        if (again.listExtras != first.listExtras) {
+            Mismatch("the list's extras " + ShownEntry({}, again.listExtras) + ", read " + ShownEntry({}, first.listExtras));
         }
         const std::vector<std::string> before = ShownEntries(first), after = ShownEntries(again);
         for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Generated& g : GeneratedEntries(std::string_view(reinterpret_cast<const char*>(data), size))) {
         Entry& e = entries.emplace_back(texts.Keep(g.path), g.tagged ? texts.Keep(g.title) : "", g.duration < -1 ? -1 : g.duration,
                                         g.tagged);
-        XmlData kept;
-        for (std::size_t i = 0; i < g.extra.size(); ++i) kept.wplAttributes.emplace_back(kNames[i], g.extra[i]);
+        std::vector<Extra> kept;
+        for (std::size_t i = 0; i < g.extra.size(); ++i) kept.push_back({&kWplAttribute, kNames[i], g.extra[i]});
         const bool attributed = !kept.empty();
-        if (attributed) extras.push_back({entries.size() - 1, {}, std::move(kept)});
+        if (attributed) extras.push_back({entries.size() - 1, std::move(kept)});
         expected.emplace_back(e.path);
         titles = titles || (!attributed && e.tagged && !e.title.empty());
         durations = durations || (!attributed && e.duration >= 0);

@@ -2,8 +2,8 @@
 // What the fuzzers of the XML formats check of every reader: an entry has a path without
 // blanks at either end, texts in UTF-8 of characters that XML holds (the parser hands out
 // nothing else; Texts says where else they come from), a duration of -1 or more and a title only when tagged; warnings stay within
-// kMaxWarnings and the one that counts the rest. And entries compared in full, with what WPL
-// and ASX keep beside them.
+// kMaxWarnings and the one that counts the rest. And entries compared in full, with their
+// extras.
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "formats/utf8.h"
 #include "formats/xml_text.h"
 #include "fuzz/reference.h"
+#include "fuzz/shown_extra.h"
 
 namespace w7p::fuzz {
 
@@ -22,11 +23,10 @@ inline bool IsXmlText(std::string_view s) {
     return true;
 }
 
-inline std::string ShownXmlEntry(const Entry& e, const XmlData& xml = {}) {
+inline std::string ShownXmlEntry(const Entry& e, const std::vector<Extra>& extras = {}) {
     std::string shown = "{\"" + Shown(e.path) + "\", \"" + Shown(e.title) + "\", " + std::to_string(e.duration) +
                         (e.tagged ? ", tagged" : "");
-    for (const auto& [name, value] : xml.wplAttributes) shown += ", " + name + "=\"" + Shown(value) + "\"";
-    for (const std::string& fallback : xml.asxFallbacks) shown += ", fallback \"" + Shown(fallback) + "\"";
+    for (const Extra& extra : extras) shown += ", " + ShownExtra(extra);
     return shown + "}";
 }
 
@@ -51,8 +51,8 @@ inline void ExpectSameEntries(const std::vector<Entry>& got, const std::vector<E
                               std::string_view text) {
     ExtrasCursor gotMore(gotExtras), wantMore(wantExtras);
     for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        const std::string was = i < want.size() ? ShownXmlEntry(want[i], wantMore.Of(i).xml) : "none";
-        const std::string is = i < got.size() ? ShownXmlEntry(got[i], gotMore.Of(i).xml) : "none";
+        const std::string was = i < want.size() ? ShownXmlEntry(want[i], wantMore.Of(i).items) : "none";
+        const std::string is = i < got.size() ? ShownXmlEntry(got[i], gotMore.Of(i).items) : "none";
         if (was != is) {
             Mismatch("entry " + std::to_string(i + 1) + " was " + was + ", read back " + is + " from \"" +
                      Shown(text) + "\"");

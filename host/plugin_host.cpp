@@ -1,5 +1,7 @@
 #include "host/plugin_host.h"
 
+#include "windows/wide_text.h"
+
 namespace w7p::host {
 namespace {
 
@@ -23,25 +25,6 @@ std::optional<PluginFault> IntoVariable(HostString& out, Query call) {
 }  // namespace
 
 static_assert(W7P_TEXT_MAX_LENGTH == kMaxTextLength, "one longest text for the header and the core");
-
-std::string SystemErrorText(DWORD code, std::wstring_view name) {
-    WCHAR buffer[512];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             512, nullptr);
-    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.')) {
-        --n;
-    }
-    if (n == 0) return "error " + std::to_string(code);
-    std::wstring text(buffer, n);
-    for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at + name.size())) {
-        text.replace(at, 2, name);
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
 
 std::optional<PluginFault> CatchPluginFailure(void (*fn)(void* context), void* context) {
     W7pFailure failure;

@@ -76,9 +76,6 @@ private:
     W7pExports exports_;
 };
 
-// The system's text for an error code, in UTF-8 and without a closing full stop, with name
-// in place of the "%1" that some texts hold.
-std::string SystemErrorText(DWORD code, std::wstring_view name);
 
 // The full name of a loaded module (null: the running program), however long.
 std::wstring ModulePath(HMODULE module);

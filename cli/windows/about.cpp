@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/plugin_host.h"
-#include "cli/windows/wide_text.h"
+#include "windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {
@@ -74,7 +74,7 @@ std::string VersionText(HMODULE module) {
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     std::vector<BYTE> block(size);
     if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
-        return "Version resource: none (" + host::SystemErrorText(GetLastError(), path) + ")\n";
+        return "Version resource: none (" + SystemErrorText(GetLastError(), path) + ")\n";
     }
     std::vector<AboutRow> rows;
     void* value = nullptr;

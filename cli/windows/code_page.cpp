@@ -4,28 +4,19 @@
 
 #include <windows.h>
 
-#include "cli/windows/wide_text.h"
-#include "formats/utf8.h"
+#include "windows/wide_text.h"
 
 namespace w7p {
 namespace {
 
 // Each byte gives at most one UTF-16 unit, so the text's size in bytes is room enough.
 bool Decode(UINT cp, std::string_view bytes, std::wstring& wide) {
+    if (cp == CP_UTF8) return Utf16(bytes, wide);
     wide.resize(bytes.size());
     if (bytes.empty()) return true;
     const int n = static_cast<int>(bytes.size());
     int length = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
     const bool valid = length > 0;
-    if (length <= 0 && cp == CP_UTF8) {
-        // Wine's decoder takes the ASCII after a broken lead byte into the bad sequence; each run
-        // of bytes that Windows replaces with one character becomes one, and nothing else changes.
-        std::string replaced;
-        for (std::size_t i = 0, length; i < bytes.size(); i += length) {
-            replaced.append(NextUtf8(bytes, i, length) ? bytes.substr(i, length) : "\xEF\xBF\xBD");
-        }
-        length = MultiByteToWideChar(cp, 0, replaced.data(), static_cast<int>(replaced.size()), wide.data(), n);
-    }
     if (length <= 0) length = MultiByteToWideChar(cp, 0, bytes.data(), n, wide.data(), n);
     wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return valid;
@@ -88,18 +79,6 @@ bool EncodeAsWindows(unsigned cp, std::string_view utf8, std::string& bytes) {
 bool SystemHasCodePage(unsigned cp) { return IsValidCodePage(cp); }
 
 namespace cli {
-
-std::wstring Utf16(std::string_view utf8) {
-    std::wstring wide;
-    Decode(CP_UTF8, utf8, wide);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view text) {
-    std::string bytes;
-    Encode(CP_UTF8, text, bytes);
-    return bytes;
-}
 
 unsigned AnsiCodePage() { return GetACP(); }
 

@@ -11,7 +11,7 @@
 #include "cli/console.h"
 #include "host/plugin_host.h"
 #include "cli/windows/system_paths.h"
-#include "cli/windows/wide_text.h"
+#include "windows/wide_text.h"
 #include "cli/windows/wine_launcher.h"
 #include "core/text.h"
 #include "formats/utf8.h"
@@ -135,7 +135,7 @@ std::string ReadToEnd(HANDLE file, std::string_view name, std::uint64_t sizeHint
         if (!ReadFile(file, into.data() + at, want, &got, nullptr)) {
             // The writing end of a pipe has closed, or a console's input ended: that is its end.
             if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
-            return host::SystemErrorText(GetLastError(), Utf16(name));
+            return SystemErrorText(GetLastError(), Utf16(name));
         }
         if (got == 0) break;
         at += got;
@@ -180,7 +180,7 @@ std::string WriteAll(HANDLE file, std::string_view bytes, const std::string& nam
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
         if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) {
-            return host::SystemErrorText(GetLastError(), Utf16(name));
+            return SystemErrorText(GetLastError(), Utf16(name));
         }
         if (put == 0) return "nothing could be written";
         done += put;
@@ -234,7 +234,29 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bo
             return false;
         }
     }
-    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // A link's file may be on another file system than the link, beside which the temporary is.
+    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
+// Where an output whose name was not there as it was opened goes: that name, made for the
+// moment it takes to move the file onto it, or, for a link that leads nowhere (which refuses
+// a new file of its name), the file that opening the link makes where it leads, which
+// placeholder then names. Called with the state's lock held, just before the move, so that
+// an interrupt finds the output either not begun or in place.
+std::wstring PlaceOfUnseen(const std::wstring& given, std::wstring& placeholder) {
+    const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        return given;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return given;
+    const HANDLE opened = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return given;
+    CloseHandle(opened);
+    const std::wstring final = FinalPath(given);
+    if (SamePath(final, given)) return given;
+    placeholder = final;
+    return final;
 }
 
 // The kind of temporary file that this program makes, and holds open without sharing it
@@ -315,7 +337,7 @@ std::string ReadWholeFile(const std::string& name, std::string& bytes) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-        return host::SystemErrorText(error, Utf16(name));
+        return SystemErrorText(error, Utf16(name));
     }
     const DWORD type = GetFileType(file.h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return "it is a device, not a file";
@@ -356,6 +378,8 @@ struct FileWriter::State {
     std::string held;
     // The empty file made where a link that led nowhere points, removed unless committed.
     std::wstring placeholder;
+    std::wstring given;  // the target's name as given
+    bool unseen = false;  // the target was not there as it was opened
 
     void Close() {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -388,7 +412,7 @@ std::string FileWriter::Create(const std::string& name) {
         // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
         s.file = CreateFileW(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
-        if (s.file == INVALID_HANDLE_VALUE) return host::SystemErrorText(GetLastError(), Utf16(name));
+        if (s.file == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(name));
         s.inPlace = true;
         return {};
     }
@@ -412,21 +436,10 @@ std::string FileWriter::Create(const std::string& name) {
     s.target = FinalPath(given);
     const DWORD attributes = GetFileAttributesW(s.target.c_str());
     s.exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        // Win32 sees no link that leads nowhere, but opening the name makes the file that it
-        // names: then the link, not the file, is what the name was.
-        const HANDLE made = CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made != INVALID_HANDLE_VALUE) {
-            CloseHandle(made);
-            s.target = FinalPath(given);
-            if (SamePath(s.target, given)) {
-                s.target = given;
-                DeleteFileW(given.c_str());
-            } else {
-                s.placeholder = s.target;
-            }
-        }
-    }
+    // Not there, or a link that leads nowhere, which Win32 does not see: told apart as it is
+    // put in place (PlaceOfUnseen), so that no empty output shows before its time.
+    s.unseen = !s.exists && GetLastError() == ERROR_FILE_NOT_FOUND;
+    s.given = given;
     if (s.exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
 
     // A short name in the target's folder: it fits wherever the target's name fits.
@@ -448,7 +461,7 @@ std::string FileWriter::Create(const std::string& name) {
         }
         const DWORD error = GetLastError();
         SetTemporary({});
-        if (error != ERROR_FILE_EXISTS || attempt == 100) return host::SystemErrorText(error, Utf16(name));
+        if (error != ERROR_FILE_EXISTS || attempt == 100) return SystemErrorText(error, Utf16(name));
     }
     return {};
 }
@@ -480,6 +493,10 @@ std::string FileWriter::Replace() {
         DWORD failure;
         {
             StateLock lock;
+            if (s.unseen) {
+                s.target = PlaceOfUnseen(s.given, s.placeholder);
+                s.unseen = false;
+            }
             if (MoveIntoPlace(s.temporary, s.target, replaces)) {
                 outputInPlace = true;
                 s.Close();
@@ -496,7 +513,7 @@ std::string FileWriter::Replace() {
         if (!IsBusy(failure) || waited >= 5000) {
             return taken ? "another program has it open or is writing it at the same time; it is left as that "
                            "program has it"
-                         : host::SystemErrorText(failure, Utf16(s.name));
+                         : SystemErrorText(failure, Utf16(s.name));
         }
         Sleep(50);
     }
@@ -511,7 +528,7 @@ std::string MakeFolder(const std::string& name) {
     const std::wstring path = SystemPath(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::string() : "it is no folder";
-    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : host::SystemErrorText(GetLastError(), Utf16(name));
+    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : SystemErrorText(GetLastError(), Utf16(name));
 }
 
 std::string OutOfMemoryMessage() {

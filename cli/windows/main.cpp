@@ -10,7 +10,7 @@
 #include "host/fast_heap.h"
 #include "cli/files.h"
 #include "cli/windows/system_paths.h"
-#include "cli/windows/wide_text.h"
+#include "windows/wide_text.h"
 
 // A failed set-up of the shared heap is reported here instead of in a message box.
 extern "C" __declspec(dllexport) void __stdcall W7pSetupMessage(const char* caption, const char* text) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "cli/windows/system_paths.h"
-#include "cli/windows/wide_text.h"
+#include "windows/wide_text.h"
 
 namespace w7p::cli {
 namespace {

@@ -3,38 +3,10 @@
 
 #include <windows.h>
 
+#include "windows/wide_text.h"
+
 namespace w7p::disk {
 namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    std::wstring out;
-    if (utf8.empty()) return out;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    out.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Narrow(std::wstring_view text) {
-    std::string out;
-    if (text.empty()) return out;
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(n));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::string ErrorText(DWORD error) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : L"error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-        message.pop_back();
-    return Narrow(message);
-}
 
 NameKind KindOf(DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return NameKind::None;
@@ -45,24 +17,24 @@ class WindowsFolders : public Folders {
 public:
     FolderListing List(const std::string& folder) override {
         FolderListing listing;
-        const std::wstring wide = Wide(folder);
+        const std::wstring wide = Utf16(folder);
         WIN32_FIND_DATAW found;
         HANDLE find = FindFirstFileExW((wide + (wide.ends_with(L'\\') ? L"*" : L"\\*")).c_str(), FindExInfoBasic,
                                        &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE) {
-            listing.error = ErrorText(GetLastError());
+            listing.error = SystemErrorText(GetLastError());
             return listing;
         }
         do {
             const std::wstring_view name = found.cFileName;
             if (name == L"." || name == L"..") continue;
-            std::string utf8 = Narrow(name);
+            std::string utf8 = Utf8(name);
             listing.Add(utf8, KindOf(found.dwFileAttributes), !IsUnshownName(utf8));
         } while (FindNextFileW(find, &found));
         const DWORD error = GetLastError();
         FindClose(find);
         if (error != ERROR_NO_MORE_FILES) {
-            listing.error = ErrorText(error);
+            listing.error = SystemErrorText(error);
             return listing;
         }
         listing.listed = true;
@@ -80,7 +52,7 @@ public:
         return listing;
     }
 
-    NameKind Kind(const std::string& path) override { return KindOf(GetFileAttributesW(Wide(path).c_str())); }
+    NameKind Kind(const std::string& path) override { return KindOf(GetFileAttributesW(Utf16(path).c_str())); }
     bool KindIgnoresCase() const override { return true; }
 };
 
@@ -89,7 +61,7 @@ public:
 std::string CurrentFolder() {
     std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
     folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
-    return Narrow(folder);
+    return Utf8(folder);
 }
 
 PathStyle SystemPathStyle() { return PathStyle::Windows; }

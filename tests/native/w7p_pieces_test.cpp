@@ -51,7 +51,7 @@ TEST(WriteW7p, InPiecesGivesTheTextOfOneWholeSave) {
     Backend inPieces(1252, DateSettings{}, Noon);
     BackendCalls piecesCalls(inPieces);
     std::vector<std::string> pieces;
-    WriteOptions pieceOptions(kLineBreak, {}, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    WriteOptions pieceOptions(kLineBreak, [&](std::string_view piece) { pieces.emplace_back(piece); });
     pieceOptions.plugin = [&]() -> PluginCalls& { return piecesCalls; };
     pieceOptions.extension = ".w7p";
     pieceOptions.progress = &progress;

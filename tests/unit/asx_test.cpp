@@ -79,12 +79,12 @@ TEST(ReadAsx, ReadsAsxAsItIsWrittenInTheWild) {
 TEST(ReadAsx, KeepsTheFurtherRefsAsFallbacks) {
     const Playlist xml = ReadAsx(Fixture("fallbacks.asx"));
     ASSERT_EQ(xml.entries.size(), 2u);
-    EXPECT_EQ(ExtrasOf(xml, 0).xml.asxFallbacks, (Strings{"http://jazz.example.org/low.wma", "mms://jazz.example.org/live"}));
-    EXPECT_TRUE(ExtrasOf(xml, 1).xml.empty());
+    EXPECT_EQ(Texts(ExtrasOf(xml, 0), kAsxFallback), (Strings{"http://jazz.example.org/low.wma", "mms://jazz.example.org/live"}));
+    EXPECT_TRUE(ExtrasOf(xml, 1).items.empty());
     const Playlist ini = ReadAsx("[Reference]\nRef2=http://b/\nref1 = http://a/\nRef3=http://c/\n");
     ASSERT_EQ(ini.entries.size(), 1u);
     EXPECT_EQ(ini.entries[0].path, "http://a/");
-    EXPECT_EQ(ExtrasOf(ini, 0).xml.asxFallbacks, (Strings{"http://b/", "http://c/"}));
+    EXPECT_EQ(Texts(ExtrasOf(ini, 0), kAsxFallback), (Strings{"http://b/", "http://c/"}));
 }
 
 TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
@@ -96,7 +96,7 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
         Untagged("x.mp3", 5),
     };
     EntryExtras kept;
-    kept.xml.asxFallbacks = {"mms://a.example/x", " "};
+    kept.items = {{&kAsxFallback, {}, "mms://a.example/x"}, {&kAsxFallback, {}, " "}};
     WriteOptions options("\n");
     options.extras = std::span(&kept, 1);
     const WriteResult written = WriteAsx(entries, options);
@@ -113,14 +113,14 @@ TEST(WriteAsx, WritesWellFormedXmlThatReadsBack) {
     EXPECT_TRUE(read.warnings.empty());
     EXPECT_EQ(read.entries, (std::vector<Entry>{Tagged(entries[0].path, entries[0].title, 3725), entries[1],
                                                       Tagged("rel\\a.mp3", "blanks", -1), entries[4]}));
-    EXPECT_EQ(ExtrasOf(read, 0).xml.asxFallbacks, Strings{"mms://a.example/x"});
+    EXPECT_EQ(Texts(ExtrasOf(read, 0), kAsxFallback), Strings{"mms://a.example/x"});
 }
 
 TEST(WriteAsx, ForLinuxWritesHrefsThatItsPlayersFollow) {
     const std::vector<Entry> entries = {Untagged("/home/ann/07 #1 Crush.mp3"), Untagged("Music/100% #2?.mp3"),
                                         Untagged("http://a.example/x?b#c"), Untagged("C:\\Win\\a.mp3")};
     EntryExtras kept;
-    kept.xml.asxFallbacks = {"/home/ann/b #.mp3"};
+    kept.items = {{&kAsxFallback, {}, "/home/ann/b #.mp3"}};
     WriteOptions options("\n");
     options.extras = std::span(&kept, 1);
     const Strings hrefs[] = {
@@ -135,21 +135,10 @@ TEST(WriteAsx, ForLinuxWritesHrefsThatItsPlayersFollow) {
         Strings got;
         for (std::size_t i = 0; i < read.entries.size(); ++i) {
             got.emplace_back(read.entries[i].path);
-            for (const std::string& fallback : ExtrasOf(read, i).xml.asxFallbacks) got.push_back(fallback);
+            for (const std::string& fallback : Texts(ExtrasOf(read, i), kAsxFallback)) got.push_back(fallback);
         }
         EXPECT_EQ(got, hrefs[destination == Destination::Linux]);
     }
-}
-
-TEST(WarnXmlDataLeftOut, CountsTheEntriesWithFallbacks) {
-    WarningList report;
-    WarnXmlDataLeftOut(ReadAsx(Fixture("fallbacks.asx")).extras, "M3U", report);
-    EXPECT_EQ(WarningTexts(report.Take()),
-              Strings{"0: the fallback references (the further <ref>s) of 1 entry have no place in M3U; left out"});
-    WarnXmlDataLeftOut(ReadAsx(Fixture("radio_station.asx")).extras, "M3U", report);
-    EXPECT_EQ(report.Take().size(), 1u);
-    WarnXmlDataLeftOut(ReadAsx("<asx><entry><ref href=a/></entry></asx>").extras, "M3U", report);
-    EXPECT_TRUE(report.Take().empty());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(FormatTable, WhatIsInACodePageForWindowsIsInUtf8ForLinuxAndMacsButW7p) {
         EXPECT_TRUE(WritesUtf8(format, Destination::Linux) || format.windowsAlone) << format.name;
         EXPECT_EQ(WritesUtf8(format, Destination::Mac), WritesUtf8(format, Destination::Linux)) << format.name;
         // Only what is written in UTF-8 is read as UTF-8 alone.
-        if (format.encoding == Encoding::Utf8) EXPECT_TRUE(WritesUtf8(format, Destination::Windows)) << format.name;
+        if (format.text.read == Encoding::Utf8) EXPECT_TRUE(WritesUtf8(format, Destination::Windows)) << format.name;
     }
     EXPECT_FALSE(WritesUtf8(*FormatNamed("m3u"), Destination::Windows));
     EXPECT_FALSE(WritesUtf8(*FormatNamed("w7p"), Destination::Linux));

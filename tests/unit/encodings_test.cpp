@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "formats/format_table.h"
-
 namespace w7p {
 namespace {
 
@@ -103,23 +101,6 @@ TEST(Utf8FromUtf16, ReadsBothByteOrdersAndReplacesWhatIsNoText) {
               "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(bad, 3u);
     EXPECT_EQ(Utf8FromUtf16("", false, bad), "");
-}
-
-TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
-    for (const FormatInfo& format : Formats()) {
-        EXPECT_EQ(FormatNamed(format.name), &format) << format.name;
-        for (std::string_view extension : format.extensions) {
-            if (!extension.empty()) {
-                EXPECT_EQ(FormatForPath("C:\\x\\list" + std::string(extension)), &format);
-            }
-        }
-    }
-    EXPECT_EQ(FormatNamed("M3U8")->format, Format::M3u8);
-    EXPECT_EQ(FormatNamed("lst"), nullptr);
-    EXPECT_EQ(FormatNamed(""), nullptr);
-    EXPECT_EQ(FormatNames(), "w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt");
-    EXPECT_EQ(WrittenFormatNames(), "w7p, m3u, m3u8, pls, xspf, wpl, asx or txt");
-    EXPECT_EQ(FormatExtensions(), ".w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst");
 }
 
 }  // namespace

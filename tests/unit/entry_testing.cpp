@@ -26,12 +26,10 @@ void PrintTo(const Entry& e, std::ostream* os) {
 
 void PrintTo(const Track& t, std::ostream* os) {
     PrintTo(t.entry, os);
-    if (!t.m3u.empty()) {
-        *os << " with attributes \"" << t.m3u.attributes << "\" and " << t.m3u.directives.size() << " directives, "
-            << t.m3u.directivesBeforeTag << " before the tag";
-    }
-    if (!t.xml.empty()) {
-        *os << " with " << t.xml.wplAttributes.size() << " WPL attributes, " << t.xml.asxFallbacks.size() << " fallbacks";
+    for (const Extra& extra : t.extras) {
+        *os << ", where " << extra.kind->holds << " ";
+        if (!extra.name.empty()) *os << extra.name << "=";
+        *os << '"' << extra.text << '"';
     }
 }
 

@@ -22,12 +22,11 @@ inline Entry Untagged(std::string_view path, std::int32_t duration = -1) { retur
 // Readable failures: bytes outside printable ASCII are shown escaped (entry_testing.cpp).
 void PrintTo(const Entry& e, std::ostream* os);
 
-// An entry with what M3U, WPL and ASX keep beside it, as the tests build and compare them.
+// An entry with what formats keep beside it, as the tests build and compare them.
 struct Track {
-    Track(Entry entry, M3uData m3u = {}, XmlData xml = {}) : entry(entry), m3u(std::move(m3u)), xml(std::move(xml)) {}
+    Track(Entry entry, std::vector<Extra> extras = {}) : entry(entry), extras(std::move(extras)) {}
     Entry entry;
-    M3uData m3u;
-    XmlData xml;
+    std::vector<Extra> extras;
     friend bool operator==(const Track&, const Track&) = default;
 };
 void PrintTo(const Track& t, std::ostream* os);
@@ -35,19 +34,31 @@ void PrintTo(const Track& t, std::ostream* os);
 // The playlist's entries, each with its extras.
 inline std::vector<Track> Tracks(const Playlist& list) {
     std::vector<Track> tracks(list.entries.begin(), list.entries.end());
-    for (const EntryExtras& more : list.extras) {
-        tracks.at(more.entry).m3u = more.m3u;
-        tracks.at(more.entry).xml = more.xml;
-    }
+    for (const EntryExtras& more : list.extras) tracks.at(more.entry).extras = more.items;
     return tracks;
 }
 
 // What the playlist keeps beside entry i.
 inline const EntryExtras& ExtrasOf(const Playlist& list, std::size_t i) { return ExtrasCursor(list.extras).Of(i); }
 
-// How a writer writes again what was read: with the list's M3U attributes and its entries' extras.
+// The texts of one kind among an entry's extras, in their order, each with its name.
+inline std::vector<std::pair<std::string, std::string>> NamedTexts(const EntryExtras& extras, const ExtraKind& kind) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const Extra& extra : extras.items) {
+        if (extra.kind == &kind) texts.emplace_back(extra.name, extra.text);
+    }
+    return texts;
+}
+inline std::vector<std::string> Texts(const EntryExtras& extras, const ExtraKind& kind) {
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : NamedTexts(extras, kind)) texts.push_back(text);
+    return texts;
+}
+
+// How a writer writes again what was read: with the list's extras and its entries'.
 inline WriteOptions WriteAgain(std::string_view lineBreak, const Playlist& read) {
-    WriteOptions options(lineBreak, read.listAttributes);
+    WriteOptions options(lineBreak);
+    options.listExtras = read.listExtras;
     options.extras = read.extras;
     return options;
 }

@@ -14,13 +14,13 @@ namespace {
 
 Track Iptv(std::string_view path, std::string_view title, std::string attributes,
            std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    return {Entry(path, title, -1, true), M3uData{std::move(attributes), std::move(directives), beforeTag}};
+    return {Entry(path, title, -1, true), M3uExtras({std::move(attributes), std::move(directives), beforeTag})};
 }
 
 // An entry without #EXTINF: all its directives stand before the place of one.
 Track Directed(std::string_view path, std::vector<std::string> directives) {
     const auto before = static_cast<std::uint32_t>(directives.size());
-    return {Entry(path), M3uData{{}, std::move(directives), before}};
+    return {Entry(path), M3uExtras({{}, std::move(directives), before})};
 }
 
 TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
@@ -57,9 +57,12 @@ TEST(ReadM3u, ReadsTheDialectsOfIptvLists) {
     for (const auto& c : cases) {
         Playlist r = ReadM3u(c.text);
         EXPECT_EQ(Tracks(r), c.entries) << c.name;
-        EXPECT_EQ(r.listAttributes, c.listAttributes) << c.name;
+        EXPECT_EQ(r.listExtras.empty() ? "" : r.listExtras.at(0).text, c.listAttributes) << c.name;
+        EXPECT_LE(r.listExtras.size(), 1u) << c.name;
         ASSERT_EQ(r.warnings.size(), c.warning.empty() ? 0u : 1u) << c.name;
-        if (!c.warning.empty()) EXPECT_EQ(r.warnings.front().message, c.warning) << c.name;
+        if (!c.warning.empty()) {
+            EXPECT_EQ(r.warnings.front().message, c.warning) << c.name;
+        }
         EXPECT_EQ(r.refused, "") << c.name;
     }
 }
@@ -104,23 +107,6 @@ TEST(WriteM3u, ReportsWhatItChanges) {
     EXPECT_EQ(w.warnings[1].entry, 2u);
     EXPECT_EQ(w.warnings[2].entry, 3u);
     EXPECT_EQ(w.written, 2u);
-}
-
-TEST(WarnM3uDataLeftOut, OneWarningForEachKindWithItsCount) {
-    const Playlist list = ReadM3u("#EXTINF:-1 a=\"1\",A\nx\n#EXTGRP:G\n#EXTINF:-1 b=\"2\",B\ny\n"
-                                  "#EXTVLCOPT:v\nz\nw\n");
-    WarningList report;
-    WarnM3uDataLeftOut(list.extras, "x-tvg-url=\"u\"", "W7P", report);
-    std::vector<std::string> messages;
-    for (const Warning& w : report.Take()) messages.push_back(w.message);
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                            "the attributes of the #EXTM3U line have no place in W7P; left out",
-                            "the #EXTINF attributes of 2 entries have no place in W7P; left out",
-                            "the directive lines (#EXTVLCOPT, #EXTGRP and the like) of 2 entries have no place in W7P; "
-                            "left out"}));
-    WarningList none;
-    WarnM3uDataLeftOut(ReadM3u("#EXTINF:1,A\nx\n").extras, "", "PLS", none);
-    EXPECT_TRUE(none.Take().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/unit/entry_testing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <ostream>
 #include <random>
@@ -19,24 +20,24 @@ namespace {
 
 // The entry with what M3U keeps beside it.
 Track With(Entry e, std::string attributes, std::vector<std::string> directives = {}, std::uint32_t beforeTag = 0) {
-    return {e, M3uData{std::move(attributes), std::move(directives), beforeTag}};
+    return {e, M3uExtras({std::move(attributes), std::move(directives), beforeTag})};
 }
 
 
 TEST(FormatForPath, GoesByTheLastExtensionOfTheFileName) {
-    constexpr std::optional<Format> kNone;
-    const std::pair<std::string, std::optional<Format>> cases[] = {
-        {"C:\\Music\\list.m3u", Format::M3u},   {"list.M3U", Format::M3u},        {"a.m3u8", Format::M3u8},
-        {"A.M3u8", Format::M3u8},               {"x.pls", Format::Pls},           {"x.PLS", Format::Pls},
-        {"x.txt", Format::Plain},               {"x.LST", Format::Plain},         {"x.w7p", Format::W7p},
-        {"D:/lists/x.W7P", Format::W7p},        {".m3u", Format::M3u},            {"x.pls.m3u", Format::M3u},
-        {"x.m3u.bak", kNone},                   {"x.m3u8x", kNone},               {"x.m3", kNone},
-        {"x", kNone},                           {"", kNone},                      {"C:\\lists.pls\\x", kNone},
-        {"dir.m3u/x", kNone},                   {"x.", kNone},
+    constexpr std::string_view kNone;
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"C:\\Music\\list.m3u", "m3u"},   {"list.M3U", "m3u"},        {"a.m3u8", "m3u8"},
+        {"A.M3u8", "m3u8"},               {"x.pls", "pls"},           {"x.PLS", "pls"},
+        {"x.txt", "txt"},                 {"x.LST", "txt"},           {"x.w7p", "w7p"},
+        {"D:/lists/x.W7P", "w7p"},        {".m3u", "m3u"},            {"x.pls.m3u", "m3u"},
+        {"x.m3u.bak", kNone},             {"x.m3u8x", kNone},         {"x.m3", kNone},
+        {"x", kNone},                     {"", kNone},                {"C:\\lists.pls\\x", kNone},
+        {"dir.m3u/x", kNone},             {"x.", kNone},
     };
     for (const auto& [path, format] : cases) {
         const FormatInfo* found = FormatForPath(path);
-        EXPECT_EQ(found ? std::optional(found->format) : kNone, format) << path;
+        EXPECT_EQ(found ? found->name : kNone, format) << path;
     }
 }
 
@@ -273,56 +274,6 @@ TEST(Writers, PlainListKeepsAFirstPathThatBeginsWithAByteOrderMark) {
     EXPECT_EQ(ReadPlain(WritePlain(entries).text).entries, entries);
 }
 
-// What an entry becomes after a trip through a format; nullopt when the writer leaves it out.
-std::optional<Entry> Through(Format format, Entry e) {
-    if (format == Format::Plain) return Untagged(e.path);
-    // Readers of both drop blanks around their lines (M3U) or values (PLS).
-    const std::size_t first = e.path.find_first_not_of(" \t");
-    if (first != 0 || e.path.find_last_not_of(" \t") + 1 != e.path.size()) return std::nullopt;
-    if (format == Format::Pls) {
-        const std::size_t start = e.title.find_first_not_of(" \t");
-        e.title = start == std::string::npos ? "" : e.title.substr(start, e.title.find_last_not_of(" \t") + 1 - start);
-    } else {
-        e.title = e.title.substr(0, e.title.find_last_not_of(" \t") + 1);
-    }
-    if (!e.tagged) e.title = {};
-    if (!e.tagged && format != Format::Pls) e.duration = -1;
-    return e;
-}
-
-const FormatInfo& Info(Format format) {
-    for (const FormatInfo& info : Formats()) {
-        if (info.format == format) return info;
-    }
-    throw std::logic_error("no such format");
-}
-
-Playlist Read(Format format, std::string_view text) { return Info(format).read(text, {}); }
-
-WriteResult Write(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
-    return Info(format).write(entries, {lineBreak});
-}
-
-// Written and read back, the entries are what the format holds of them; the writer warns
-// exactly when it has to change or leave out one.
-void ExpectRoundTrip(Format format, const std::vector<Entry>& entries, std::string_view lineBreak) {
-    WriteResult written = Write(format, entries, lineBreak);
-    Playlist read = Read(format, written.text);
-    std::vector<Entry> expected;
-    bool changed = false;
-    for (const Entry& e : entries) {
-        std::optional<Entry> after = Through(format, e);
-        changed = changed || !after || after->path != e.path ||
-                  (format != Format::Plain && e.tagged && after->title != e.title);
-        if (after) expected.push_back(*after);
-    }
-    EXPECT_EQ(read.entries, expected) << "format " << static_cast<int>(format) << ", text "
-                                      << testing::PrintToString(written.text);
-    EXPECT_EQ(!written.warnings.empty(), changed) << testing::PrintToString(written.text);
-    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front().message;
-}
-
-constexpr Format kFormats[] = {Format::M3u, Format::Pls, Format::Plain};
 constexpr std::string_view kLineBreaks[] = {"\r\n", "\n", "\r"};
 
 LocalTime Noon() {
@@ -358,6 +309,76 @@ private:
     };
 };
 
+// A relative path (no root, no drive, no URL's scheme) with slashes for its backslashes.
+std::string_view RelativeSlashed(std::string_view path, TextStore& texts) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::size_t scheme = 0;
+    while (scheme < path.size() && (letter(path[scheme]) || (scheme > 0 && std::isdigit(static_cast<unsigned char>(path[scheme]))) ||
+                                    (scheme > 0 && std::string_view("+.-").find(path[scheme]) != std::string_view::npos))) {
+        ++scheme;
+    }
+    const bool schemeOrDrive = scheme > 0 && scheme < path.size() && path[scheme] == ':';
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || schemeOrDrive) return path;
+    std::string slashed(path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return texts.Keep(slashed);
+}
+
+// What a format's row says that it keeps of an entry: its path (relative ones with slashes
+// in a URI), and its title and duration as far as the format has room for them; an untagged
+// entry's title is never written.
+Entry Kept(const FormatInfo& format, Entry e, TextStore& texts) {
+    if (format.paths == Paths::Uris) e.path = RelativeSlashed(e.path, texts);
+    if (format.room == Room::Path || format.room == Room::OwnAttributes) return Untagged(e.path);
+    if (!e.tagged) {
+        e.title = {};
+        if (format.room != Room::AnyDuration) e.duration = -1;
+    }
+    return e;
+}
+
+// Written and read back, the entries are what the format's row says it keeps of them, but
+// for those that its writer warns about, each of which it leaves out or changes. A reader
+// may give an untagged entry a title made from its path (W7P's plug-in does): the title
+// that it gives the path alone.
+void ExpectRoundTrip(Rows& rows, const FormatInfo& format, const std::vector<Entry>& entries,
+                     std::string_view lineBreak) {
+    const WriteResult written = rows.Write(format, entries, {lineBreak});
+    const Playlist read = rows.Read(format, written.text);
+    const std::string context = std::string(format.name) + ", text " + testing::PrintToString(written.text);
+    EXPECT_EQ(read.entries.size(), written.written) << context;
+    EXPECT_TRUE(read.warnings.empty()) << context << ": " << read.warnings.front().message;
+    std::vector<bool> warned(entries.size());
+    for (const Warning& w : written.warnings) {
+        if (w.entry == 0) {
+            // Of the whole text: what a writer says itself that it leaves out.
+            EXPECT_EQ(format.room, Room::OwnAttributes) << context << ": " << w.message;
+        } else {
+            warned.at(w.entry - 1) = true;
+        }
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < entries.size() && next < read.entries.size(); ++i) {
+        TextStore texts;
+        Entry expected = Kept(format, entries[i], texts);
+        if (warned[i]) {
+            // Left out, or written changed: which, the writer tells of the entry alone.
+            if (rows.Write(format, {entries[i]}, {lineBreak}).written == 0) continue;
+            expected.title = expected.tagged ? expected.title : read.entries[next].title;
+            EXPECT_NE(read.entries[next], expected) << context << ": entry " << i + 1 << " warned of, but unchanged";
+        } else {
+            std::string derived;
+            if (!expected.tagged) {
+                const WriteResult alone = rows.Write(format, {Untagged(expected.path)}, {lineBreak});
+                derived = rows.Read(format, alone.text).entries.at(0).title;
+                expected.title = derived;
+            }
+            EXPECT_EQ(read.entries[next], expected) << context << ": entry " << i + 1;
+        }
+        ++next;
+    }
+}
+
 // Every writer's text in pieces is its whole text, piece after piece, with the same tally
 // and warnings; a left-out entry or a warning at the very end changes nothing of that.
 TEST(Writers, InPiecesWriteTheirWholeText) {
@@ -369,13 +390,16 @@ TEST(Writers, InPiecesWriteTheirWholeText) {
         entries.push_back(i % 4 ? Tagged(texts.Keep(path), texts.Keep("Artist - Song " + n), i) : Untagged(texts.Keep(path)));
     }
     entries.push_back(Tagged("C:\\last.mp3", "ends in blanks ", 1));
+    const Extra listExtras[] = {{&kM3uListAttributes, {}, "x-tvg-url=\"a\""}};
     Rows rows;
     for (const FormatInfo& format : Formats()) {
         if (!format.write) continue;  // read only
-        const WriteResult whole = rows.Write(format, entries, {"\r\n", "x-tvg-url=\"a\""});
+        WriteOptions options;
+        options.listExtras = listExtras;
+        const WriteResult whole = rows.Write(format, entries, options);
         std::vector<std::string> pieces;
-        const WriteResult inPieces = rows.Write(
-            format, entries, {"\r\n", "x-tvg-url=\"a\"", [&](std::string_view piece) { pieces.emplace_back(piece); }});
+        options.pieces = [&](std::string_view piece) { pieces.emplace_back(piece); };
+        const WriteResult inPieces = rows.Write(format, entries, options);
         EXPECT_TRUE(inPieces.text.empty()) << format.name;
         EXPECT_GE(pieces.size(), 2u) << format.name;
         std::string joined;
@@ -399,8 +423,13 @@ TEST(RoundTrip, WrittenEntriesReadBackTheSame) {
         Untagged("C:\\with duration.mp3", 42),
         Entry{"C:\\derived.mp3", "derived", -1, false},
     };
-    for (Format format : kFormats) {
-        for (std::string_view lineBreak : kLineBreaks) ExpectRoundTrip(format, entries, lineBreak);
+    Rows rows;
+    for (const FormatInfo& format : Formats()) {
+        if (!format.write) continue;  // read only
+        const std::span<const std::string_view> lineBreaks(kLineBreaks, format.fixedLineBreak.empty() ? 3 : 1);
+        for (std::string_view lineBreak : lineBreaks) {
+            ExpectRoundTrip(rows, format, entries, lineBreak);
+        }
     }
 }
 
@@ -430,6 +459,7 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
     const std::int32_t durations[] = {-1, 0, 1, 245, INT32_MAX, INT32_MIN};
     std::mt19937 random(20241221);
     TextStore texts;
+    Rows rows;
     for (int round = 0; round < 300; ++round) {
         std::vector<Entry> entries(random() % 6);
         for (Entry& e : entries) {
@@ -438,7 +468,10 @@ TEST(RoundTrip, RandomEntriesReadBackTheSame) {
             e.title = texts.Keep(RandomText(random, pieces, 6));
             e.duration = durations[random() % std::size(durations)];
         }
-        for (Format format : kFormats) ExpectRoundTrip(format, entries, kLineBreaks[random() % 3]);
+        const std::string_view lineBreak = kLineBreaks[random() % 3];
+        for (const FormatInfo& format : Formats()) {
+            if (format.write) ExpectRoundTrip(rows, format, entries, format.fixedLineBreak.empty() ? lineBreak : "\r\n");
+        }
         if (HasFailure()) break;
     }
 }
@@ -473,7 +506,9 @@ TEST(RoundTrip, EveryFormatKeepsWhatItWroteOnce) {
             EXPECT_EQ(read.entries.size(), once.written) << format.name << " " << testing::PrintToString(once.text);
             const WriteResult twice = rows.Write(format, read.entries, WriteAgain(lineBreak, read));
             EXPECT_TRUE(twice.warnings.empty()) << format.name << " " << testing::PrintToString(once.text);
-            if (once.warnings.empty()) EXPECT_EQ(twice.text, once.text) << format.name;
+            if (once.warnings.empty()) {
+                EXPECT_EQ(twice.text, once.text) << format.name;
+            }
             EXPECT_EQ(Tracks(rows.Read(format, twice.text)), Tracks(read)) << format.name;
         }
         if (HasFailure()) break;

@@ -64,9 +64,9 @@ TEST(ReadWpl, ReadsWhatPlayersWrite) {
 TEST(ReadWpl, KeepsEveryAttributeBesideSrc) {
     const Playlist read = ReadWpl(Fixture("media_player.wpl"));
     ASSERT_EQ(read.entries.size(), 3u);
-    EXPECT_EQ(ExtrasOf(read, 0).xml.wplAttributes,
+    EXPECT_EQ(NamedTexts(ExtrasOf(read, 0), kWplAttribute),
               (Attributes{{"tid", "{8F3C2E6A-1B2D-4C5E-9F00-112233445566}"}, {"cid", "{C0FFEE00-0000-4000-8000-000000000001}"}}));
-    EXPECT_EQ(ExtrasOf(read, 2).xml.wplAttributes,
+    EXPECT_EQ(NamedTexts(ExtrasOf(read, 2), kWplAttribute),
               (Attributes{{"trackTitle", "Mrs. Robinson"}, {"trackArtist", "Simon & Garfunkel"}, {"duration", "244000"}}));
 }
 

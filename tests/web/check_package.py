@@ -35,4 +35,6 @@ with zipfile.ZipFile(package) as z:
                                 *(("the module in w7p.html", m, True) for m in modules)]:
         if words := tree_words.named(data, program):
             sys.exit(f"{what} names {', '.join(words)}, which only a source tree has")
+    if "@" in readme or "M3U8, PLS" not in readme:
+        sys.exit("README.txt does not name the formats")
 print(f"{package.name}: the page and its README")

@@ -66,8 +66,20 @@
   }
 
   function codePage() { return Number($('codepage').value); }
-  // --in-codepage when the playlists read are in another code page than those written.
-  function inCodePageArgs() { return $('in-codepage').value ? ['--in-codepage', $('in-codepage').value] : []; }
+  // A code page as the page names it: "Cyrillic (1251)", "UTF-8".
+  function codePageName(number) {
+    const page = description.codePages.find((c) => c.number === number);
+    if (!page) return String(number);
+    return page.name === 'UTF-8' ? page.name : `${page.name} (${number})`;
+  }
+  // The code page of the browser's language, by the table that w7p reads a locale by: what a
+  // Windows of that language writes its playlists in.
+  function languageCodePage() {
+    const language = (navigator.languages && navigator.languages[0]) || navigator.language || '';
+    const { codePages, otherwise } = description.languages;
+    const found = Object.keys(codePages).find((tag) => tag.toLowerCase() === language.toLowerCase());
+    return found ? codePages[found] : otherwise;
+  }
   // --for: the system that plays the playlists, when the user names one.
   function forArgs() { return $('for').value ? ['--for', $('for').value] : []; }
   // The boxes ticked among options, as the command takes them: a flag by its name, an option
@@ -81,9 +93,11 @@
     }
     return args;
   }
-  // What every command that reads a playlist is given.
-  function readingArgs(command) {
-    return ['--codepage', String(codePage()), ...inCodePageArgs(), ...tickedArgs(command, kPathOptions)];
+  // What every command that reads the playlist is given: the code page of what the page
+  // writes, and the playlist's own when it is read in another.
+  function readingArgs(command, playlist) {
+    const own = playlist.readIn ? ['--in-codepage', String(playlist.readIn)] : [];
+    return ['--codepage', String(codePage()), ...own, ...tickedArgs(command, kPathOptions)];
   }
   // JSON lines, as w7p writes them; what is no JSON (a message of the runner's) stays text.
   function jsonLines(text) {
@@ -148,6 +162,42 @@
     return element('div', { className: 'card-head' }, element('h3', {}, playlist.name), remove);
   }
 
+  // The code page that the playlist was read in, which the user may change for it alone; and
+  // when its text plainly reads as another, as w7p says, the button that reads it so.
+  function showCharacters(playlist, { codePage: readIn, readsAs }) {
+    const box = playlist.characters;
+    box.replaceChildren();
+    // A text in UTF-8 (or UTF-16, or XML that names its encoding) is read so in any code page.
+    if (readIn === 65001 && !readsAs && playlist.readIn !== 65001) {
+      box.append(element('p', {}, 'Characters: Unicode, as its text says'));
+      return;
+    }
+    const choice = element('select', {});
+    for (const { number } of description.codePages) {
+      choice.append(element('option', { value: String(number), selected: number === readIn }, codePageName(number)));
+    }
+    choice.addEventListener('change', () => readAgainIn(playlist, Number(choice.value)));
+    box.append(element('p', {}, element('label', {}, 'Characters: ', choice)));
+    if (readsAs) {
+      const again = element('button', { type: 'button', className: 'reads-as' }, 'Read as ' + codePageName(readsAs));
+      again.addEventListener('click', () => readAgainIn(playlist, readsAs));
+      box.append(element('p', { className: 'hint' },
+        `Its text reads as ${codePageName(readsAs)}, not as ${codePageName(readIn)}. `, again));
+    }
+  }
+
+  // The playlist read again in another code page, and what follows from it.
+  function readAgainIn(playlist, number) {
+    playlist.readIn = number === codePage() ? null : number;
+    queued(async () => {
+      if (!playlists.includes(playlist)) return;
+      await list(playlist);
+      await guessFolderRule();
+      if (folder) await check(playlist);
+      await convert(playlist, 'preview');
+    });
+  }
+
   // A card for what could not be read at all: red, with why, and nothing to convert.
   function failedCard(playlist, why) {
     playlist.unreadable = true;
@@ -157,7 +207,7 @@
 
   // Why nothing of the playlist could be read, as the command says it (convert --json's notRead).
   async function notReadWhy(playlist) {
-    const result = await run(create, ['convert', '--json', '--to', $('target').value, ...readingArgs('convert'),
+    const result = await run(create, ['convert', '--json', '--to', $('target').value, ...readingArgs('convert', playlist),
                                       '--', playlist.name, '-'], { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     const error = (jsonLines(result.stderr).find((line) => line.error) || { error: {} }).error;
     return error.notRead || error.message || 'w7p could not read it';
@@ -166,7 +216,7 @@
   async function list(playlist) {
     const { card } = playlist;
     // After "--", a name that starts with "-" is still a file's.
-    const result = await run(create, ['list', '--json', ...readingArgs('list'), '--', playlist.name],
+    const result = await run(create, ['list', '--json', ...readingArgs('list', playlist), '--', playlist.name],
                              { [playlist.name]: playlist.bytes }, { codePage: codePage() });
     if (result.status === 2) {
       failedCard(playlist, 'Not a playlist: ' + await notReadWhy(playlist) + '.');
@@ -178,9 +228,10 @@
     playlist.paths = rows.map((row) => row.path);
     playlist.checked = element('div', { className: 'checked' });
     playlist.converted = element('div', { className: 'converted' });
+    playlist.characters = element('div', { className: 'characters' });
     card.replaceChildren(cardHead(playlist),
       element('p', {}, counted(rows.length, 'entry', 'entries') + (rows.length > kRowsShown ? ` (the first ${kRowsShown} shown)` : '')),
-      playlist.converted);
+      playlist.characters, playlist.converted);
     if (rows.length) card.append(entriesTable(rows));
     card.append(playlist.checked);
   }
@@ -357,7 +408,7 @@
       box.replaceChildren();
       return;
     }
-    const args = ['check', '--json', ...readingArgs('check'), ...forArgs(), ...mapArgs(), ...folderArgs('check'),
+    const args = ['check', '--json', ...readingArgs('check', playlist), ...forArgs(), ...mapArgs(), ...folderArgs('check'),
                   '--', playlist.name];
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption() });
@@ -420,7 +471,7 @@
   }
 
   function convertArgs(playlist, out) {
-    return ['convert', '--json', '--to', $('target').value, ...readingArgs('convert'), ...forArgs(), ...mapArgs(),
+    return ['convert', '--json', '--to', $('target').value, ...readingArgs('convert', playlist), ...forArgs(), ...mapArgs(),
             ...folderArgs('convert'), '--', playlist.name, out];
   }
 
@@ -466,7 +517,9 @@
     const said = jsonLines(result.stderr);
     const summary = (said.find((line) => line.summary) || {}).summary;
     const error = (said.find((line) => line.error) || {}).error;
-    const warnings = said.filter((line) => line.warning).map((line) => line.warning);
+    // The code page's hint goes with the code page that the card shows, not among the warnings.
+    const warnings = said.filter((line) => line.warning && line.warning.kind !== 'readsAs').map((line) => line.warning);
+    if (summary) showCharacters(playlist, summary);
     const bytes = result.stdoutBytes;
     const converted = Boolean(bytes && summary && result.status !== 2);
     const written = converted && summary.written > 0;
@@ -562,10 +615,10 @@
 
   // The code pages that --codepage takes, each with its name, as `w7p --describe` lists them.
   function showCodePages(codePages) {
-    for (const { number, name } of codePages) {
-      $('codepage').append(element('option', { value: String(number), selected: number === 1252, defaultSelected: number === 1252 },
-                                   `${number} ${name}`));
-      $('in-codepage').append(element('option', { value: String(number) }, `${number} ${name}`));
+    const own = languageCodePage();
+    for (const { number } of codePages) {
+      $('codepage').append(element('option', { value: String(number), selected: number === own, defaultSelected: number === own },
+                                   codePageName(number)));
     }
   }
 
@@ -647,7 +700,6 @@
   $('target').addEventListener('change', previewAll);
   $('check').addEventListener('click', checkAll);
   $('codepage').addEventListener('change', relistAll);
-  $('in-codepage').addEventListener('change', relistAll);
   const drop = $('drop');
   document.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
   document.addEventListener('dragleave', (e) => { if (!e.relatedTarget) drop.classList.remove('over'); });

@@ -169,11 +169,11 @@ async function checkOrigin(browser, url, label) {
   await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
   assert.strictEqual(await page.$eval('#target', (t) => t.value), 'm3u8');
   // Every code page that the native w7p describes, by number and name, in both lists.
-  const codePages = JSON.parse(spawnSync(nativePath, ['--describe']).stdout).codePages.map((c) => `${c.number} ${c.name}`);
-  assert.ok(codePages.includes('1251 Cyrillic'), codePages.join(', '));
+  const codePages = JSON.parse(spawnSync(nativePath, ['--describe']).stdout).codePages
+    .map((c) => (c.number === 65001 ? c.name : `${c.name} (${c.number})`));
+  assert.ok(codePages.includes('Cyrillic (1251)'), codePages.join(', '));
   const offered = (id) => page.$$eval(`#${id} option`, (all) => all.map((o) => o.textContent));
   assert.deepStrictEqual(await offered('codepage'), codePages);
-  assert.deepStrictEqual(await offered('in-codepage'), ['The same', ...codePages]);
   assert.strictEqual(await page.$eval('#codepage', (s) => s.value), '1252');
   // The boxes offered are options that convert takes, each labelled with its name.
   const convertOptions = JSON.parse(spawnSync(nativePath, ['--describe']).stdout).commands
@@ -265,8 +265,19 @@ async function checkOrigin(browser, url, label) {
   // The Russian W7P, read in its own code page and written as M3U8.
   await page.setInputFiles('#files', [{ name: 'Русское.w7p', mimeType: 'application/octet-stream', buffer: russian }]);
   await page.waitForFunction(() => document.querySelectorAll('.file table').length === 4);
-  await page.selectOption('#in-codepage', '1251');
+  await settled(page);
+  // Read in the code page of the browser's language (de-DE: 1252), it says which it reads as.
+  const russianCard = '.file:nth-child(4)';
+  assert.strictEqual(await page.$eval(`${russianCard} .characters select`, (s) => s.selectedOptions[0].textContent),
+                     'Western European (1252)');
+  assert.match(await page.$eval(`${russianCard} .hint`, (h) => h.innerText),
+               /Its text reads as Cyrillic \(1251\), not as Western European \(1252\)\.\s*Read as Cyrillic \(1251\)/);
+  await page.click(`${russianCard} button.reads-as`);
   await page.waitForFunction(() => /Кино - Группа крови/.test(document.querySelectorAll('.file')[3].innerText));
+  await settled(page);
+  assert.strictEqual(await page.$eval(`${russianCard} .characters select`, (s) => s.selectedOptions[0].textContent),
+                     'Cyrillic (1251)');
+  assert.strictEqual(await page.$(`${russianCard} .hint`), null);
   await page.selectOption('#target', 'm3u8');
   await page.fill('#maps', '');
   const fromRussian = await downloadsOf(page, 4, () => page.click('#convert'));
@@ -279,10 +290,12 @@ async function checkOrigin(browser, url, label) {
   await page.selectOption('#target', 'm3u');
   await page.selectOption('#for', 'mac');
   const forMac = await downloadsOf(page, 4, () => page.click('#convert'));
-  const macExpected = nativeConvert('Evening.w7p', ['--to', 'm3u', '--codepage', '1252', '--in-codepage', '1251',
-                                                    '--for', 'mac'], 'Evening.m3u');
+  const macExpected = nativeConvert('Evening.w7p', ['--to', 'm3u', '--codepage', '1252', '--for', 'mac'], 'Evening.m3u');
   assert.ok(forMac['Evening.m3u'].equals(macExpected.bytes), 'the M3U for a Mac differs from the native w7p\'s');
-  assert.match(forMac['Evening.m3u'].toString('utf8'), /C:\\Music\\Chill\\cafй\.mp3/);
+  assert.match(forMac['Evening.m3u'].toString('utf8'), /C:\\Music\\Chill\\café\.mp3/);
+  const russianForMac = nativeConvert('Русское.w7p', ['--to', 'm3u', '--codepage', '1252', '--in-codepage', '1251',
+                                                      '--for', 'mac'], 'Русское.m3u');
+  assert.ok(forMac['Русское.m3u'].equals(russianForMac.bytes), 'the Russian M3U for a Mac differs from the native w7p\'s');
   await page.selectOption('#for', '');
 
   await checkFailures(page, shot);
@@ -362,6 +375,38 @@ async function checkFailures(page, shot) {
   assert.deepStrictEqual(Object.keys(fewer).sort(), ['list.m3u8', 'Кино.m3u8']);
   await page.selectOption('#for', '');
   await page.selectOption('#codepage', '1252');
+}
+
+// The code page starts as the browser's language gives it, by w7p's table: a Russian's W7P
+// reads right at once, in a Russian browser, and converts so.
+async function checkLanguages(browser, url) {
+  const cases = [['ru-RU', 1251], ['sr-Latn-RS', 1250], ['zh-TW', 950], ['el', 1253], ['en-GB', 1252], ['hi-IN', 65001]];
+  const annRu = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'ann_ru.w7p'));
+  inputs['ann_ru.w7p'] = annRu;
+  for (const [locale, cp] of cases) {
+    const context = await browser.newContext({ acceptDownloads: true, locale });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(url);
+    await page.waitForFunction(() => document.querySelectorAll('#codepage option').length > 10);
+    assert.strictEqual(await page.$eval('#codepage', (s) => s.value), String(cp), locale);
+    if (locale === 'ru-RU') {
+      await page.setInputFiles('#files', [{ name: 'ann_ru.w7p', mimeType: 'application/octet-stream', buffer: annRu }]);
+      await page.waitForFunction(() => document.querySelector('.file table'));
+      await settled(page);
+      const card = await page.$eval('.file', (c) => c.innerText);
+      assert.strictEqual(await page.$eval('.characters select', (s) => s.selectedOptions[0].textContent), 'Cyrillic (1251)');
+      assert.match(card, /Кино/);
+      assert.doesNotMatch(card, /reads as/);
+      const saved = await downloadsOf(page, 1, () => page.click('#convert'));
+      assert.ok(saved['ann_ru.m3u8'].equals(nativeConvert('ann_ru.w7p', ['--to', 'm3u8', '--codepage', '1251'], true).bytes));
+      assert.match(saved['ann_ru.m3u8'].toString(), /Кино/);
+      assert.strictEqual(await page.$eval('.converted .tally', (t) => t.innerText), '6 of 6 entries written');
+    }
+    assert.deepStrictEqual(errors, [], locale);
+    await context.close();
+  }
 }
 
 // The files in a .zip, as Python's zipfile reads them, each one's CRC-32 checked.
@@ -483,6 +528,7 @@ async function checkFolder(browser, url, label) {
     assert.deepStrictEqual(requests, ['/w7p.html'], 'the server was asked for more than the page');
     await checkOrigin(browser, 'file://' + pagePath, 'file');
     await checkFolder(browser, 'file://' + pagePath, 'folder');
+    await checkLanguages(browser, 'file://' + pagePath);
     console.log(`the page, served and from disk: the same files as the native w7p; screenshots in ${shots}`);
   } finally {
     await browser.close();

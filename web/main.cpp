@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "cli/backend.h"
 #include "cli/commands.h"
+#include "disk/local_path.h"
 #include "disk/name_keys.h"
 #include "native/locale_settings.h"
 
@@ -70,6 +72,13 @@ std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::strin
 // The keys of names as the lookups compare them, for the page's guess of where the folder
 // picked is in the playlists' paths: size bytes of names, each ended by a NUL, into their
 // keys, each so, in a text that the caller frees.
+// Which system's full path a place is, for the page's folder on the computer that plays the
+// playlists, as the page's disk takes it: 1 Windows, 2 POSIX, 0 neither.
+extern "C" EMSCRIPTEN_KEEPALIVE int w7p_place_system(const char* place) {
+    const std::optional<w7p::disk::PathStyle> style = w7p::disk::FullPathStyle(place);
+    return !style ? 0 : *style == w7p::disk::PathStyle::Windows ? 1 : 2;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_name_keys(const char* names, std::size_t size) {
     std::string keys;
     for (std::size_t at = 0; at < size;) {

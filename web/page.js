@@ -5,7 +5,7 @@
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
-  const { run, nameKeys } = window.w7pRunner;
+  const { run, nameKeys, placeSystem } = window.w7pRunner;
   const { zipParts, uniqueNames } = window.w7pZip;
   const create = window.createW7pModule;
 
@@ -81,15 +81,24 @@
     return found ? codePages[found] : otherwise;
   }
   // --for: the system that plays the playlists, when the user names one.
-  function forArgs() { return $('for').value ? ['--for', $('for').value] : []; }
+  function chosenSystem() { return (document.querySelector('input[name=for]:checked') || { value: '' }).value; }
+  function forArgs() { return chosenSystem() ? ['--for', chosenSystem()] : []; }
+  // The system named, else the one that w7p guesses for every playlist alike; null for none.
+  function playingSystem() {
+    if (chosenSystem()) return chosenSystem();
+    const guesses = new Set(playlists.filter((p) => p.guessedFor).map((p) => p.guessedFor));
+    return guesses.size === 1 ? [...guesses][0] : null;
+  }
+  // Whose paths it takes: 'windows' or 'posix' (Linux's and a Mac's), null for either.
+  function pathsOf(system) { return system ? (system === 'windows' ? 'windows' : 'posix') : null; }
   // The boxes ticked among options, as the command takes them: a flag by its name, an option
-  // that names a folder with the folder's place.
-  function tickedArgs(command, options) {
+  // that names a folder with the folder's place, at.
+  function tickedArgs(command, options, at) {
     const args = [];
     for (const [name] of options) {
       const option = optionOf(command, name);
       if (!option || !boxOf(name) || !boxOf(name).checked || boxOf(name).dataset.implied) continue;
-      args.push(...(option.kind === 'folder' ? [name, folderAt()] : [name]));
+      args.push(...(option.kind === 'folder' ? [name, at] : [name]));
     }
     return args;
   }
@@ -303,15 +312,11 @@
     forgetLinks($('archive'));
     $('archive').replaceChildren();
     $('options').reset();
-    for (const [name] of kDiskOptions) if (boxOf(name)) boxOf(name).checked = false;
-    $('folder').value = '';
     folder = null;
-    for (const id of ['folder-from', 'folder-to']) {
-      $(id).value = '';
-      delete $(id).dataset.edited;
-    }
+    for (const id of ['folder-from', 'folder-to']) delete $(id).dataset.confirmed;
     $('folder-summary').replaceChildren(element('small', {}, 'No folder chosen.'));
     showFolder();
+    showSystems();
     showReady();
     $('files').focus();
   }
@@ -322,30 +327,52 @@
     return args;
   }
 
-  // Where the folder picked is: in the playlists (a beginning of their paths, guessed from
-  // their entries) and on the computer that plays them (an absolute path, where the module
-  // has the folder's names): one --map FROM=TO, or --base TO for entries relative to it.
-  function folderAt() {
-    const to = $('folder-to').value.trim();
-    return folder && to.startsWith('/') ? to : null;
+  // Where the folder picked is: in the playlists (a beginning of their paths) and on the
+  // computer that plays them (a full path of that system's, where the module has the
+  // folder's names): one --map FROM=TO, or --base TO for entries relative to it. Each is the
+  // user's, typed or a suggestion accepted; a check, which writes nothing, takes what the
+  // page guesses for what the user has not said.
+  const confirmed = (id) => Boolean($(id).dataset.confirmed);
+  function fromPlace() {
+    return confirmed('folder-from') ? $('folder-from').value.trim() : (folder && folder.guessedFrom) || '';
+  }
+  // The place typed in for the folder on the computer that plays the playlists, when it is
+  // a full path of that system's (either's while it is not known); else null.
+  function toPlace() {
+    const place = folder && folder.place;
+    if (!place || !confirmed('folder-to')) return null;
+    const wanted = pathsOf(playingSystem());
+    return place.system && (!wanted || place.system === wanted) ? place.to : null;
+  }
+  // Where a check takes the folder to be when the user has not said: a place of the system's
+  // style, whose paths the page shows as the folder's own.
+  function checkPlace() {
+    if (toPlace()) return toPlace();
+    return pathsOf(playingSystem()) === 'windows' ? 'C:\\' + folder.name : '/' + folder.name;
+  }
+  // Both places said: Convert may write paths in the folder as the user has them.
+  const placesSaid = () => Boolean(folder && confirmed('folder-from') && toPlace());
+
+  function folderRuleArgs(at) {
+    const from = fromPlace();
+    return from ? ['--map', from + '=' + at] : ['--base', at];
   }
 
-  function folderRuleArgs() {
-    const to = folderAt();
-    if (!to) return [];
-    const from = $('folder-from').value.trim();
-    return from ? ['--map', from + '=' + to] : ['--base', to];
-  }
-
-  // A conversion uses the folder only when asked to: the place typed in for it (or guessed)
-  // rewrites every path under it. A check always looks the entries up there.
+  // A check looks the entries up in the folder; a conversion writes them as the folder has
+  // them only when asked to, and only where the user has said where the folder is.
   function folderArgs(command) {
+    if (!folder) return [];
+    if (command === 'check') return folderRuleArgs(checkPlace()).concat(tickedArgs(command, kDiskOptions, checkPlace()));
     const asked = kDiskOptions.some(([name]) => optionOf(command, name) && boxOf(name).checked);
-    const args = command === 'convert' && !asked ? [] : folderRuleArgs();
-    return args.length ? args.concat(tickedArgs(command, kDiskOptions)) : args;
+    if (!asked || !placesSaid()) return [];
+    return folderRuleArgs(toPlace()).concat(tickedArgs(command, kDiskOptions, toPlace()));
   }
 
-  function folderOption() { return folderAt() ? { at: folderAt(), names: folder.names } : undefined; }
+  function folderOption(command) {
+    if (!folder) return undefined;
+    const at = command === 'check' ? checkPlace() : placesSaid() ? toPlace() : null;
+    return at ? { at, names: folder.names } : undefined;
+  }
 
   // As a user would type it in a POSIX shell.
   function quoted(arg) { return /^[\w@%+=:,./-]+$/.test(arg) ? arg : "'" + arg.replace(/'/g, "'\\''") + "'"; }
@@ -378,25 +405,70 @@
     return best;
   }
 
+  // A place suggested where the user has said none that serves: a line with the suggestion
+  // and the button that takes it.
+  function suggest(id, words, value) {
+    const line = $(id === 'folder-from' ? 'from-suggestion' : 'to-suggestion');
+    line.replaceChildren();
+    const serves = id === 'folder-from' ? confirmed(id) : toPlace() !== null;
+    if (value === null || serves || !folder) return;
+    const take = element('button', { type: 'button', className: 'take' }, 'Use it');
+    take.setAttribute('aria-label', 'Use ' + (value || 'the folder of the playlists'));
+    take.addEventListener('click', () => {
+      $(id).value = value;
+      placeChanged(id);
+    });
+    line.append(element('small', {}, words + ' '), take);
+  }
+
+  // The folder's places as they stand: the suggestions, the problem with the place typed, and
+  // what Convert would write.
+  const kPlaceExamples = { windows: 'D:\\Music', posix: '/home/me/Music' };
   function showFolderRule() {
-    const problem = $('folder-problem');
-    if (problem) problem.remove();
-    const args = folderRuleArgs();
-    $('folder-rule').textContent = args.length ? args.map(quoted).join(' ') : 'none yet';
-    if (folder && !folderAt()) {
-      $('folder-summary').append(element('span', { id: 'folder-problem', className: 'folder-problem' },
-        ' Where the folder is on the computer that plays the playlists must be a full path, starting with /.'));
+    const system = pathsOf(playingSystem());
+    $('folder-to').placeholder = 'such as ' + (system === 'windows' ? kPlaceExamples.windows
+      : playingSystem() === 'mac' ? '/Users/me/Music' : system ? kPlaceExamples.posix
+      : `${kPlaceExamples.posix} or ${kPlaceExamples.windows}`);
+    const guess = folder ? folder.guessedFrom : null;
+    suggest('folder-from', guess ? `It seems to be ${guess}.` : 'Their paths seem to start in it.', guess === undefined ? null : guess);
+    // On Windows, the music may well be where it was.
+    const from = fromPlace();
+    suggest('folder-to', `Where it was: ${from}?`, system === 'windows' && folder && folder.fromSystem === 'windows' ? from : null);
+    const place = folder && folder.place;
+    $('folder-problem').textContent = !folder || !confirmed('folder-to') || toPlace() ? ''
+      : !place || !place.system ? 'Give it as a full path, such as ' + (system === 'windows' ? kPlaceExamples.windows : kPlaceExamples.posix) + '.'
+      : `That is a ${place.system === 'windows' ? 'Windows' : 'Linux or Mac'} path; on ${kSystems[playingSystem()]} the folder is at a path such as ` +
+        (system === 'windows' ? kPlaceExamples.windows : kPlaceExamples.posix) + '.';
+    const said = placesSaid();
+    for (const [name] of kDiskOptions) if (boxOf(name)) boxOf(name).disabled = !said;
+    showImplied();
+    $('disk-note').replaceChildren(element('small', {}, !folder ? ''
+      : !said ? 'To have Convert correct the paths, say where the folder is, in the playlists and on the computer that plays them.'
+      : 'With one of these ticked, Convert writes the paths in this folder as starting at ' + toPlace() + ': ',
+      said ? element('code', {}, folderRuleArgs(toPlace()).map(quoted).join(' ')) : ''));
+  }
+
+  // A place typed or taken: the user's now; the check and the conversions follow it.
+  async function placeChanged(id) {
+    $(id).dataset.confirmed = 'yes';
+    if (id === 'folder-to' && folder) {
+      const to = $('folder-to').value.trim();
+      folder.place = { to, system: to ? await placeSystem(create, to) : null };
+    } else if (folder) {
+      folder.fromSystem = fromPlace() ? await placeSystem(create, fromPlace()) : null;
     }
+    showFolderRule();
+    checkAll();
+    previewAll();
   }
 
   async function guessFolderRule() {
     const picked = folder;
     if (!picked) return;
-    if (!$('folder-from').dataset.edited) {
-      const from = await guessFrom();
-      if (folder !== picked) return;  // another folder was picked meanwhile
-      if (from !== null) $('folder-from').value = from;
-    }
+    const from = await guessFrom();
+    if (folder !== picked) return;  // another folder was picked meanwhile
+    folder.guessedFrom = from;
+    folder.fromSystem = fromPlace() ? await placeSystem(create, fromPlace()) : null;
     showFolderRule();
   }
 
@@ -404,14 +476,15 @@
   async function check(playlist) {
     const box = playlist.checked;
     if (!box || playlist.unreadable) return;
-    if (!folderAt()) {
+    if (!folder) {
       box.replaceChildren();
       return;
     }
     const args = ['check', '--json', ...readingArgs('check', playlist), ...forArgs(), ...mapArgs(), ...folderArgs('check'),
                   '--', playlist.name];
+    const at = checkPlace();
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
-                             { codePage: codePage(), folder: folderOption() });
+                             { codePage: codePage(), folder: folderOption('check') });
     const lines = jsonLines(result.stdout);
     const rows = lines.filter((line) => 'state' in line);
     const summary = (lines.find((line) => line.summary) || {}).summary;
@@ -427,7 +500,7 @@
       element('th', { scope: 'col' }, 'Path'), element('th', { scope: 'col' }, 'In the folder'))));
     const body = element('tbody');
     for (const row of shown.slice(0, kRowsShown)) {
-      const there = row.disk !== null ? row.disk : row.candidates.join(' or ');
+      const there = (row.disk !== null ? [row.disk] : row.candidates).map((p) => inFolder(p, at)).join(' or ');
       body.append(element('tr', {},
         element('td', { className: 'number' }, String(row.number)),
         element('td', { className: 'state ' + row.state }, row.state[0].toUpperCase() + row.state.slice(1)),
@@ -438,6 +511,11 @@
     box.append(element('div', { className: 'scroll' }, table));
   }
 
+  // A path on the folder's disk as the folder's own: "Music/Queen/...".
+  function inFolder(path, at) {
+    return path.startsWith(at) && /^[\\/]/.test(path.slice(at.length)) ? folder.name + path.slice(at.length) : path;
+  }
+
   async function checkPlaylists() {
     for (const playlist of playlists.slice()) if (playlists.includes(playlist)) await check(playlist);
   }
@@ -445,10 +523,8 @@
 
   // The folder's controls, usable once there is a folder.
   function showFolder() {
-    for (const id of ['folder-from', 'folder-to', 'check', ...kDiskOptions.map(([name]) => name.slice(2))]) {
-      if ($(id)) $(id).disabled = !folder;
-    }
-    showImplied();
+    for (const id of ['folder-from', 'folder-to', 'check']) $(id).disabled = !folder;
+    showFolderRule();
   }
 
   function pickFolder(files) {
@@ -461,7 +537,7 @@
       const name = paths[0].split('/')[0];
       folder = { name, names: paths.map((p) => p.slice(p.indexOf('/') + 1)) };
       $('folder-summary').replaceChildren(`${name}: ${counted(paths.length, 'file', 'files')}. Only their names were read.`);
-      if (!$('folder-to').dataset.edited) $('folder-to').value = '/' + name;
+      for (const id of ['folder-from', 'folder-to']) delete $(id).dataset.confirmed;
     }
     showFolder();
     showReady();
@@ -511,7 +587,7 @@
     name = name || outputNames(readable)[readable.indexOf(playlist)];
     const args = convertArgs(playlist, '-');
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
-                             { codePage: codePage(), folder: folderOption() });
+                             { codePage: codePage(), folder: folderOption('convert') });
     const box = playlist.converted;
     forgetLinks(box);
     const said = jsonLines(result.stderr);
@@ -520,6 +596,11 @@
     // The code page's hint goes with the code page that the card shows, not among the warnings.
     const warnings = said.filter((line) => line.warning && line.warning.kind !== 'readsAs').map((line) => line.warning);
     if (summary) showCharacters(playlist, summary);
+    if (summary && !chosenSystem()) {
+      playlist.guessedFor = summary.for;
+      showSystems();
+      showFolderRule();
+    }
     const bytes = result.stdoutBytes;
     const converted = Boolean(bytes && summary && result.status !== 2);
     const written = converted && summary.written > 0;
@@ -622,10 +703,32 @@
     }
   }
 
-  // The systems that --for names, in the page's words.
-  const kSystems = { windows: 'Windows', linux: 'Linux', mac: 'A Mac' };
+  // The systems that --for names, in the page's words; the first answer is w7p's own guess
+  // from the playlists' paths, as it says it for each.
+  const kSystems = { windows: 'Windows', linux: 'Linux', mac: 'a Mac' };
   function showSystems() {
-    for (const name of optionOf('convert', '--for').values) $('for').append(element('option', { value: name }, kSystems[name] || name));
+    const fieldset = $('for');
+    if (!fieldset.querySelector('input')) {
+      for (const name of ['', ...optionOf('convert', '--for').values]) {
+        const choice = element('input', { type: 'radio', name: 'for', id: 'for-' + (name || 'guess'), value: name,
+                                          checked: !name, defaultChecked: !name });
+        choice.addEventListener('change', systemChanged);
+        fieldset.append(element('label', {}, choice, ' ', element('span', {}, name ? kSystems[name].replace(/^a /, 'A ') : '')));
+      }
+    }
+    const guesses = playlists.filter((p) => p.guessedFor);
+    const systems = [...new Set(guesses.map((p) => p.guessedFor))];
+    const guess = $('for-guess').labels[0].querySelector('span');
+    guess.textContent = !systems.length ? 'Where their paths say (w7p guesses from them)'
+      : systems.length === 1 ? `${kSystems[systems[0]].replace(/^a /, 'A ')}, as their paths say (w7p's guess)`
+      : 'Each where its paths say (w7p\'s guess): ' +
+        systems.map((s) => `${kSystems[s]} for ${guesses.filter((p) => p.guessedFor === s).map((p) => p.name).join(', ')}`).join('; ');
+  }
+
+  function systemChanged() {
+    showFolderRule();
+    if (folder) checkAll();
+    previewAll();
   }
 
   // A box for each option offered that w7p has, its name beside its words.
@@ -644,7 +747,7 @@
       if (box && box.dataset.implied) {
         box.checked = box.dataset.own === 'yes';
         delete box.dataset.implied;
-        box.disabled = !folder && kDiskOptions.some(([disk]) => disk === name);
+        box.disabled = !placesSaid() && kDiskOptions.some(([disk]) => disk === name);
       }
     }
     for (const [name] of [...kPathOptions, ...kDiskOptions]) {
@@ -687,16 +790,8 @@
   $('options').addEventListener('submit', convertAll);
   $('start-again').addEventListener('click', () => queued(startAgain));
   $('folder').addEventListener('change', (e) => pickFolder(Array.from(e.target.files)));
-  for (const id of ['folder-from', 'folder-to']) {
-    $(id).addEventListener('change', () => {
-      $(id).dataset.edited = 'yes';
-      showFolderRule();
-      checkAll();
-      previewAll();
-    });
-  }
+  for (const id of ['folder-from', 'folder-to']) $(id).addEventListener('change', () => placeChanged(id));
   $('maps').addEventListener('change', () => { if (folder) checkAll(); previewAll(); });
-  $('for').addEventListener('change', () => { if (folder) checkAll(); previewAll(); });
   $('target').addEventListener('change', previewAll);
   $('check').addEventListener('click', checkAll);
   $('codepage').addEventListener('change', relistAll);

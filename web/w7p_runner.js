@@ -153,7 +153,19 @@
     return text.split('\0').slice(0, names.length);
   }
 
-  const api = { run, localeLines, nameKeys };
+  // Which system's full path a place is, as the module's disk takes the folder's place:
+  // 'windows', 'posix', or null for neither.
+  async function placeSystem(createModule, place) {
+    const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
+    const bytes = new TextEncoder().encode(place + '\0');
+    const at = m._malloc(bytes.length);
+    m.HEAPU8.set(bytes, at);
+    const system = m._w7p_place_system(at);
+    m._free(at);
+    return [null, 'windows', 'posix'][system];
+  }
+
+  const api = { run, localeLines, nameKeys, placeSystem };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -288,7 +288,7 @@ async function checkOrigin(browser, url, label) {
 
   // Played on a Mac: an M3U in UTF-8, whatever the code page of the Windows paths.
   await page.selectOption('#target', 'm3u');
-  await page.selectOption('#for', 'mac');
+  await page.check('#for-mac');
   const forMac = await downloadsOf(page, 4, () => page.click('#convert'));
   const macExpected = nativeConvert('Evening.w7p', ['--to', 'm3u', '--codepage', '1252', '--for', 'mac'], 'Evening.m3u');
   assert.ok(forMac['Evening.m3u'].equals(macExpected.bytes), 'the M3U for a Mac differs from the native w7p\'s');
@@ -296,7 +296,7 @@ async function checkOrigin(browser, url, label) {
   const russianForMac = nativeConvert('Русское.w7p', ['--to', 'm3u', '--codepage', '1252', '--in-codepage', '1251',
                                                       '--for', 'mac'], 'Русское.m3u');
   assert.ok(forMac['Русское.m3u'].equals(russianForMac.bytes), 'the Russian M3U for a Mac differs from the native w7p\'s');
-  await page.selectOption('#for', '');
+  await page.check('#for-guess');
 
   await checkFailures(page, shot);
 
@@ -323,7 +323,7 @@ async function checkFailures(page, shot) {
   await page.waitForFunction(() => !document.querySelector('.file') && document.getElementById('none-yet'));
   assert.strictEqual(await page.$eval('#convert', (b) => b.disabled), true);
   await page.selectOption('#target', 'm3u8');
-  await page.selectOption('#for', 'linux');
+  await page.check('#for-linux');
   await page.selectOption('#codepage', '1251');
   // From the top of the page, the first new card comes into view.
   await page.evaluate(() => window.scrollTo(0, 0));
@@ -373,7 +373,7 @@ async function checkFailures(page, shot) {
   assert.strictEqual(await page.$$eval('.file', (all) => all.length), 4);
   const fewer = await downloadsOf(page, 2, () => page.click('#convert'));
   assert.deepStrictEqual(Object.keys(fewer).sort(), ['list.m3u8', 'Кино.m3u8']);
-  await page.selectOption('#for', '');
+  await page.check('#for-guess');
   await page.selectOption('#codepage', '1252');
 }
 
@@ -432,39 +432,59 @@ async function checkFolder(browser, url, label) {
   await page.setInputFiles('#files', [{ name: 'Windows.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Windows.m3u8'] },
                                       { name: 'Evening.w7p', mimeType: 'application/octet-stream', buffer: w7p }]);
   await page.waitForFunction(() => document.querySelectorAll('.file table').length === 2);
+  await settled(page);
+  // Where they will play: w7p's guess from their paths first, as a guess.
+  assert.strictEqual(await page.$eval('#for-guess', (r) => [r.checked, r.labels[0].innerText.trim()].join(' ')),
+                     "true Windows, as their paths say (w7p's guess)");
+  await page.check('#for-linux');
 
-  // Picked: the folder's seven files; where it is in the playlists guessed from the entries.
+  // Picked: the folder's seven files; where it is in the playlists guessed from the entries,
+  // and offered, not taken; where it is on the computer that plays them, not guessed.
   await page.setInputFiles('#folder', music);
   await page.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
-  // The guess takes the module's keys of the names, which come when an instance is made.
-  await page.waitForFunction(() => document.getElementById('folder-rule').textContent !== 'none yet');
-  assert.strictEqual(await page.inputValue('#folder-from'), 'C:\\Music');
-  assert.strictEqual(await page.inputValue('#folder-to'), '/Music');
-  assert.strictEqual(await page.textContent('#folder-rule'), "--map 'C:\\Music=/Music'");
+  await settled(page);
+  assert.match(await page.textContent('#from-suggestion'), /It seems to be C:\\Music\.\s*Use it/);
+  assert.deepStrictEqual([await page.inputValue('#folder-from'), await page.inputValue('#folder-to'),
+                          await page.textContent('#to-suggestion')], ['', '', '']);
+  assert.deepStrictEqual(await page.$$eval('#disk-options input', (all) => all.map((b) => b.disabled)), [true, true, true]);
+  assert.match(await page.textContent('#disk-note'), /say where the folder is/);
+  // The check, which writes nothing, takes the guess, and shows where each file is in the folder.
   const summary = (n) => page.waitForFunction((text) => document.querySelector('.checked .tally') &&
     document.querySelector('.checked .tally').innerText === text, n);
   await summary('7 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 1 remote');
   const shown = await page.$eval('.checked', (c) => c.innerText);
-  assert.match(shown, /Respelled\s+C:\\Music\\QUEEN\\innuendo\\05 bicycle race\.MP3\s+\/Music\/Queen\/Innuendo\/05 Bicycle Race\.mp3/);
+  assert.match(shown, /Respelled\s+C:\\Music\\QUEEN\\innuendo\\05 bicycle race\.MP3\s+Music\/Queen\/Innuendo\/05 Bicycle Race\.mp3/);
   assert.match(shown, /Missing\s+C:\\Music\\Nobody\\Nothing\.mp3/);
-  assert.match(shown, /Ambiguous.*\/Music\/ABBA\/Gold\/02 Knowing Me, Knowing You\.mp3 or \/Music\/Abba\//);
+  assert.match(shown, /Ambiguous.*Music\/ABBA\/Gold\/02 Knowing Me, Knowing You\.mp3 or Music\/Abba\//);
   await shot('1-folder-picked');
 
-  // From the keyboard: where the folder is typed in, moved files looked for by name.
+  // A Windows place for Linux is refused, in words; then the right one typed, the guess taken.
+  await page.fill('#folder-to', 'D:\\Music');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.getElementById('folder-problem').textContent !== '');
+  assert.strictEqual(await page.textContent('#folder-problem'),
+                     'That is a Windows path; on Linux the folder is at a path such as /home/me/Music.');
   await page.focus('#folder-to');
   await page.fill('#folder-to', music);
   await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.getElementById('folder-problem').textContent === '');
+  await page.click('#from-suggestion button');
+  await page.waitForFunction(() => !document.getElementById('relink').disabled);
+  assert.strictEqual(await page.inputValue('#folder-from'), 'C:\\Music');
+  assert.match(await page.textContent('#disk-note'), new RegExp(`--map 'C:\\\\Music=${music}'`));
+  // From the keyboard: moved files looked for by name.
   await page.focus('#relink');
   await page.keyboard.press('Space');
   await summary('7 entries: 1 found, 2 respelled, 1 relinked, 1 missing, 1 ambiguous, 1 remote');
   const rule = ['--map', `C:\\Music=${music}`, '--relink', music];
-  const expected = nativeRun('check', 'Windows.m3u8', ['--json', ...rule]).stdout.split('\n').filter(Boolean)
+  const expected = nativeRun('check', 'Windows.m3u8', ['--json', '--for', 'linux', ...rule]).stdout.split('\n').filter(Boolean)
     .map((line) => JSON.parse(line)).filter((row) => row.state && row.state !== 'found');
   const rows = await page.$eval('.checked', (c) => Array.from(c.querySelectorAll('table.states tbody tr'),
                                                            (r) => Array.from(r.cells, (cell) => cell.innerText)));
   const stateLabel = (state) => state[0].toUpperCase() + state.slice(1);
+  const inFolder = (p) => (p.startsWith(music + '/') ? 'Music' + p.slice(music.length) : p);
   assert.deepStrictEqual(rows, expected.map((row) => [String(row.number), stateLabel(row.state), row.path,
-                                                      row.disk !== null ? row.disk : row.candidates.join(' or ')]));
+                                                      (row.disk !== null ? [row.disk] : row.candidates).map(inFolder).join(' or ')]));
   await shot('2-folder-checked');
 
   // Both playlists corrected and saved in one archive.
@@ -477,20 +497,38 @@ async function checkFolder(browser, url, label) {
   const files = unzipped(zipFile);
   // Evening's entries are all missing and left out: an empty playlist, which is not saved.
   assert.deepStrictEqual(Object.keys(files).sort(), ['Windows.m3u8']);
-  const args = ['--to', 'm3u8', '--codepage', '1252', ...rule, '--resolve', '--drop-missing'];
+  const args = ['--to', 'm3u8', '--codepage', '1252', '--for', 'linux', ...rule, '--resolve', '--drop-missing'];
   const native = nativeConvert('Windows.m3u8', args, 'Windows.m3u8');
   assert.ok(files['Windows.m3u8'].equals(native.bytes), 'Windows.m3u8 in the archive differs from the native w7p\'s');
   assert.match(await page.$eval('.file:nth-child(2) .converted', (c) => c.innerText),
                /0 of 3 entries written\s+Nothing to save: no entry is left to write/);
   assert.match(files['Windows.m3u8'].toString(), /Music\/Кино\/1988\/Группа крови\.mp3/);
-  await page.waitForFunction(() => document.querySelectorAll('.converted .tally').length === 2);
   assert.strictEqual(await page.$eval('.converted .tally', (t) => t.innerText), '5 of 7 entries written');
   await shot('3-folder-archive');
+
+  // For Windows: the place is a Windows path, the one it was at offered; the paths written
+  // are Windows paths in the folder there.
+  await page.uncheck('#zip');
+  await page.check('#for-windows');
+  await page.waitForFunction(() => document.getElementById('folder-problem').textContent !== '');
+  assert.match(await page.textContent('#folder-problem'), /on Windows the folder is at a path such as D:\\Music/);
+  assert.strictEqual(await page.$eval('#drop-missing', (b) => b.disabled), true);
+  assert.match(await page.textContent('#to-suggestion'), /Where it was: C:\\Music\?\s*Use it/);
+  await page.fill('#folder-to', 'D:\\Music');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => !document.getElementById('drop-missing').disabled);
+  await settled(page);
+  const forWindows = await downloadsOf(page, 1, () => page.click('#convert'));
+  const written = forWindows['Windows.m3u8'].toString();
+  assert.match(written, /\r\nD:\\Music\\ABBA\\Gold\\01 Dancing Queen\.mp3\r\n/);
+  assert.match(written, /\r\nD:\\Music\\Кино\\1988\\Группа крови\.mp3\r\n/);
+  assert.doesNotMatch(written, /Nothing\.mp3|\/tmp\//);
+  await shot('4-folder-windows');
 
   await page.setViewportSize({ width: 390, height: 844 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   assert.ok(overflow <= 0, `with a folder checked, the page is ${overflow} px wider than a phone's screen`);
-  await shot('4-folder-phone');
+  await shot('5-folder-phone');
   const unlabelled = await page.$$eval('input, select, textarea', (all) => all.filter((e) => !e.labels || !e.labels.length).map((e) => e.id));
   assert.deepStrictEqual(unlabelled, []);
   assert.deepStrictEqual(errors, []);
@@ -504,12 +542,12 @@ async function checkFolder(browser, url, label) {
   await again.goto(url);
   await again.setInputFiles('#folder', music);
   await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
-  await again.waitForFunction(() => document.getElementById('folder-rule').textContent !== 'none yet');
-  assert.strictEqual(await again.textContent('#folder-rule'), '--base /Music');
   await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
   // For Linux, whose players take a backslash for a letter: ABBA\Gold\... is there as ABBA/Gold/...
   await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 0 found, 3 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
     .test(document.querySelector('.checked .tally').innerText));
+  await settled(again);
+  assert.match(await again.textContent('#from-suggestion'), /Their paths seem to start in it\.\s*Use it/);
   assert.strictEqual(await again.inputValue('#folder-from'), '');
   assert.deepStrictEqual(errors, []);
   await second.close();

@@ -12,21 +12,25 @@
   // A long playlist shows its first rows; the conversion takes all of it.
   const kRowsShown = 500;
   // Names for the formats that need more than their own; the list is w7p's (showFormats).
-  const kFormatLabels = { m3u8: 'M3U8 (UTF-8)', m3u: 'M3U (in the code page)', txt: 'Plain list' };
+  const kFormatLabels = { m3u8: 'M3U8, in Unicode', m3u: 'M3U', txt: 'A plain list of paths' };
   const extensions = {};  // format name: the extension written, from w7p --describe
   // The options that the page offers as boxes to tick, in its own words, each shown only when
   // w7p describes it, with its name as w7p takes it; the commands that take it get it.
   const kPathOptions = [
-    ['--slashes', 'Relative paths with slashes for Windows (not for W7P)'],
-    ['--lf', 'Lines end in LF only (not for W7P)'],
-    ['--no-tags', 'W7P: ignore tag lines, titles from the paths'],
-    ['--strip-ext', 'W7P: cut the extension off made-up titles'],
+    ['--slashes', 'For Windows too, write paths that start from the playlist\'s folder with "/" (not in W7P)'],
+    ['--lf', 'End the lines as Linux and Macs do (not in W7P)'],
+    ['--no-tags', 'W7P: pass over its titles and durations; every title from its file\'s name'],
+    ['--strip-ext', 'W7P: leave the extension off titles made from file names'],
   ];
   const kDiskOptions = [
-    ['--resolve', 'Write each entry as it is spelled in the folder'],
-    ['--relink', 'Look for moved files by their names anywhere in the folder'],
-    ['--drop-missing', 'Leave out entries that are not in the folder'],
+    ['--resolve', 'Write each entry as its file is spelled in the folder'],
+    ['--relink', 'Find moved files by name'],
+    ['--drop-missing', 'Leave out entries whose files are not in the folder'],
   ];
+  // The states of an entry in the folder, as w7p describes them, in the page's words.
+  const kStateWords = { found: 'there', respelled: 'spelled otherwise', relinked: 'moved (found by name)',
+                        missing: 'not there', ambiguous: 'unclear (several files fit)', remote: 'on the web' };
+  const stateWords = (state) => kStateWords[state] || state;
   // What this w7p knows, from its --describe (described, below, once the module has said it).
   let description = null;
   const optionOf = (command, name) =>
@@ -147,6 +151,14 @@
     return list;
   }
 
+  // Seconds as a clock shows them: 3:51, 1:02:05.
+  function duration(seconds) {
+    if (seconds === null || seconds < 0) return '';
+    const two = (n) => String(n).padStart(2, '0');
+    const [h, m, s] = [Math.floor(seconds / 3600), Math.floor(seconds / 60) % 60, seconds % 60];
+    return h ? `${h}:${two(m)}:${two(s)}` : `${m}:${two(s)}`;
+  }
+
   function entriesTable(rows) {
     const table = element('table');
     table.append(element('thead', {}, element('tr', {},
@@ -156,7 +168,7 @@
     for (const row of rows.slice(0, kRowsShown)) {
       body.append(element('tr', {},
         element('td', { className: 'number' }, String(row.number)),
-        element('td', { className: 'duration' }, row.duration === null ? '' : String(row.duration)),
+        element('td', { className: 'duration' }, duration(row.duration)),
         element('td', {}, row.title), element('td', { className: 'path' }, row.path)));
     }
     table.append(body);
@@ -444,8 +456,8 @@
     showImplied();
     $('disk-note').replaceChildren(element('small', {}, !folder ? ''
       : !said ? 'To have Convert correct the paths, say where the folder is, in the playlists and on the computer that plays them.'
-      : 'With one of these ticked, Convert writes the paths in this folder as starting at ' + toPlace() + ': ',
-      said ? element('code', {}, folderRuleArgs(toPlace()).map(quoted).join(' ')) : ''));
+      : 'With one of these ticked, Convert writes the paths in this folder as starting at ' + toPlace() + '.',
+      said ? commandLine(folderRuleArgs(toPlace()), 'As a w7p option') : ''));
   }
 
   // A place typed or taken: the user's now; the check and the conversions follow it.
@@ -488,10 +500,10 @@
     const lines = jsonLines(result.stdout);
     const rows = lines.filter((line) => 'state' in line);
     const summary = (lines.find((line) => line.summary) || {}).summary;
-    box.replaceChildren(element('h4', {}, `Checked against ${folder.name}`));
+    box.replaceChildren(element('h4', {}, `In your folder ${folder.name}`));
     box.append(element('p', { className: summary ? 'tally' : 'failed' }, !summary ? 'Not checked: ' + result.stderr
       : `${counted(summary.entries, 'entry', 'entries')}: ` +
-        description.entryStates.map((state) => `${summary.states[state].toLocaleString()} ${state}`).join(', ')));
+        description.entryStates.map((state) => `${summary.states[state].toLocaleString()} ${stateWords(state)}`).join(', ')));
     const shown = rows.filter((row) => row.state !== 'found');
     if (!shown.length) return;
     const table = element('table', { className: 'states' });
@@ -503,7 +515,7 @@
       const there = (row.disk !== null ? [row.disk] : row.candidates).map((p) => inFolder(p, at)).join(' or ');
       body.append(element('tr', {},
         element('td', { className: 'number' }, String(row.number)),
-        element('td', { className: 'state ' + row.state }, row.state[0].toUpperCase() + row.state.slice(1)),
+        element('td', { className: 'state ' + row.state }, stateWords(row.state)[0].toUpperCase() + stateWords(row.state).slice(1)),
         element('td', { className: 'path' }, row.path), element('td', { className: 'path' }, there)));
     }
     table.append(body);
@@ -606,7 +618,7 @@
     const written = converted && summary.written > 0;
     const tally = converted ? `${summary.written.toLocaleString()} of ${counted(summary.entries, 'entry', 'entries')} ` +
                               (how === 'preview' ? 'to be written' : 'written') : '';
-    box.replaceChildren(element('h4', {}, (how === 'preview' ? 'To be converted to ' : 'Converted to ') + name));
+    box.replaceChildren(element('h4', {}, (how === 'preview' ? 'Convert writes ' : 'Written: ') + name));
     if (!converted) {
       box.append(element('p', { className: 'tally failed' }, 'Not converted: ' + (error ? error.message : result.stderr)));
     } else if (!written) {
@@ -622,9 +634,10 @@
   }
 
   // The command that the page ran, as a user would type it; the page's own --json left out.
-  function commandLine(args) {
-    return element('details', { className: 'command' }, element('summary', {}, 'As a w7p command'),
-                   element('code', {}, ['w7p', ...args.filter((a) => a !== '--json')].map(quoted).join(' ')));
+  function commandLine(args, title) {
+    const words = title ? args : ['w7p', ...args.filter((a) => a !== '--json')];
+    return element('details', { className: 'command' }, element('summary', {}, title || 'As a w7p command'),
+                   element('code', {}, words.map(quoted).join(' ')));
   }
 
   // What Convert would write with the options as they are now, on each card.

@@ -196,6 +196,11 @@ async function checkOrigin(browser, url, label) {
   await settled(page);
   const cards = await page.$$eval('.file', (all) => all.map((c) => c.innerText));
   assert.match(cards[0], /Café del Mar/);
+  // Durations as a clock shows them; the file choosers say what they choose.
+  assert.match(cards[0], /3:35\s+Café del Mar/);
+  assert.match(cards[0], /4:05\s+AC\\DC - T\.N\.T\./);
+  assert.deepStrictEqual(await page.$$eval('label.button', (all) => all.map((l) => l.textContent)),
+                         ['Choose playlists', 'Choose your music folder']);
   assert.match(cards[0], /C:\\Music\\Chill\\café\.mp3/);
   assert.match(cards[1], /Zoë Keating – Escape Artist/);
   assert.match(cards[1], /http:\/\/radio\.example\.org\/live/);
@@ -451,11 +456,11 @@ async function checkFolder(browser, url, label) {
   // The check, which writes nothing, takes the guess, and shows where each file is in the folder.
   const summary = (n) => page.waitForFunction((text) => document.querySelector('.checked .tally') &&
     document.querySelector('.checked .tally').innerText === text, n);
-  await summary('7 entries: 1 found, 2 respelled, 0 relinked, 2 missing, 1 ambiguous, 1 remote');
+  await summary('7 entries: 1 there, 2 spelled otherwise, 0 moved (found by name), 2 not there, 1 unclear (several files fit), 1 on the web');
   const shown = await page.$eval('.checked', (c) => c.innerText);
-  assert.match(shown, /Respelled\s+C:\\Music\\QUEEN\\innuendo\\05 bicycle race\.MP3\s+Music\/Queen\/Innuendo\/05 Bicycle Race\.mp3/);
-  assert.match(shown, /Missing\s+C:\\Music\\Nobody\\Nothing\.mp3/);
-  assert.match(shown, /Ambiguous.*Music\/ABBA\/Gold\/02 Knowing Me, Knowing You\.mp3 or Music\/Abba\//);
+  assert.match(shown, /Spelled otherwise\s+C:\\Music\\QUEEN\\innuendo\\05 bicycle race\.MP3\s+Music\/Queen\/Innuendo\/05 Bicycle Race\.mp3/);
+  assert.match(shown, /Not there\s+C:\\Music\\Nobody\\Nothing\.mp3/);
+  assert.match(shown, /Unclear \(several files fit\).*Music\/ABBA\/Gold\/02 Knowing Me, Knowing You\.mp3 or Music\/Abba\//);
   await shot('1-folder-picked');
 
   // A Windows place for Linux is refused, in words; then the right one typed, the guess taken.
@@ -475,13 +480,15 @@ async function checkFolder(browser, url, label) {
   // From the keyboard: moved files looked for by name.
   await page.focus('#relink');
   await page.keyboard.press('Space');
-  await summary('7 entries: 1 found, 2 respelled, 1 relinked, 1 missing, 1 ambiguous, 1 remote');
+  await summary('7 entries: 1 there, 2 spelled otherwise, 1 moved (found by name), 1 not there, 1 unclear (several files fit), 1 on the web');
   const rule = ['--map', `C:\\Music=${music}`, '--relink', music];
   const expected = nativeRun('check', 'Windows.m3u8', ['--json', '--for', 'linux', ...rule]).stdout.split('\n').filter(Boolean)
     .map((line) => JSON.parse(line)).filter((row) => row.state && row.state !== 'found');
   const rows = await page.$eval('.checked', (c) => Array.from(c.querySelectorAll('table.states tbody tr'),
                                                            (r) => Array.from(r.cells, (cell) => cell.innerText)));
-  const stateLabel = (state) => state[0].toUpperCase() + state.slice(1);
+  const words = { found: 'There', respelled: 'Spelled otherwise', relinked: 'Moved (found by name)', missing: 'Not there',
+                  ambiguous: 'Unclear (several files fit)', remote: 'On the web' };
+  const stateLabel = (state) => words[state];
   const inFolder = (p) => (p.startsWith(music + '/') ? 'Music' + p.slice(music.length) : p);
   assert.deepStrictEqual(rows, expected.map((row) => [String(row.number), stateLabel(row.state), row.path,
                                                       (row.disk !== null ? [row.disk] : row.candidates).map(inFolder).join(' or ')]));
@@ -544,7 +551,7 @@ async function checkFolder(browser, url, label) {
   await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));
   await again.setInputFiles('#files', [{ name: 'Relative.m3u8', mimeType: 'audio/x-mpegurl', buffer: inputs['Relative.m3u8'] }]);
   // For Linux, whose players take a backslash for a letter: ABBA\Gold\... is there as ABBA/Gold/...
-  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 0 found, 3 respelled, 0 relinked, 2 missing, 1 ambiguous, 0 remote$/
+  await again.waitForFunction(() => document.querySelector('.checked .tally') && /^6 entries: 0 there, 3 spelled otherwise, 0 moved \(found by name\), 2 not there, 1 unclear \(several files fit\), 0 on the web$/
     .test(document.querySelector('.checked .tally').innerText));
   await settled(again);
   assert.match(await again.textContent('#from-suggestion'), /Their paths seem to start in it\.\s*Use it/);

@@ -19,6 +19,7 @@
 #include "disk/resolver.h"
 #include "formats/code_pages.h"
 #include "formats/format_table.h"
+#include "formats/itunes.h"
 #include "formats/plugin_calls.h"
 
 namespace w7p::cli {
@@ -90,7 +91,8 @@ nlohmann::ordered_json DescribedOption(const OptionInfo& option) {
 // completions: the formats (each one's name, its extensions, and whether w7p writes it),
 // the code pages that --codepage takes with their names, the ANSI code page of each
 // language, the commands and their options as the command table has them, the states of
-// an entry on disk, and the limits on what it reads.
+// an entry on disk, the kinds of a library's playlists (and which are the user's own, those
+// that --playlist all writes), and the limits on what it reads.
 int PrintDescription() {
     nlohmann::ordered_json formats = nlohmann::ordered_json::array(), codePages = nlohmann::ordered_json::array();
     for (const FormatInfo& format : Formats()) {
@@ -120,8 +122,9 @@ int PrintDescription() {
         commands.push_back({{"name", command.name}, {"summary", command.summary}, {"options", options}});
     }
     for (const OptionInfo& option : ProgramOptions()) programOptions.push_back(DescribedOption(option));
-    nlohmann::ordered_json states = nlohmann::ordered_json::array();
+    nlohmann::ordered_json states = nlohmann::ordered_json::array(), kinds = nlohmann::ordered_json::array();
     for (disk::EntryState state : disk::kEntryStates) states.push_back(disk::StateName(state));
+    for (LibraryPlaylist::Kind kind : kPlaylistKinds) kinds.push_back({{"name", KindWord(kind)}, {"users", IsUsers(kind)}});
     const nlohmann::ordered_json description = {
         {"formats", formats},
         {"codePages", codePages},
@@ -129,6 +132,7 @@ int PrintDescription() {
         {"commands", commands},
         {"programOptions", programOptions},
         {"entryStates", states},
+        {"playlistKinds", kinds},
         {"limits", {{"inputBytes", kMaxFileSize}, {"warningsPerList", kMaxWarnings}}},
     };
     Output out;

@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "disk/local_path.h"
 #include "disk/name_keys.h"
+#include "formats/itunes.h"
 #include "native/locale_settings.h"
 
 namespace {
@@ -77,6 +78,24 @@ std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::strin
 extern "C" EMSCRIPTEN_KEEPALIVE int w7p_place_system(const char* place) {
     const std::optional<w7p::disk::PathStyle> style = w7p::disk::FullPathStyle(place);
     return !style ? 0 : *style == w7p::disk::PathStyle::Windows ? 1 : 2;
+}
+
+// The names of files for a library's playlists, as --playlist all names them (safe on every
+// system, each once): size bytes of names, each ended by a NUL, into their files' names, each
+// so, with extension, in a text that the caller frees.
+extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_safe_file_names(const char* names, std::size_t size, const char* extension) {
+    std::vector<std::string> given;
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t end = std::string_view(names + at, size - at).find('\0');
+        if (end == std::string_view::npos) break;
+        given.emplace_back(names + at, end);
+        at += end + 1;
+    }
+    std::string files;
+    for (const std::string& file : w7p::SafeFileNames(given, extension)) files.append(file).push_back('\0');
+    char* out = static_cast<char*>(std::malloc(files.size() + 1));
+    if (out) std::memcpy(out, files.c_str(), files.size() + 1);
+    return out;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_name_keys(const char* names, std::size_t size) {

@@ -5,7 +5,7 @@
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
-  const { run, nameKeys, placeSystem } = window.w7pRunner;
+  const { run, nameKeys, placeSystem, safeFileNames } = window.w7pRunner;
   const { zipParts, uniqueNames } = window.w7pZip;
   const create = window.createW7pModule;
 
@@ -215,7 +215,7 @@
       await list(playlist);
       await guessFolderRule();
       if (folder) await check(playlist);
-      await convert(playlist, 'preview');
+      await previewPlaylists();
     });
   }
 
@@ -245,7 +245,13 @@
     }
     playlist.unreadable = false;
     card.classList.remove('unreadable');
-    const rows = jsonLines(result.stdout).filter((line) => 'number' in line);
+    const lines = jsonLines(result.stdout);
+    // A library lists its playlists, each of a kind.
+    if (lines.some((line) => 'kind' in line)) {
+      await showLibrary(playlist, lines);
+      return;
+    }
+    const rows = lines.filter((line) => 'number' in line);
     playlist.paths = rows.map((row) => row.path);
     playlist.checked = element('div', { className: 'checked' });
     playlist.converted = element('div', { className: 'converted' });
@@ -257,8 +263,57 @@
     card.append(playlist.checked);
   }
 
+  // The kinds of a library's playlists in the page's words, and whether they are the user's own.
+  const kKindWords = { playlist: 'playlist', smart: 'smart playlist', folder: 'folder of playlists',
+                       library: 'the whole library', 'built in': 'built in' };
+
+  // A library's card: its playlists, those of the user's own to tick for Convert, the others
+  // (built in, folders) apart.
+  async function showLibrary(playlist, rows) {
+    const users = new Set(description.playlistKinds.filter((kind) => kind.users).map((kind) => kind.name));
+    const own = rows.filter((row) => users.has(row.kind));
+    const others = rows.filter((row) => !users.has(row.kind));
+    playlist.library = own;
+    playlist.ticked = playlist.ticked || new Set();
+    const stems = await safeFileNames(create, own.map((row) => row.name), '');
+    playlist.stems = new Map(own.map((row, i) => [row.number, stems[i]]));
+    playlist.converted = element('div', { className: 'converted' });
+    const table = (list, ticks) => {
+      const head = element('tr', {}, ...(ticks ? [element('th', { scope: 'col' }, 'Convert')] : []),
+                           element('th', { scope: 'col' }, 'Playlist'), element('th', { scope: 'col' }, 'Kind'),
+                           element('th', { scope: 'col' }, 'Entries'));
+      const body = element('tbody');
+      for (const row of list) {
+        const cells = [element('td', {}, row.name), element('td', {}, kKindWords[row.kind] || row.kind),
+                       element('td', { className: 'number' }, row.entries.toLocaleString())];
+        if (ticks) {
+          const tick = element('input', { type: 'checkbox', checked: playlist.ticked.has(row.number) });
+          tick.setAttribute('aria-label', 'Convert ' + row.name);
+          tick.addEventListener('change', () => {
+            if (tick.checked) playlist.ticked.add(row.number);
+            else playlist.ticked.delete(row.number);
+            showReady();
+            previewAll();
+          });
+          cells.unshift(element('td', {}, tick));
+        }
+        body.append(element('tr', {}, ...cells));
+      }
+      return element('div', { className: 'scroll' }, element('table', { className: 'library' }, element('thead', {}, head), body));
+    };
+    playlist.card.replaceChildren(cardHead(playlist),
+      element('p', {}, `An iTunes or Music library of ${counted(rows.length, 'playlist', 'playlists')}. ` +
+                       (own.length ? 'Tick those to convert.' : 'None of them is one of your own.')));
+    if (own.length) playlist.card.append(table(own, true));
+    if (others.length) {
+      playlist.card.append(element('details', { className: 'built-in' },
+        element('summary', {}, `Built in and folders: ${others.length.toLocaleString()}`), table(others, false)));
+    }
+    playlist.card.append(playlist.converted);
+  }
+
   function showReady() {
-    const readable = playlists.filter((p) => !p.unreadable);
+    const readable = playlists.filter((p) => !p.unreadable && (!p.library || p.ticked.size));
     $('convert').disabled = readable.length === 0;
     $('start-again').disabled = playlists.length === 0 && !folder && !$('results').querySelector('.file');
     $('hint').textContent = readable.length ? '' : 'Choose a playlist first.';
@@ -487,7 +542,7 @@
   // As `w7p check` says it: each entry that is not found as written, and the count of each state.
   async function check(playlist) {
     const box = playlist.checked;
-    if (!box || playlist.unreadable) return;
+    if (!box || playlist.unreadable || playlist.library) return;
     if (!folder) {
       box.replaceChildren();
       return;
@@ -558,9 +613,11 @@
     previewAll();
   }
 
-  function convertArgs(playlist, out) {
-    return ['convert', '--json', '--to', $('target').value, ...readingArgs('convert', playlist), ...forArgs(), ...mapArgs(),
-            ...folderArgs('convert'), '--', playlist.name, out];
+  // number: of a library, its playlist's number.
+  function convertArgs(playlist, out, number) {
+    return ['convert', '--json', '--to', $('target').value, ...(number ? ['--playlist', String(number)] : []),
+            ...readingArgs('convert', playlist), ...forArgs(), ...mapArgs(), ...folderArgs('convert'),
+            '--', playlist.name, out];
   }
 
   // A link that saves the bytes (parts of a Blob) again; pressed at once, it is the download.
@@ -578,36 +635,52 @@
   // The name that each playlist's conversion is saved under: its own with the extension
   // written, or, where two would get one name, each named for the format it came from
   // ("list (from XSPF).m3u8"); what is still the same name then is numbered.
-  function outputNames(chosen) {
+  function outputNames(jobs) {
     const extension = extensions[$('target').value];
     const stem = (name) => name.replace(/\.[^.]*$/, '') || name;
-    const plain = chosen.map((p) => stem(p.name) + extension);
+    const plain = jobs.map((job) => (job.number ? job.playlist.stems.get(job.number) : stem(job.playlist.name)) + extension);
     const taken = (name) => plain.filter((other) => other.toLowerCase() === name.toLowerCase()).length > 1;
-    return uniqueNames(chosen.map((p, i) => {
-      if (!taken(plain[i])) return plain[i];
-      const source = (p.name.match(/\.([^.]+)$/) || [, ''])[1].toUpperCase();
-      return source ? `${stem(p.name)} (from ${source})${extension}` : plain[i];
+    return uniqueNames(jobs.map((job, i) => {
+      if (!taken(plain[i]) || job.number) return plain[i];
+      const source = (job.playlist.name.match(/\.([^.]+)$/) || [, ''])[1].toUpperCase();
+      return source ? `${stem(job.playlist.name)} (from ${source})${extension}` : plain[i];
     }));
+  }
+
+  // What Convert writes: a file for each playlist read, and of a library one for each of its
+  // playlists ticked (number: its number in the library), each with the box that says of it.
+  function jobs() {
+    const all = [];
+    for (const playlist of playlists) {
+      if (playlist.unreadable) continue;
+      if (!playlist.library) {
+        all.push({ playlist, box: playlist.converted });
+        continue;
+      }
+      playlist.converted.replaceChildren();
+      for (const { number } of playlist.library.filter((row) => playlist.ticked.has(row.number))) {
+        const box = element('div', { className: 'converted-one' });
+        playlist.converted.append(box);
+        all.push({ playlist, number, box });
+      }
+    }
+    return all;
   }
 
   // The playlist converted as the options say, into the card's box. how: 'preview' (what
   // Convert would write, nothing saved), 'save' (saved at once) or 'archive' (kept for the
   // archive). The file written, or null for none: a failure, or no entry left to write.
-  async function convert(playlist, how, name) {
-    if (playlist.unreadable) return null;
-    const readable = playlists.filter((p) => !p.unreadable);
-    name = name || outputNames(readable)[readable.indexOf(playlist)];
-    const args = convertArgs(playlist, '-');
+  async function convert({ playlist, number, box }, how, name) {
+    const args = convertArgs(playlist, '-', number);
     const result = await run(create, args, { [playlist.name]: playlist.bytes },
                              { codePage: codePage(), folder: folderOption('convert') });
-    const box = playlist.converted;
     forgetLinks(box);
     const said = jsonLines(result.stderr);
     const summary = (said.find((line) => line.summary) || {}).summary;
     const error = (said.find((line) => line.error) || {}).error;
     // The code page's hint goes with the code page that the card shows, not among the warnings.
     const warnings = said.filter((line) => line.warning && line.warning.kind !== 'readsAs').map((line) => line.warning);
-    if (summary) showCharacters(playlist, summary);
+    if (summary && !playlist.library) showCharacters(playlist, summary);
     if (summary && !chosenSystem()) {
       playlist.guessedFor = summary.for;
       showSystems();
@@ -642,7 +715,9 @@
 
   // What Convert would write with the options as they are now, on each card.
   async function previewPlaylists() {
-    for (const playlist of playlists.slice()) if (playlists.includes(playlist)) await convert(playlist, 'preview');
+    const all = jobs();
+    const names = outputNames(all);
+    for (const [i, job] of all.entries()) if (playlists.includes(job.playlist)) await convert(job, 'preview', names[i]);
   }
   const previewAll = () => queued(previewPlaylists, 'preview');
 
@@ -659,11 +734,11 @@
     forgetLinks(archive);
     archive.replaceChildren();
     try {
-      const chosen = playlists.filter((p) => !p.unreadable);
-      const names = outputNames(chosen);
+      const all = jobs();
+      const names = outputNames(all);
       const written = [];
-      for (const [i, playlist] of chosen.entries()) {
-        const file = await convert(playlist, intoArchive ? 'archive' : 'save', names[i]);
+      for (const [i, job] of all.entries()) {
+        const file = await convert(job, intoArchive ? 'archive' : 'save', names[i]);
         if (file) written.push(file);
       }
       if (intoArchive && written.length) {

@@ -137,21 +137,35 @@
     }
   }
 
-  // The keys of names as w7p compares them on disk (one for names that differ only in letter
-  // case or Unicode form, as its lookups take them), from the module, which has the table.
-  async function nameKeys(createModule, names) {
+  // What a function of the module makes of a list of texts, each ended by a NUL in and out
+  // (its other arguments, texts, after them).
+  async function eachThrough(createModule, exported, names, ...texts) {
     const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
-    const bytes = new TextEncoder().encode(names.map((n) => n + '\0').join(''));
-    const at = m._malloc(bytes.length + 1);
-    m.HEAPU8.set(bytes, at);
-    const keys = m._w7p_name_keys(at, bytes.length);
-    m._free(at);
-    let end = keys;
+    const put = (text) => {
+      const bytes = new TextEncoder().encode(text);
+      const at = m._malloc(bytes.length + 1);
+      m.HEAPU8.set(bytes, at);
+      m.HEAPU8[at + bytes.length] = 0;
+      return [at, bytes.length];
+    };
+    const [list, size] = put(names.map((n) => n + '\0').join(''));
+    const others = texts.map((t) => put(t)[0]);
+    const made = m[exported](list, size, ...others);
+    for (const at of [list, ...others]) m._free(at);
+    let end = made;
     for (let left = names.length; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
-    const text = new TextDecoder().decode(m.HEAPU8.subarray(keys, end));
-    m._free(keys);
+    const text = new TextDecoder().decode(m.HEAPU8.subarray(made, end));
+    m._free(made);
     return text.split('\0').slice(0, names.length);
   }
+
+  // The keys of names as w7p compares them on disk (one for names that differ only in letter
+  // case or Unicode form, as its lookups take them), from the module, which has the table.
+  const nameKeys = (createModule, names) => eachThrough(createModule, '_w7p_name_keys', names);
+  // The files that a library's playlists of these names are written to, each with extension
+  // (".m3u8"), as convert --playlist all names them.
+  const safeFileNames = (createModule, names, extension) =>
+    eachThrough(createModule, '_w7p_safe_file_names', names, extension);
 
   // Which system's full path a place is, as the module's disk takes the folder's place:
   // 'windows', 'posix', or null for neither.
@@ -165,7 +179,7 @@
     return [null, 'windows', 'posix'][system];
   }
 
-  const api = { run, localeLines, nameKeys, placeSystem };
+  const api = { run, localeLines, nameKeys, placeSystem, safeFileNames };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

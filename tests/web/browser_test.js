@@ -414,6 +414,45 @@ async function checkLanguages(browser, url) {
   }
 }
 
+// A library's card lists its playlists, the user's own to tick, the built-in ones apart; each
+// ticked is saved under the name that --playlist all gives it, one with no entry not at all.
+async function checkLibrary(browser, url) {
+  const library = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'Library.xml'));
+  inputs['Library.xml'] = library;
+  const context = await browser.newContext({ acceptDownloads: true, locale: 'en-US' });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
+  await page.setInputFiles('#files', [{ name: 'Library.xml', mimeType: 'application/xml', buffer: library }]);
+  await page.waitForFunction(() => document.querySelector('.file table.library'));
+  await settled(page);
+  const rows = (selector) => page.$$eval(selector, (all) => all.map((r) => Array.from(r.cells, (c) => c.textContent.trim())));
+  const listed = JSON.parse(`[${nativeRun('list', 'Library.xml', ['--json']).stdout.trim().split('\n').join(',')}]`);
+  const own = listed.filter((p) => ['playlist', 'smart'].includes(p.kind));
+  assert.deepStrictEqual((await rows('.file > .scroll table.library tbody tr')).map((r) => r.slice(1)),
+                         own.map((p) => [p.name, p.kind === 'smart' ? 'smart playlist' : 'playlist', String(p.entries)]));
+  assert.deepStrictEqual((await rows('.built-in table tbody tr')).map((r) => r[0]),
+                         listed.filter((p) => !own.includes(p)).map((p) => p.name));
+  assert.doesNotMatch(await page.$eval('.file', (c) => c.innerText), /undefined|--playlist/);
+  // Nothing ticked: nothing to convert.
+  assert.strictEqual(await page.$eval('#convert', (b) => b.disabled), true);
+  for (const p of own) await page.check(`input[aria-label="Convert ${p.name}"] >> nth=${own.filter((o) => o.name === p.name).indexOf(p)}`);
+  await settled(page);
+  const saved = await downloadsOf(page, 2, () => page.click('#convert'));
+  const expected = { 'Summer_ 2019_2020.m3u8': own[0].number, 'Recently Played.m3u8': own[1].number };
+  assert.deepStrictEqual(Object.keys(saved).sort(), Object.keys(expected).sort());
+  for (const [name, number] of Object.entries(expected)) {
+    const native = nativeConvert('Library.xml', ['--to', 'm3u8', '--playlist', String(number), '--codepage', '1252'], true);
+    assert.ok(saved[name].equals(native.bytes), `${name} differs from the native w7p's`);
+  }
+  assert.match(await page.$eval('.file .converted', (c) => c.innerText), /Summer_ 2019_2020 \(2\)\.m3u8\s+0 of 0 entries written\s+Nothing to save/);
+  assert.deepStrictEqual(errors, []);
+  await page.screenshot({ path: path.join(shots, 'library.png'), fullPage: true });
+  await context.close();
+}
+
 // The files in a .zip, as Python's zipfile reads them, each one's CRC-32 checked.
 function unzipped(file) {
   const read = 'import base64, json, sys, zipfile\n' +
@@ -574,6 +613,7 @@ async function checkFolder(browser, url, label) {
     await checkOrigin(browser, 'file://' + pagePath, 'file');
     await checkFolder(browser, 'file://' + pagePath, 'folder');
     await checkLanguages(browser, 'file://' + pagePath);
+    await checkLibrary(browser, 'file://' + pagePath);
     console.log(`the page, served and from disk: the same files as the native w7p; screenshots in ${shots}`);
   } finally {
     await browser.close();

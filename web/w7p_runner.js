@@ -4,6 +4,18 @@
 (function (root) {
   'use strict';
 
+  // In the page, the module's WebAssembly, from the block of data that holds it (make_page.py),
+  // decoded once; under node the module reads its file. The module would fetch it otherwise,
+  // which the page's policy refuses, with an error on the console each time.
+  let wasm;
+  function moduleFiles() {
+    if (wasm === undefined) {
+      const block = typeof document === 'object' && document.getElementById('w7p-wasm');
+      wasm = block ? Uint8Array.from(atob(block.textContent), (c) => c.charCodeAt(0)) : null;
+    }
+    return wasm ? { wasmBinary: wasm } : {};
+  }
+
   // The folder of a command's files: inputs by their own names, outputs under out/, so
   // that messages name them as a user who ran w7p in that folder would see them.
   const kFolder = '/files';
@@ -88,6 +100,7 @@
     const { outputs = [], codePage = 1252, locale, folder } = options || {};
     const chunks = { out: [], err: [] };
     const module = {
+      ...moduleFiles(),
       noInitialRun: true,
       print: () => {}, printErr: () => {},
       // The status is the command's alone: under node, the module would make it the exit
@@ -140,7 +153,7 @@
   // What a function of the module makes of a list of texts, each ended by a NUL in and out
   // (its other arguments, texts, after them).
   async function eachThrough(createModule, exported, names, ...texts) {
-    const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
+    const m = await createModule({ ...moduleFiles(), noInitialRun: true, print: () => {}, printErr: () => {} });
     const put = (text) => {
       const bytes = new TextEncoder().encode(text);
       const at = m._malloc(bytes.length + 1);
@@ -170,7 +183,7 @@
   // Which system's full path a place is, as the module's disk takes the folder's place:
   // 'windows', 'posix', or null for neither.
   async function placeSystem(createModule, place) {
-    const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
+    const m = await createModule({ ...moduleFiles(), noInitialRun: true, print: () => {}, printErr: () => {} });
     const bytes = new TextEncoder().encode(place + '\0');
     const at = m._malloc(bytes.length);
     m.HEAPU8.set(bytes, at);
@@ -179,7 +192,16 @@
     return [null, 'windows', 'posix'][system];
   }
 
-  const api = { run, localeLines, nameKeys, placeSystem, safeFileNames };
+  // Under node, the module of file (w7p_module.js), with its WebAssembly read from the file
+  // beside it: the emscripten of the build would fetch it, which node cannot do for a path.
+  function moduleAt(file) {
+    const create = require(file);
+    const binary = require('fs').readFileSync(file.replace(/\.js$/, '.wasm'));
+    // The options are the module's own object, which it fills in.
+    return (options) => create(Object.assign(options, { wasmBinary: binary }));
+  }
+
+  const api = { run, localeLines, nameKeys, placeSystem, safeFileNames, moduleAt };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

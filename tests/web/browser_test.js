@@ -14,6 +14,7 @@ const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const axe = require('axe-core');
 const { makeMusicFolder } = require('./music_folder.js');
 
 const [page_, native, shots] = process.argv.slice(2);
@@ -112,6 +113,22 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, requests })));
 }
 
+// What axe-core finds on the page as it stands: no violation of the rules it checks.
+async function accessible(page, what) {
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axe.source);
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  assert.deepStrictEqual(violations, [], `${what}: axe-core finds\n${violations.join('\n')}`);
+}
+
+// What the page says on its console that is an error, and what it throws.
+function errorsOf(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  return errors;
+}
+
 // Once the page has done what it was asked: every card listed, checked and converted.
 const settled = (page) => page.waitForFunction(() => document.getElementById('results').getAttribute('aria-busy') === 'false');
 
@@ -161,8 +178,7 @@ async function checkOrigin(browser, url, label) {
   const page = await context.newPage();
   const requested = [];
   page.on('request', (r) => requested.push(r.url()));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
+  const errors = errorsOf(page);
   await page.goto(url);
   await page.waitForSelector('#private');
   // The formats to write and the code pages come from the module's w7p --describe.
@@ -206,6 +222,7 @@ async function checkOrigin(browser, url, label) {
   assert.match(cards[1], /http:\/\/radio\.example\.org\/live/);
   assert.match(cards[2], /line 4: #EXTINF duration is not a number/);
   await shot('1-listed');
+  await accessible(page, 'three playlists listed');
 
   // Chosen from the keyboard: M3U8, one map rule, LF line ends.
   await page.focus('#target');
@@ -310,6 +327,7 @@ async function checkOrigin(browser, url, label) {
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than a phone's screen`);
   await shot('7-phone');
+  await accessible(page, 'at a phone\'s width');
 
   // Every control has a label.
   const unlabelled = await page.$$eval('input, select, textarea', (all) => all.filter((e) => !e.labels || !e.labels.length).map((e) => e.id));
@@ -352,6 +370,7 @@ async function checkFailures(page, shot) {
   await page.click('.file:nth-child(6) .warnings summary');
   assert.strictEqual(await page.$$eval('.file:nth-child(6) .warnings details li', (all) => all.length), 4);
   await shot('8-failures');
+  await accessible(page, 'cards that could not be read, warnings grouped');
 
   const args = ['--to', 'm3u8', '--codepage', '1251', '--for', 'linux'];
   const saved = await downloadsOf(page, 4, () => page.click('#convert'));
@@ -391,8 +410,7 @@ async function checkLanguages(browser, url) {
   for (const [locale, cp] of cases) {
     const context = await browser.newContext({ acceptDownloads: true, locale });
     const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
+    const errors = errorsOf(page);
     await page.goto(url);
     await page.waitForFunction(() => document.querySelectorAll('#codepage option').length > 10);
     assert.strictEqual(await page.$eval('#codepage', (s) => s.value), String(cp), locale);
@@ -421,8 +439,7 @@ async function checkLibrary(browser, url) {
   inputs['Library.xml'] = library;
   const context = await browser.newContext({ acceptDownloads: true, locale: 'en-US' });
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
+  const errors = errorsOf(page);
   await page.goto(url);
   await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
   await page.setInputFiles('#files', [{ name: 'Library.xml', mimeType: 'application/xml', buffer: library }]);
@@ -450,6 +467,7 @@ async function checkLibrary(browser, url) {
   assert.match(await page.$eval('.file .converted', (c) => c.innerText), /Summer_ 2019_2020 \(2\)\.m3u8\s+0 of 0 entries written\s+Nothing to save/);
   assert.deepStrictEqual(errors, []);
   await page.screenshot({ path: path.join(shots, 'library.png'), fullPage: true });
+  await accessible(page, 'a library');
   await context.close();
 }
 
@@ -468,8 +486,7 @@ function unzipped(file) {
 async function checkFolder(browser, url, label) {
   const context = await browser.newContext({ acceptDownloads: true, locale: 'en-GB', viewport: { width: 1000, height: 900 } });
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
+  const errors = errorsOf(page);
   await page.goto(url);
   await page.waitForFunction(() => document.querySelectorAll('#target option').length >= 6);
   const shot = (step) => page.screenshot({ path: path.join(shots, `${label}-${step}.png`), fullPage: true });
@@ -532,6 +549,7 @@ async function checkFolder(browser, url, label) {
   assert.deepStrictEqual(rows, expected.map((row) => [String(row.number), stateLabel(row.state), row.path,
                                                       (row.disk !== null ? [row.disk] : row.candidates).map(inFolder).join(' or ')]));
   await shot('2-folder-checked');
+  await accessible(page, 'a music folder checked');
 
   // Both playlists corrected and saved in one archive.
   // --relink implies --resolve, as w7p describes it: that box is ticked and cannot be unticked.
@@ -584,7 +602,7 @@ async function checkFolder(browser, url, label) {
   // taken against the folder, and the guess, made again for the playlist, agrees.
   const second = await browser.newContext({ locale: 'en-GB' });
   const again = await second.newPage();
-  again.on('pageerror', (e) => errors.push(String(e)));
+  errors.push(...errorsOf(again));
   await again.goto(url);
   await again.setInputFiles('#folder', music);
   await again.waitForFunction(() => /7 files/.test(document.getElementById('folder-summary').innerText));

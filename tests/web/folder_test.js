@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { run, nameKeys } = require('../../web/w7p_runner.js');
+const { run, nameKeys, moduleAt } = require('../../web/w7p_runner.js');
 const { makeMusicFolder, folderNames } = require('./music_folder.js');
 
 const [modulePath, native] = process.argv.slice(2);
@@ -16,7 +16,7 @@ if (!native) {
   console.error('usage: node folder_test.js MODULE NATIVE_W7P');
   process.exit(2);
 }
-const createModule = require(path.resolve(modulePath));
+const createModule = moduleAt(path.resolve(modulePath));
 const nativePath = path.resolve(native);
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/gm;
 const withoutDate = (bytes) => bytes && Buffer.from(Buffer.from(bytes).toString('latin1').replace(DATE, '$1<date>'), 'latin1');

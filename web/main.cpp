@@ -16,9 +16,11 @@
 
 #include "cli/backend.h"
 #include "cli/commands.h"
+#include "cli/conversion.h"
+#include "disk/file_names.h"
 #include "disk/local_path.h"
 #include "disk/name_keys.h"
-#include "formats/itunes.h"
+#include "formats/format_table.h"
 #include "native/locale_settings.h"
 
 namespace {
@@ -80,19 +82,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE int w7p_place_system(const char* place) {
     return !style ? 0 : *style == w7p::disk::PathStyle::Windows ? 1 : 2;
 }
 
-// The names of files for a library's playlists, as --playlist all names them (safe on every
-// system, each once): size bytes of names, each ended by a NUL, into their files' names, each
-// so, with extension, in a text that the caller frees.
-extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_safe_file_names(const char* names, std::size_t size, const char* extension) {
-    std::vector<std::string> given;
+// The names of the files that the page saves conversions as, by the rule that a conversion
+// into a folder names them by (disk::FileNames): size bytes of pairs, each text ended by a
+// NUL, of an input file's name and, of a library, its playlist's name (empty for the file
+// itself), into their files' names with extension, each ended by a NUL, in a text that the
+// caller frees.
+extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_file_names(const char* pairs, std::size_t size, const char* extension) {
+    std::vector<std::string> texts;
     for (std::size_t at = 0; at < size;) {
-        const std::size_t end = std::string_view(names + at, size - at).find('\0');
+        const std::size_t end = std::string_view(pairs + at, size - at).find('\0');
         if (end == std::string_view::npos) break;
-        given.emplace_back(names + at, end);
+        texts.emplace_back(pairs + at, end);
         at += end + 1;
     }
+    w7p::disk::FileNames names;
     std::string files;
-    for (const std::string& file : w7p::SafeFileNames(given, extension)) files.append(file).push_back('\0');
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+        const w7p::FormatInfo* format = w7p::FormatForPath(texts[i]);
+        const std::string_view source = format ? w7p::cli::SourceLabel(*format) : std::string_view();
+        const std::string name = texts[i + 1].empty() ? w7p::cli::StemOf(texts[i]) : texts[i + 1];
+        files.append(names.Take(name, extension, source)).push_back('\0');
+    }
     char* out = static_cast<char*>(std::malloc(files.size() + 1));
     if (out) std::memcpy(out, files.c_str(), files.size() + 1);
     return out;

@@ -5,8 +5,8 @@
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
-  const { run, nameKeys, placeSystem, safeFileNames } = window.w7pRunner;
-  const { zipParts, uniqueNames } = window.w7pZip;
+  const { run, nameKeys, placeSystem, fileNames } = window.w7pRunner;
+  const { zipParts } = window.w7pZip;
   const create = window.createW7pModule;
 
   // A long playlist shows its first rows; the conversion takes all of it.
@@ -275,8 +275,6 @@
     const others = rows.filter((row) => !users.has(row.kind));
     playlist.library = own;
     playlist.ticked = playlist.ticked || new Set();
-    const stems = await safeFileNames(create, own.map((row) => row.name), '');
-    playlist.stems = new Map(own.map((row, i) => [row.number, stems[i]]));
     playlist.converted = element('div', { className: 'converted' });
     const table = (list, ticks) => {
       const head = element('tr', {}, ...(ticks ? [element('th', { scope: 'col' }, 'Convert')] : []),
@@ -632,19 +630,14 @@
     for (const link of box.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
   }
 
-  // The name that each playlist's conversion is saved under: its own with the extension
-  // written, or, where two would get one name, each named for the format it came from
-  // ("list (from XSPF).m3u8"); what is still the same name then is numbered.
+  // The name that each conversion is saved under, by the rule that w7p names the files of a
+  // conversion into a folder by: a playlist's own name with the extension written, a
+  // library's playlist's name, each made safe for every system; where two would get one
+  // name, the later is named for the format it came from ("list (from XSPF).m3u8"), or
+  // numbered.
   function outputNames(jobs) {
-    const extension = extensions[$('target').value];
-    const stem = (name) => name.replace(/\.[^.]*$/, '') || name;
-    const plain = jobs.map((job) => (job.number ? job.playlist.stems.get(job.number) : stem(job.playlist.name)) + extension);
-    const taken = (name) => plain.filter((other) => other.toLowerCase() === name.toLowerCase()).length > 1;
-    return uniqueNames(jobs.map((job, i) => {
-      if (!taken(plain[i]) || job.number) return plain[i];
-      const source = (job.playlist.name.match(/\.([^.]+)$/) || [, ''])[1].toUpperCase();
-      return source ? `${stem(job.playlist.name)} (from ${source})${extension}` : plain[i];
-    }));
+    return fileNames(create, jobs.map((job) => [job.playlist.name, job.number ? job.name : '']),
+                     extensions[$('target').value]);
   }
 
   // What Convert writes: a file for each playlist read, and of a library one for each of its
@@ -658,10 +651,10 @@
         continue;
       }
       playlist.converted.replaceChildren();
-      for (const { number } of playlist.library.filter((row) => playlist.ticked.has(row.number))) {
+      for (const { number, name } of playlist.library.filter((row) => playlist.ticked.has(row.number))) {
         const box = element('div', { className: 'converted-one' });
         playlist.converted.append(box);
-        all.push({ playlist, number, box });
+        all.push({ playlist, number, name, box });
       }
     }
     return all;
@@ -716,7 +709,7 @@
   // What Convert would write with the options as they are now, on each card.
   async function previewPlaylists() {
     const all = jobs();
-    const names = outputNames(all);
+    const names = await outputNames(all);
     for (const [i, job] of all.entries()) if (playlists.includes(job.playlist)) await convert(job, 'preview', names[i]);
   }
   const previewAll = () => queued(previewPlaylists, 'preview');
@@ -735,7 +728,7 @@
     archive.replaceChildren();
     try {
       const all = jobs();
-      const names = outputNames(all);
+      const names = await outputNames(all);
       const written = [];
       for (const [i, job] of all.entries()) {
         const file = await convert(job, intoArchive ? 'archive' : 'save', names[i]);

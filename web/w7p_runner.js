@@ -150,9 +150,9 @@
     }
   }
 
-  // What a function of the module makes of a list of texts, each ended by a NUL in and out
-  // (its other arguments, texts, after them).
-  async function eachThrough(createModule, exported, names, ...texts) {
+  // What a function of the module makes of a list of texts, each ended by a NUL in and out:
+  // count texts out (its other arguments, texts, after them).
+  async function eachThrough(createModule, exported, names, count, ...texts) {
     const m = await createModule({ ...moduleFiles(), noInitialRun: true, print: () => {}, printErr: () => {} });
     const put = (text) => {
       const bytes = new TextEncoder().encode(text);
@@ -166,19 +166,19 @@
     const made = m[exported](list, size, ...others);
     for (const at of [list, ...others]) m._free(at);
     let end = made;
-    for (let left = names.length; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
+    for (let left = count; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
     const text = new TextDecoder().decode(m.HEAPU8.subarray(made, end));
     m._free(made);
-    return text.split('\0').slice(0, names.length);
+    return text.split('\0').slice(0, count);
   }
 
   // The keys of names as w7p compares them on disk (one for names that differ only in letter
   // case or Unicode form, as its lookups take them), from the module, which has the table.
-  const nameKeys = (createModule, names) => eachThrough(createModule, '_w7p_name_keys', names);
-  // The files that a library's playlists of these names are written to, each with extension
-  // (".m3u8"), as convert --playlist all names them.
-  const safeFileNames = (createModule, names, extension) =>
-    eachThrough(createModule, '_w7p_safe_file_names', names, extension);
+  const nameKeys = (createModule, names) => eachThrough(createModule, '_w7p_name_keys', names, names.length);
+  // The files that conversions are saved as, each with extension (".m3u8"), as a conversion
+  // into a folder names them: of each [input file's name, a library's playlist's name or ''].
+  const fileNames = (createModule, inputs, extension) =>
+    eachThrough(createModule, '_w7p_file_names', inputs.flat(), inputs.length, extension);
 
   // Which system's full path a place is, as the module's disk takes the folder's place:
   // 'windows', 'posix', or null for neither.
@@ -201,7 +201,7 @@
     return (options) => create(Object.assign(options, { wasmBinary: binary }));
   }
 
-  const api = { run, localeLines, nameKeys, placeSystem, safeFileNames, moduleAt };
+  const api = { run, localeLines, nameKeys, placeSystem, fileNames, moduleAt };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -87,20 +87,7 @@
     return [...parts, ...central, new Uint8Array(end.buffer)];
   }
 
-  // The name for a file that another before it took: "a (2).m3u8".
-  function uniqueNames(names) {
-    const taken = new Set();
-    return names.map((name) => {
-      let unique = name;
-      const dot = name.lastIndexOf('.');
-      const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
-      for (let n = 2; taken.has(unique.toLowerCase()); ++n) unique = `${stem} (${n})${extension}`;
-      taken.add(unique.toLowerCase());
-      return unique;
-    });
-  }
-
-  const api = { zipParts, crc32, uniqueNames };
+  const api = { zipParts, crc32 };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

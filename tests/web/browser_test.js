@@ -374,12 +374,19 @@ async function checkFailures(page, shot) {
 
   const args = ['--to', 'm3u8', '--codepage', '1251', '--for', 'linux'];
   const saved = await downloadsOf(page, 4, () => page.click('#convert'));
-  const sources = { 'list (from M3U8).m3u8': 'list.m3u8', 'list (from XSPF).m3u8': 'list.xspf',
+  // As a conversion into a folder names them: the first by its own name, the others for their formats.
+  const sources = { 'list.m3u8': 'list.m3u8', 'list (from XSPF).m3u8': 'list.xspf',
                     'list (from WPL).m3u8': 'list.wpl', 'Кино.m3u8': 'Кино.w7p' };
   assert.deepStrictEqual(Object.keys(saved).sort(), Object.keys(sources).sort());
   for (const [out, name] of Object.entries(sources)) {
     assert.ok(saved[out].equals(nativeConvert(name, args, true).bytes), `${out} differs from the native w7p's`);
   }
+  // The same names as the native w7p gives them, converting them all into a folder.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'w7p-web-folder-'));
+  for (const name of names) fs.writeFileSync(path.join(dir, name), inputs[name]);
+  spawnSync(nativePath, ['convert', ...args, '--', ...names, 'out/'], { cwd: dir, env: { ...process.env, LC_ALL: 'en_US.UTF-8' } });
+  assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'out')).sort(), Object.keys(sources).sort());
+  fs.rmSync(dir, { recursive: true });
   // In one archive, the same names; unzip shows them as they are.
   await page.check('#zip');
   const zipped = await downloadsOf(page, 1, () => page.click('#convert'));

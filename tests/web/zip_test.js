@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { zipParts, crc32, uniqueNames } = require('../../web/zip.js');
+const { zipParts, crc32 } = require('../../web/zip.js');
 
 const python = process.argv[2] || 'python3';
 const unzip = process.argv[3] || 'unzip';
@@ -67,10 +67,6 @@ try {
       assert.strictEqual(fs.statSync(path.join(into, name)).mode & 0o777, 0o644, `${what}: ${name}`);
     }
   }
-  // Two playlists that convert to the same name both go in, the second renamed; names that
-  // differ only in case would overwrite each other when unpacked on Windows.
-  assert.deepStrictEqual(uniqueNames(['a.m3u8', 'b.m3u8', 'a.m3u8', 'A.m3u8', 'noext', 'noext', '.hidden', '.hidden']),
-                         ['a.m3u8', 'b.m3u8', 'a (2).m3u8', 'A (3).m3u8', 'noext', 'noext (2)', '.hidden', '.hidden (2)']);
   console.log(`${cases.length} archives read back by zipfile as they were written`);
 } finally {
   fs.rmSync(work, { recursive: true, force: true });

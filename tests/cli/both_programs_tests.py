@@ -1353,7 +1353,7 @@ class Json(BothTest):
     def test_the_description_gives_the_commands_as_their_help_does(self):
         described = json.loads(self.both("--describe")[1])
         commands = {c["name"]: {o["name"]: o for o in c["options"]} for c in described["commands"]}
-        self.assertEqual(sorted(commands), ["about", "check", "completion", "convert", "list", "merge"])
+        self.assertEqual(sorted(commands), ["about", "check", "completion", "convert", "export", "list", "merge"])
         self.assertEqual(described["entryStates"], ["found", "respelled", "relinked", "missing", "ambiguous", "remote"])
         written = [f["name"] for f in described["formats"] if f["writes"]]
         for command, options in commands.items():

@@ -62,9 +62,18 @@ std::size_t Parse::LineAt(std::size_t offset) const {
 }
 
 std::string_view Parse::Verbatim(std::string_view piece) const {
+    if (!textIsCallers) return {};
     const std::size_t at = Offset();
-    if (!textIsCallers || at > text.size() || text.size() - at < piece.size()) return {};
+    if (at > text.size() || text.size() - at < piece.size()) return {};
     const std::string_view here = text.substr(at, piece.size());
+    // The parser's copy of the text, and where the event begins in it: a piece that begins
+    // there is that copy's own bytes, so the same as the text's, with no need to compare them
+    // (which would read the text again, from memory long out of the caches). A piece made
+    // elsewhere (a reference, a line break) begins elsewhere.
+    int event = 0, held = 0;
+    if (const char* copy = XML_GetInputContext(parser, &event, &held)) {
+        return piece.data() == copy + event ? here : std::string_view();
+    }
     return here == piece ? here : std::string_view();
 }
 

@@ -56,14 +56,22 @@ public:
         if (node == Node::Location || node == Node::Title || node == Node::Duration) {
             text_.clear();
             verbatim_ = {};
+            pieces_ = 0;
         }
     }
 
     void Text(std::string_view text, const XmlPlace& place) {
         const Node node = open_.empty() ? Node::Other : open_.back();
         if (node != Node::Location && node != Node::Title && node != Node::Duration) return;
-        // A title of one piece as it stands in the text points there, copied nowhere.
-        if (node == Node::Title) verbatim_ = text_.empty() ? place.Verbatim(text) : std::string_view();
+        // A title of one piece as it stands in the text points there, copied nowhere; should
+        // another piece come, the two are copied.
+        if (node == Node::Title && pieces_++ == 0) {
+            verbatim_ = place.Verbatim(text);
+            if (!verbatim_.empty()) return;
+        } else if (!verbatim_.empty()) {
+            text_.assign(verbatim_);
+            verbatim_ = {};
+        }
         text_.append(text);
     }
 
@@ -159,6 +167,7 @@ private:
     std::vector<Node> open_;
     std::string text_, path_;
     std::string_view verbatim_;
+    std::size_t pieces_ = 0;
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
     std::size_t partAt_ = 0;
     std::string rootName_, ns_;

@@ -185,42 +185,58 @@ bool AppendPercentDecoded(std::string& out, std::string_view s, bool backslashes
     return (high & kHighBits) == 0 || IsUtf8(std::string_view(out).substr(start));
 }
 
-// What a URI path may hold as it stands: letters, digits, "-._~!$&'()*+,;=@" and the slash,
-// and ":" where asked (a relative URI must not look as if it began with a scheme).
-struct KeptBytes {
-    bool kept[256];
+// What each byte of a path becomes in a URI: itself where a URI path may hold it as it stands
+// (letters, digits, "-._~!$&'()*+,;=@" and the slash, and ":" where asked: a relative URI
+// must not look as if it began with a scheme), a slash for a backslash where asked (the
+// separator of a Windows path), else its escape; and how many of the three bytes it takes.
+struct UriByte {
+    char bytes[3];
+    std::uint8_t size;
 };
 
-constexpr KeptBytes MakeKeptBytes(bool colon) {
-    KeptBytes t{};
+static_assert(sizeof(UriByte) == 4);
+
+struct UriBytes {
+    UriByte of[256];
+};
+
+constexpr UriBytes MakeUriBytes(bool colon, bool slashes) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kMarks = "-._~!$&'()*+,;=@/";
+    UriBytes t{};
     for (int b = 0; b < 256; ++b) {
-        t.kept[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || (colon && b == ':');
+        const char c = static_cast<char>(b);
+        const bool kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                          (colon && b == ':') || kMarks.find(c) != std::string_view::npos;
+        if (kept) {
+            t.of[b] = {{c, 0, 0}, 1};
+        } else if (slashes && c == '\\') {
+            t.of[b] = {{'/', 0, 0}, 1};
+        } else {
+            t.of[b] = {{'%', kHex[b >> 4], kHex[b & 15]}, 3};
+        }
     }
-    for (char c : std::string_view("-._~!$&'()*+,;=@/")) t.kept[static_cast<unsigned char>(c)] = true;
     return t;
 }
 
-constexpr KeptBytes kKept = MakeKeptBytes(false), kKeptWithColon = MakeKeptBytes(true);
+// By keepColon and slashes.
+constexpr UriBytes kUriBytes[2][2] = {{MakeUriBytes(false, false), MakeUriBytes(false, true)},
+                                      {MakeUriBytes(true, false), MakeUriBytes(true, true)}};
 
-// The rest percent-encoded; with slashes, a backslash is written as the slash that it stands
-// for in a Windows path. Written through a pointer of its own into room made first, which
-// the compiler keeps in a register across the bytes written (a char may be any object).
+// s percent-encoded onto out; with slashes, a backslash is written as the slash that it
+// stands for in a Windows path. Each byte's four bytes of the table go out whole, and the
+// next byte's go after as many as it takes, so that no byte waits on a guess of which kind it
+// is. Written through a pointer of its own into room made first, which the compiler keeps in
+// a register across the bytes written (a char may be any object).
 void AppendPercentEncoded(std::string& out, std::string_view s, bool keepColon, bool slashes = false) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const bool* kept = (keepColon ? kKeptWithColon : kKept).kept;
+    const UriByte* table = kUriBytes[keepColon][slashes].of;
     const std::size_t start = out.size();
-    out.resize(start + 3 * s.size());
+    out.resize(start + 3 * s.size() + 1);
     char* to = out.data() + start;
     for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (kept[b]) {
-            *to++ = c;
-        } else if (slashes && c == '\\') {
-            *to++ = '/';
-        } else {
-            to[0] = '%', to[1] = kHex[b >> 4], to[2] = kHex[b & 15];
-            to += 3;
-        }
+        const UriByte& b = table[static_cast<unsigned char>(c)];
+        std::memcpy(to, &b, sizeof b);
+        to += b.size;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
 }

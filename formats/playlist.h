@@ -191,6 +191,9 @@ struct Playlist {
     // a short string would not be), and the code page its texts stand in; 0 when not known.
     std::unique_ptr<const std::string> bytes;
     unsigned codePage = 0;
+    // Every text is UTF-8 as it stands, as the XML parser hands them out, so that a list read
+    // as UTF-8 has no byte to check for one that is none.
+    bool utf8 = false;
 };
 
 // A text that is no playlist of its format: nothing read, and why.

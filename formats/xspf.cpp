@@ -108,6 +108,7 @@ public:
         if (!trackList_) return Refusal("the playlist has no <trackList>");
         Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
+        result.utf8 = true;  // a location that does not decode to UTF-8 is kept as it stands
         return result;
     }
 

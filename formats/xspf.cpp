@@ -15,6 +15,9 @@ namespace {
 constexpr std::string_view kXspfNamespace = "http://xspf.org/ns/0/";
 enum class Node { Other, Playlist, TrackList, Track, Location, Title, Duration };
 
+// The parts of a track whose text the reader reads.
+bool IsPart(Node node) { return node == Node::Location || node == Node::Title || node == Node::Duration; }
+
 // Where the reader stands in the document, and what it has of the track it is in: the text of
 // the part in hand and of each part that the track gave, held in buffers that stay from track
 // to track, and places as offsets, made lines only for a warning.
@@ -43,7 +46,9 @@ public:
                 if (name == "location") node = Node::Location;
                 if (name == "title") node = Node::Title;
                 if (name == "duration") node = Node::Duration;
-                if (node != Node::Other) partAt_ = element.place.Offset();
+                // Where a part begins is kept where a warning may name it: a second title or
+                // duration, and a duration until it is read.
+                if ((node == Node::Title && track_.title) || node == Node::Duration) partAt_ = element.place.Offset();
             } else if (parent == Node::TrackList && name == "track") {
                 node = Node::Track;
                 track_.Clear(element.place.Offset());
@@ -53,19 +58,25 @@ public:
             }
         }
         open_.push_back(node);
-        if (node == Node::Location || node == Node::Title || node == Node::Duration) {
+        part_ = IsPart(node) ? node : Node::Other;
+        if (part_ != Node::Other) {
             text_.clear();
             verbatim_ = {};
             pieces_ = 0;
         }
     }
 
+    // Most text is the blanks between elements, passed over at once: the rest is read apart,
+    // so that passing over costs no more than the test.
     void Text(std::string_view text, const XmlPlace& place) {
-        const Node node = open_.empty() ? Node::Other : open_.back();
-        if (node != Node::Location && node != Node::Title && node != Node::Duration) return;
-        // A title of one piece as it stands in the text points there, copied nowhere; should
-        // another piece come, the two are copied.
-        if (node == Node::Title && pieces_++ == 0) {
+        if (part_ != Node::Other) PartText(text, place);
+    }
+
+private:
+    [[gnu::noinline]] void PartText(std::string_view text, const XmlPlace& place) {
+        // A location or title of one piece as it stands in the text is read there, copied
+        // nowhere; should another piece come, the two are copied.
+        if (part_ != Node::Duration && pieces_++ == 0) {
             verbatim_ = place.Verbatim(text);
             if (!verbatim_.empty()) return;
         } else if (!verbatim_.empty()) {
@@ -75,9 +86,11 @@ public:
         text_.append(text);
     }
 
+public:
     void End(const XmlElement& element) {
         const Node node = open_.back();
         open_.pop_back();
+        part_ = open_.empty() || !IsPart(open_.back()) ? Node::Other : open_.back();
         switch (node) {
         case Node::Location:
             // A track may name several; the first is the one to play.
@@ -116,9 +129,10 @@ private:
     // A part's text, as the track's part: its buffer traded for the one in hand, no copy.
     struct Part {
         std::string text;
-        std::string_view verbatim;  // the same text where it stands in the text read, if it does
+        std::string_view verbatim;  // the text where it stands in the text read, if it does; then no copy
         bool given = false;
         explicit operator bool() const { return given; }
+        std::string_view Text() const { return verbatim.empty() ? std::string_view(text) : verbatim; }
     };
 
     void Take(Part& part) {
@@ -132,7 +146,7 @@ private:
             report_.AtLine(place.LineAt(track_.at), "a track without a <location>; left out");
             return;
         }
-        const std::string_view location = TrimXmlSpace(track_.location.text);
+        const std::string_view location = TrimXmlSpace(track_.location.Text());
         if (location.empty()) {
             report_.AtLine(place.LineAt(track_.at), "the track's <location> is empty; left out");
             return;
@@ -169,6 +183,7 @@ private:
     std::string text_, path_;
     std::string_view verbatim_;
     std::size_t pieces_ = 0;
+    Node part_ = Node::Other;  // the part whose text is in hand, if any
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
     std::size_t partAt_ = 0;
     std::string rootName_, ns_;

@@ -344,14 +344,19 @@ std::optional<std::string> PathFromFileUrl(std::string_view url) {
     return path;
 }
 
-bool PathFromFileUrl(std::string_view url, std::string& p) {
+namespace {
+
+// The first slash of s, or its end; most often the first byte (file:///C:/...).
+std::size_t FirstSlash(std::string_view s) { return s.starts_with('/') ? 0 : std::min(s.find('/'), s.size()); }
+
+// PathFromFileUrl of a url that IsFileUrl.
+bool PathOfFileUrl(std::string_view url, std::string& p) {
     p.clear();
-    if (!IsFileUrl(url)) return false;
     std::string_view rest = url.substr(5);
     std::string_view host;
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
-        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::size_t slash = FirstSlash(rest);
         host = rest.substr(0, slash);
         rest.remove_prefix(slash);
         if (EqualsNoCase(host, "localhost")) host = {};
@@ -382,6 +387,14 @@ bool PathFromFileUrl(std::string_view url, std::string& p) {
         return true;
     }
     return p.starts_with('/');
+}
+
+}  // namespace
+
+bool PathFromFileUrl(std::string_view url, std::string& p) {
+    if (IsFileUrl(url)) return PathOfFileUrl(url, p);
+    p.clear();
+    return false;
 }
 
 std::optional<std::string> W7pPathFrom(std::string_view path) {
@@ -475,7 +488,7 @@ std::string PathFromUri(std::string_view uri) {
 
 void PathFromUri(std::string_view uri, std::string& path) {
     if (IsFileUrl(uri)) {
-        if (!PathFromFileUrl(uri, path)) path.assign(uri);
+        if (!PathOfFileUrl(uri, path)) path.assign(uri);
         return;
     }
     if (SchemeLength(uri) > 0) {

@@ -1,9 +1,11 @@
 #include "formats/xspf.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "formats/paths.h"
 #include "formats/utf8.h"
 #include "formats/xml_expat.h"
@@ -24,8 +26,11 @@ bool IsPart(Node node) { return node == Node::Location || node == Node::Title ||
 class XspfReader {
 public:
     // Room for the tracks that a text of that size holds, as XSPF is written (some 200 bytes a
-    // track and more): the entries grow in place, not through copies of themselves.
-    explicit XspfReader(std::size_t textSize) { entries_.reserve(textSize / 200); }
+    // track and more): the entries grow in place, not through copies of themselves. With
+    // writable, the text's own bytes, a path is made where its location stood.
+    XspfReader(std::string_view text, char* writable) : text_(text), writable_(writable) {
+        entries_.reserve(text.size() / 200);
+    }
 
     void Start(const XmlElement& element) {
         Node node = Node::Other;
@@ -60,7 +65,7 @@ public:
         open_.push_back(node);
         part_ = IsPart(node) ? node : Node::Other;
         if (part_ != Node::Other) {
-            text_.clear();
+            inHand_.clear();
             verbatim_ = {};
             pieces_ = 0;
         }
@@ -80,10 +85,10 @@ private:
             verbatim_ = place.Verbatim(text);
             if (!verbatim_.empty()) return;
         } else if (!verbatim_.empty()) {
-            text_.assign(verbatim_);
+            inHand_.assign(verbatim_);
             verbatim_ = {};
         }
-        text_.append(text);
+        inHand_.append(text);
     }
 
 public:
@@ -136,7 +141,7 @@ private:
     };
 
     void Take(Part& part) {
-        part.text.swap(text_);
+        part.text.swap(inHand_);
         part.verbatim = verbatim_;
         part.given = true;
     }
@@ -153,7 +158,7 @@ private:
         }
         Entry& entry = entries_.emplace_back();
         PathFromUri(location, path_);
-        entry.path = texts_.Keep(path_);
+        entry.path = Placed(path_, track_.location.verbatim.empty() ? std::string_view() : location);
         if (track_.title) {
             entry.tagged = true;
             const Part& title = track_.title;
@@ -170,6 +175,20 @@ private:
         }
     }
 
+    // A path made of a location: where the location stands in the text, when the text is the
+    // reader's to change and the path takes no more room than it (a decoded one takes less)
+    // and holds no line break, which would move the lines that a later warning names; else in
+    // texts_.
+    std::string_view Placed(std::string_view path, std::string_view location) {
+        if (!writable_ || location.empty() || path.size() > location.size() ||
+            FindEither(path, '\r', '\n') != std::string_view::npos) {
+            return texts_.Keep(path);
+        }
+        char* at = writable_ + (location.data() - text_.data());
+        std::memcpy(at, path.data(), path.size());
+        return {at, path.size()};
+    }
+
     struct Track {
         std::size_t at = 0, durationAt = 0;
         Part location, title, duration;
@@ -179,8 +198,10 @@ private:
         }
     };
 
+    const std::string_view text_;
+    char* const writable_;
     std::vector<Node> open_;
-    std::string text_, path_;
+    std::string inHand_, path_;  // the text of the part in hand; a path made
     std::string_view verbatim_;
     std::size_t pieces_ = 0;
     Node part_ = Node::Other;  // the part whose text is in hand, if any
@@ -197,8 +218,8 @@ bool IsXmlBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
-Playlist ReadXspf(std::string_view text, const ReadOptions& /*options*/) {
-    XspfReader reader(text.size());
+Playlist ReadXspf(std::string_view text, const ReadOptions& options) {
+    XspfReader reader(text, options.writable);
     return ReadXmlWith(text, reader);
 }
 

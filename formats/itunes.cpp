@@ -170,7 +170,8 @@ private:
             report_.AtLine(library_.tracks[track].line,
                            "a second track of Track ID " + std::to_string(library_.tracks[track].id) +
                                " (the first stands at line " + std::to_string(library_.tracks[first].line) +
-                               "); playlists get the first");
+                               "); playlists get the first",
+                           "repeatedTrack");
         }
     }
 
@@ -194,7 +195,8 @@ namespace {
 void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, WarningList& report) {
     if (track.location.empty()) {
         report.AtLine(line, "track " + std::to_string(track.id) + " (\"" + track.name +
-                                "\") has no Location (a stream, or a track in the cloud); left out");
+                                "\") has no Location (a stream, or a track in the cloud); left out",
+                      "noLocation");
         return;
     }
     const std::optional<std::string> path = PathFromFileUrl(track.location);
@@ -210,7 +212,8 @@ void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, War
         } else {
             report.AtLine(track.line, "the Total Time of track " + std::to_string(track.id) +
                                           " is not a whole number of milliseconds within 32 bits of seconds; "
-                                          "the entry has no duration");
+                                          "the entry has no duration",
+                          "badTotalTime");
         }
     }
 }
@@ -228,39 +231,6 @@ Library ParsedLibrary(std::string_view text) {
     }
     library.warnings.push_back(ReadUpToError(*error));
     return library;
-}
-
-bool IsDeviceName(std::string_view stem) {
-    std::string lower(stem.substr(0, stem.find('.')));
-    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
-    for (char& c : lower) c = AsciiLower(c);
-    for (std::string_view device : {"con", "prn", "aux", "nul"}) {
-        if (lower == device) return true;
-    }
-    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
-           lower[3] <= '9';
-}
-
-std::string SafeName(std::string_view name) {
-    constexpr std::size_t kLongest = 120;
-    std::string safe;
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> c = NextCodePoint(name, i);
-        const bool refused = c && *c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(*c)) != std::string_view::npos;
-        const bool replaced = !c || *c < 0x20 || *c == 0x7F || refused;
-        if (safe.size() + (replaced ? 1 : i - start) > kLongest) break;
-        if (replaced) {
-            safe.push_back('_');
-        } else {
-            safe.append(name.substr(start, i - start));
-        }
-    }
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-    while (!safe.empty() && safe.front() == ' ') safe.erase(0, 1);
-    if (safe.empty()) safe = "Playlist";
-    if (IsDeviceName(safe)) safe.insert(0, "_");
-    return safe;
 }
 
 std::string Lower(std::string text) {
@@ -298,7 +268,7 @@ Playlist LibraryPlaylistEntries(const Library& library, std::size_t index) {
             AddEntry(*track, playlist.itemLines[i], result, report);
         } else {
             report.AtLine(playlist.itemLines[i],
-                          "the library has no track " + std::to_string(playlist.items[i]) + "; left out");
+                          "the library has no track " + std::to_string(playlist.items[i]) + "; left out", "noTrack");
         }
     }
     result.warnings = report.Take();
@@ -342,20 +312,6 @@ std::optional<std::size_t> ChoosePlaylist(const Library& library, std::string_vi
     error = "the library has no playlist of that name or number (1 to " + std::to_string(all.size()) +
             "); w7p list shows them";
     return std::nullopt;
-}
-
-std::vector<std::string> SafeFileNames(const std::vector<std::string>& names, std::string_view extension) {
-    std::vector<std::string> files, taken;
-    for (const std::string& name : names) {
-        const std::string stem = SafeName(name);
-        std::string file = stem + std::string(extension);
-        for (int n = 2; std::find(taken.begin(), taken.end(), Lower(file)) != taken.end(); ++n) {
-            file = stem + " (" + std::to_string(n) + ")" + std::string(extension);
-        }
-        taken.push_back(Lower(file));
-        files.push_back(std::move(file));
-    }
-    return files;
 }
 
 }  // namespace w7p

@@ -23,6 +23,13 @@ struct LibraryPlaylist {
 
 // "smart", "folder", "library", "built in"; empty for a playlist of the user's own.
 std::string_view KindName(LibraryPlaylist::Kind kind);
+// As list --json and w7p --describe name it: "playlist" for a playlist of the user's own.
+inline std::string_view KindWord(LibraryPlaylist::Kind kind) {
+    return kind == LibraryPlaylist::Kind::Playlist ? "playlist" : KindName(kind);
+}
+inline constexpr LibraryPlaylist::Kind kPlaylistKinds[] = {LibraryPlaylist::Kind::Playlist, LibraryPlaylist::Kind::Smart,
+                                                           LibraryPlaylist::Kind::Folder, LibraryPlaylist::Kind::Library,
+                                                           LibraryPlaylist::Kind::BuiltIn};
 // A playlist of the user's own making, one that --playlist all writes.
 inline bool IsUsers(LibraryPlaylist::Kind kind) {
     return kind == LibraryPlaylist::Kind::Playlist || kind == LibraryPlaylist::Kind::Smart;
@@ -67,11 +74,5 @@ Playlist ReadItunes(std::string_view text, const ReadOptions& options = {});
 // The playlist that choice names: its number (from 1), else its name (exactly, else without
 // regard to case); nullopt, with why in error, when none or more than one has it.
 std::optional<std::size_t> ChoosePlaylist(const Library& library, std::string_view choice, std::string& error);
-
-// A name as a file name that Windows and POSIX systems take (what they refuse made "_", a
-// name that Windows keeps for a device, such as CON, given a "_" before it, trailing dots and
-// blanks cut, at most 120 bytes), with extension added; a second of the same name, without
-// regard to case, gets " (2)" and so on. One for each name, in order.
-std::vector<std::string> SafeFileNames(const std::vector<std::string>& names, std::string_view extension);
 
 }  // namespace w7p

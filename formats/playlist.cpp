@@ -6,14 +6,14 @@
 namespace w7p {
 
 std::vector<Warning> WarningList::Take() {
-    if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown"});
+    if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown", "more"});
     more_ = 0;
     return std::move(list_);
 }
 
-void WarningList::Add(std::size_t line, std::size_t entry, std::string_view message) {
+void WarningList::Add(std::size_t line, std::size_t entry, std::string_view message, std::string_view kind) {
     if (list_.size() < kMaxWarnings) {
-        list_.push_back({line, entry, std::string(message)});
+        list_.push_back({line, entry, std::string(message), kind});
     } else {
         ++more_;
     }
@@ -26,7 +26,7 @@ void PassOnFullPiece(std::string& out, const WriteOptions& options, bool end) {
 }
 
 std::string_view TextStore::Keep(std::string_view text) {
-    // Nothing to hold (and, before the first text, no block to hold it in).
+    // Nothing to hold, and perhaps no block yet to point into.
     if (text.empty()) return {};
     if (text.size() > room_ - used_) {
         constexpr std::size_t kBlock = 1 << 20;

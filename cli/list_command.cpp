@@ -78,7 +78,9 @@ int List(const Options& options) {
     std::optional<Playlist> list = ReadPlaylist(options.file, session);
     if (!list) return Refused("nothing listed");
     WarningList recoding;
-    Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list->texts);
+    if (!list->utf8 || list->codePage != kUtf8CodePage) {
+        Recode(list->entries, list->codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list->texts);
+    }
     if (session.StopsAtWarnings(Shown(options.file), recoding.Take())) return Refused("nothing listed");
     // No progress line while the entries go to what may be the same terminal.
     session.progress().Done();

@@ -63,8 +63,8 @@ unsigned DeclaredCodePage(std::string_view bytes, const std::string& name) {
 // The bytes of the file, as UTF-8 when they were UTF-16 or XML in the code page that its
 // declaration names, and their code page.
 // readsAs: the code page that the text plainly reads as, when it is read in another; else 0.
-std::unique_ptr<const std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
-                                            unsigned& codePage, unsigned& readsAs, std::vector<Warning>& warnings) {
+std::unique_ptr<std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
+                                      unsigned& codePage, unsigned& readsAs, std::vector<Warning>& warnings) {
     auto bytes = std::make_unique<std::string>();
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
@@ -271,7 +271,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     unsigned codePage = 0;
     std::vector<Warning> warnings;
     unsigned readsAs = 0;
-    std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, readsAs, warnings);
+    std::unique_ptr<std::string> bytes = ReadText(name, format, session, codePage, readsAs, warnings);
     const std::string extension = ExtensionFor(name, format);
     ReadOptions how;
     how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
@@ -279,6 +279,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     how.useTags = !options.noTags;
     how.stripExt = options.stripExt;
     how.progress = &session.progress();
+    how.writable = bytes->data();
     Playlist list = format.library ? ChosenPlaylist(*bytes, name, format, options.playlist) : format.read(*bytes, how);
     if (!list.refused.empty()) throw NotRead(name, list.refused);
     list.bytes = std::move(bytes);

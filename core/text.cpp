@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/playlist_format.h"
 
 namespace w7p {
@@ -50,6 +54,25 @@ std::size_t FindFirst(std::string_view s, WordStops wordStops, ByteStops byteSto
     return std::string_view::npos;
 }
 
+#if defined(__SSE2__)
+// FindFirst 16 bytes at a time where there is SSE2 (every x86-64), for a text of 16 bytes or
+// more: stops gives a bit for each of the 16 bytes that it flags.
+template <class Stops>
+std::size_t FindFirst16(std::string_view s, Stops stops) {
+    const auto at = [&](std::size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)); };
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned flagged = stops(at(i))) return i + static_cast<std::size_t>(__builtin_ctz(flagged));
+    }
+    // The last 16 bytes, of which those before i were looked at already.
+    if (const unsigned flagged = i < n ? stops(at(n - 16)) >> (16 - (n - i)) : 0) {
+        return i + static_cast<std::size_t>(__builtin_ctz(flagged));
+    }
+    return std::string_view::npos;
+}
+#endif
+
 }  // namespace
 
 std::size_t FindByte(std::string_view s, char c) {
@@ -65,6 +88,17 @@ std::size_t FindEither(std::string_view s, char a, char b) {
 }
 
 std::size_t PrintableAsciiPrefix(std::string_view s) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) {
+        // As signed bytes, printable ASCII is above 0x1F and below 0x7F.
+        const std::size_t end = FindFirst16(s, [](__m128i v) {
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFF;
+        });
+        return end == std::string_view::npos ? s.size() : end;
+    }
+#endif
     // A byte below 0x20 borrows into its high bit; one of 0x7F or above carries into it (or
     // has it already).
     const std::size_t end = FindFirst(
@@ -75,6 +109,12 @@ std::size_t PrintableAsciiPrefix(std::string_view s) {
 }
 
 std::size_t AsciiPrefix(std::string_view s) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) {
+        const std::size_t end = FindFirst16(s, [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); });
+        return end == std::string_view::npos ? s.size() : end;
+    }
+#endif
     const std::size_t end = FindFirst(s, [](Word w) { return (w & kHighBits) != 0; },
                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     return end == std::string_view::npos ? s.size() : end;

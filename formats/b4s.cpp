@@ -28,6 +28,7 @@ public:
         }
         Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
+        result.utf8 = true;
         return result;
     }
 

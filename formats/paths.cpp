@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/reader.h"
 #include "core/text.h"
 #include "formats/utf8.h"
@@ -60,19 +64,92 @@ constexpr HexDigits MakeHexDigits() {
 
 constexpr HexDigits kHexDigits = MakeHexDigits();
 
+#if defined(__SSE2__)
+// AppendPercentDecoded of a text of 16 bytes or more with SSE2 (every x86-64), where a run of
+// the path's own bytes costs next to nothing and each "%" a few steps: where the "%"s are, 64
+// bytes at a time as the bits of a mask, and the runs between them copied 16 bytes at a time,
+// their slashes turned within the 16. A run that ends within the text's last 16 bytes is
+// taken from those, so that nothing beyond the text is read.
+bool AppendPercentDecodedSse2(std::string& out, std::string_view s, bool backslashes) {
+    const std::size_t n = s.size(), start = out.size();
+    out.resize(start + n + 16);
+    const char* const from = s.data();
+    char* to = out.data() + start;
+    const __m128i percents = _mm_set1_epi8('%'), slashes = _mm_set1_epi8('/');
+    const __m128i turn = _mm_set1_epi8(backslashes ? '/' ^ '\\' : 0);
+    // Every byte read, or-ed: a text beyond ASCII sets a high bit here, or in decoded.
+    __m128i seen = _mm_setzero_si128();
+    unsigned decoded = 0;
+    const auto load = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        seen = _mm_or_si128(seen, v);
+        return v;
+    };
+    const auto turned = [&](__m128i v) { return _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, slashes), turn)); };
+    const auto percentBits = [&](std::size_t at) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), percents))));
+    };
+    // from[at, at + size) onto to.
+    const auto run = [&](std::size_t at, std::size_t size) {
+        std::size_t k = 0;
+        for (; k < size && at + k + 16 <= n; k += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), turned(load(at + k)));
+        }
+        if (k < size) {
+            char last[16];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last), turned(load(n - 16)));
+            std::memcpy(to + k, last + (at + k - (n - 16)), size - k);
+        }
+        to += size;
+    };
+    std::size_t done = 0;  // the bytes of s decoded
+    for (std::size_t block = 0; block < n; block += 64) {
+        const std::size_t size = std::min<std::size_t>(64, n - block);
+        std::uint64_t mask = 0;
+        std::size_t k = 0;
+        for (; k + 16 <= size; k += 16) mask |= percentBits(block + k) << k;
+        if (k < size) mask |= (percentBits(n - 16) >> (16 - (size - k))) << k;
+        for (; mask; mask &= mask - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+            // A "%" among the two digits of the one before: they were no digits.
+            if (at < done || n - at < 3) return false;
+            run(done, at - done);
+            const int hi = kHexDigits.value[static_cast<unsigned char>(from[at + 1])];
+            const int lo = kHexDigits.value[static_cast<unsigned char>(from[at + 2])];
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+            const char c = static_cast<char>(hi * 16 + lo);
+            decoded |= static_cast<unsigned char>(c);
+            *to++ = backslashes && c == '/' ? '\\' : c;
+            done = at + 3;
+        }
+    }
+    run(done, n - done);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    const bool ascii = (decoded & 0x80) == 0 && _mm_movemask_epi8(seen) == 0;
+    return ascii || IsUtf8(std::string_view(out).substr(start));
+}
+#endif
+
 // s decoded onto out, slashes made backslashes where asked (a decoded one too); false (out
 // then holds part of it) for a "%" without two hex digits after it, an encoded zero byte
 // (which would cut the path short) or bytes that are no UTF-8, which only a text beyond ASCII
-// is looked at for. The bytes up to the next "%" (or slash) go eight at a time where the
-// machine is little-endian: each word is written whole, and those from the first stop on are
-// written again. Written through pointers of its own, which the compiler keeps in registers
-// across the bytes written (a char may be any object).
+// is looked at for. Without SSE2, or for a short text, the bytes up to the next "%" go eight
+// at a time where the machine is little-endian, their slashes turned within the word: each
+// word is written whole, and those from the "%" on are written again. Written through
+// pointers of its own, which the compiler keeps in registers across the bytes written (a char
+// may be any object).
 bool AppendPercentDecoded(std::string& out, std::string_view s, bool backslashes = false) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) return AppendPercentDecodedSse2(out, s, backslashes);
+#endif
     using Word = std::uint64_t;
-    constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80;
+    constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80, kLowBits = kOnes * 0x7F;
     // The lowest byte flagged is the first zero byte of w (those above it may be flagged wrongly).
-    const auto zeroBytes = [](Word w) { return (w - kOnes) & ~w & kHighBits; };
-    const Word percents = kOnes * '%', slashes = kOnes * (backslashes ? '/' : '%');
+    const auto firstZero = [](Word w) { return (w - kOnes) & ~w & kHighBits; };
+    // Every zero byte of w flagged, and no other.
+    const auto zeroBytes = [](Word w) { return ~(((w & kLowBits) + kLowBits) | w | kLowBits); };
+    const Word percents = kOnes * '%', slashes = kOnes * '/';
+    const Word turn = backslashes ? '/' ^ '\\' : 0;
     const std::size_t start = out.size();
     out.resize(start + s.size() + sizeof(Word));
     const char* from = s.data();
@@ -83,9 +160,10 @@ bool AppendPercentDecoded(std::string& out, std::string_view s, bool backslashes
         if (std::endian::native == std::endian::little && end - from >= static_cast<std::ptrdiff_t>(sizeof(Word))) {
             Word w;
             std::memcpy(&w, from, sizeof w);
-            std::memcpy(to, &w, sizeof w);
             high |= w;
-            const Word stops = zeroBytes(w ^ percents) | zeroBytes(w ^ slashes);
+            const Word turned = w ^ (zeroBytes(w ^ slashes) >> 7) * turn;
+            std::memcpy(to, &turned, sizeof turned);
+            const Word stops = firstZero(w ^ percents);
             const std::size_t run = stops ? static_cast<std::size_t>(std::countr_zero(stops)) / 8 : sizeof(Word);
             from += run;
             to += run;
@@ -107,50 +185,60 @@ bool AppendPercentDecoded(std::string& out, std::string_view s, bool backslashes
     return (high & kHighBits) == 0 || IsUtf8(std::string_view(out).substr(start));
 }
 
-// What a URI path may hold as it stands: letters, digits, "-._~!$&'()*+,;=@" and the slash,
-// and ":" where asked (a relative URI must not look as if it began with a scheme).
-struct KeptBytes {
-    bool kept[256];
+// What each byte of a path becomes in a URI: itself where a URI path may hold it as it stands
+// (letters, digits, "-._~!$&'()*+,;=@" and the slash, and ":" where asked: a relative URI
+// must not look as if it began with a scheme), a slash for a backslash where asked (the
+// separator of a Windows path), else its escape; and how many of the three bytes it takes.
+struct UriByte {
+    char bytes[3];
+    std::uint8_t size;
 };
 
-constexpr KeptBytes MakeKeptBytes(bool colon) {
-    KeptBytes t{};
+static_assert(sizeof(UriByte) == 4);
+
+struct UriBytes {
+    UriByte of[256];
+};
+
+constexpr UriBytes MakeUriBytes(bool colon, bool slashes) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kMarks = "-._~!$&'()*+,;=@/";
+    UriBytes t{};
     for (int b = 0; b < 256; ++b) {
-        t.kept[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || (colon && b == ':');
+        const char c = static_cast<char>(b);
+        const bool kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                          (colon && b == ':') || kMarks.find(c) != std::string_view::npos;
+        if (kept) {
+            t.of[b] = {{c, 0, 0}, 1};
+        } else if (slashes && c == '\\') {
+            t.of[b] = {{'/', 0, 0}, 1};
+        } else {
+            t.of[b] = {{'%', kHex[b >> 4], kHex[b & 15]}, 3};
+        }
     }
-    for (char c : std::string_view("-._~!$&'()*+,;=@/")) t.kept[static_cast<unsigned char>(c)] = true;
     return t;
 }
 
-constexpr KeptBytes kKept = MakeKeptBytes(false), kKeptWithColon = MakeKeptBytes(true);
+// By keepColon and slashes.
+constexpr UriBytes kUriBytes[2][2] = {{MakeUriBytes(false, false), MakeUriBytes(false, true)},
+                                      {MakeUriBytes(true, false), MakeUriBytes(true, true)}};
 
-// The rest percent-encoded; with slashes, a backslash is written as the slash that it stands
-// for in a Windows path. Written through a pointer of its own into room made first, which
-// the compiler keeps in a register across the bytes written (a char may be any object).
+// s percent-encoded onto out; with slashes, a backslash is written as the slash that it
+// stands for in a Windows path. Each byte's four bytes of the table go out whole, and the
+// next byte's go after as many as it takes, so that no byte waits on a guess of which kind it
+// is. Written through a pointer of its own into room made first, which the compiler keeps in
+// a register across the bytes written (a char may be any object).
 void AppendPercentEncoded(std::string& out, std::string_view s, bool keepColon, bool slashes = false) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const bool* kept = (keepColon ? kKeptWithColon : kKept).kept;
+    const UriByte* table = kUriBytes[keepColon][slashes].of;
     const std::size_t start = out.size();
-    out.resize(start + 3 * s.size());
+    out.resize(start + 3 * s.size() + 1);
     char* to = out.data() + start;
     for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (kept[b]) {
-            *to++ = c;
-        } else if (slashes && c == '\\') {
-            *to++ = '/';
-        } else {
-            to[0] = '%', to[1] = kHex[b >> 4], to[2] = kHex[b & 15];
-            to += 3;
-        }
+        const UriByte& b = table[static_cast<unsigned char>(c)];
+        std::memcpy(to, &b, sizeof b);
+        to += b.size;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
-}
-
-std::string WithSlashes(std::string_view s) {
-    std::string out(s);
-    ReplaceAll(out, '\\', '/');
-    return out;
 }
 
 // Without separators at the end, except for a root ("/", "C:\").
@@ -256,14 +344,19 @@ std::optional<std::string> PathFromFileUrl(std::string_view url) {
     return path;
 }
 
-bool PathFromFileUrl(std::string_view url, std::string& p) {
+namespace {
+
+// The first slash of s, or its end; most often the first byte (file:///C:/...).
+std::size_t FirstSlash(std::string_view s) { return s.starts_with('/') ? 0 : std::min(s.find('/'), s.size()); }
+
+// PathFromFileUrl of a url that IsFileUrl.
+bool PathOfFileUrl(std::string_view url, std::string& p) {
     p.clear();
-    if (!IsFileUrl(url)) return false;
     std::string_view rest = url.substr(5);
     std::string_view host;
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
-        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::size_t slash = FirstSlash(rest);
         host = rest.substr(0, slash);
         rest.remove_prefix(slash);
         if (EqualsNoCase(host, "localhost")) host = {};
@@ -294,6 +387,14 @@ bool PathFromFileUrl(std::string_view url, std::string& p) {
         return true;
     }
     return p.starts_with('/');
+}
+
+}  // namespace
+
+bool PathFromFileUrl(std::string_view url, std::string& p) {
+    if (IsFileUrl(url)) return PathOfFileUrl(url, p);
+    p.clear();
+    return false;
 }
 
 std::optional<std::string> W7pPathFrom(std::string_view path) {
@@ -387,7 +488,7 @@ std::string PathFromUri(std::string_view uri) {
 
 void PathFromUri(std::string_view uri, std::string& path) {
     if (IsFileUrl(uri)) {
-        if (!PathFromFileUrl(uri, path)) path.assign(uri);
+        if (!PathOfFileUrl(uri, path)) path.assign(uri);
         return;
     }
     if (SchemeLength(uri) > 0) {

@@ -192,13 +192,17 @@ struct Playlist {
     // Not empty when the text is no playlist of the format at all: why, and nothing was read.
     std::string refused;
     TextStore texts;
-    // The text the entries were read from, held where a move of the playlist leaves it (as
-    // a short string would not be), and the code page its texts stand in; 0 when not known.
+    // The text the entries were read from (and where readers made texts of theirs, in the
+    // place of what they read), held where a move of the playlist leaves it (as a short
+    // string would not be), and the code page its texts stand in; 0 when not known.
     std::unique_ptr<const std::string> bytes;
     unsigned codePage = 0;
     // The code page that the text plainly reads as when it was read in another, as its
     // warning says; 0 when none.
     unsigned readsAs = 0;
+    // Every text is UTF-8 as it stands, as the XML parser hands them out, so that a list read
+    // as UTF-8 has no byte to check for one that is none.
+    bool utf8 = false;
 };
 
 // A text that is no playlist of its format: nothing read, and why.
@@ -221,6 +225,10 @@ struct ReadOptions {
     bool useTags = true;
     bool stripExt = false;
     ProgressMeter* progress = nullptr;
+    // The text's own bytes, when the reader may make its texts there, each in the place of what
+    // it was read from (a path decoded where its URL stood), so that they take no memory beside
+    // the text; null when the text is not the reader's to change.
+    char* writable = nullptr;
     void Step(const char* what, std::size_t done, std::size_t total) const {
         if (progress) progress->Step(what, done, total);
     }

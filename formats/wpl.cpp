@@ -46,6 +46,7 @@ public:
         Playlist result(std::move(entries_), report_.Take());
         result.extras = std::move(extras_);
         result.texts = std::move(texts_);
+        result.utf8 = true;
         return result;
     }
 

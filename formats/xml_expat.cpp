@@ -62,8 +62,30 @@ std::size_t Parse::LineAt(std::size_t offset) const {
 }
 
 std::string_view Parse::Verbatim(std::string_view piece) const {
+    if (!textIsCallers) return {};
+    // The parser reads a copy of each piece of the text that it is handed, which stays where it
+    // is until the next piece: bytes that stand in it are the text's own, and a piece made
+    // elsewhere (a reference, a line break) stands elsewhere. Where the copy is, is asked once
+    // a piece, so that the place of a text costs a comparison, and the text is not read again
+    // (from memory long out of the caches) to compare it.
+    if (copyHanded != handed) {
+        int event = 0, held = 0;
+        copy = XML_GetInputContext(parser, &event, &held);
+        copySize = static_cast<std::size_t>(held);
+        copyAt = Offset() - static_cast<std::size_t>(event);
+        copyHanded = handed;
+    }
+    if (copy) {
+        if (piece.data() < copy || piece.data() > copy + copySize || copy + copySize - piece.data() < piece.size()) {
+            return {};
+        }
+        const std::size_t at = copyAt + static_cast<std::size_t>(piece.data() - copy);
+        return at <= text.size() && text.size() - at >= piece.size() ? text.substr(at, piece.size()) : std::string_view();
+    }
+    // A parser that reads the text where it stands keeps no copy: the text at the event's
+    // offset is compared.
     const std::size_t at = Offset();
-    if (!textIsCallers || at > text.size() || text.size() - at < piece.size()) return {};
+    if (at > text.size() || text.size() - at < piece.size()) return {};
     const std::string_view here = text.substr(at, piece.size());
     return here == piece ? here : std::string_view();
 }
@@ -116,6 +138,7 @@ std::optional<XmlError> Run(std::string_view text, Parse& parse, StartHandler st
     do {
         const std::size_t size = std::min(text.size() - fed, piece);
         const bool last = fed + size == text.size();
+        ++parse.handed;
         if (XML_Parse(parser.get(), text.data() + fed, static_cast<int>(size), last) != XML_STATUS_OK) {
             if (parse.stop) return XmlError{parse.stopLine, parse.stop};
             return XmlError{static_cast<std::size_t>(XML_GetCurrentLineNumber(parser.get())),

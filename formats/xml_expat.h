@@ -38,6 +38,11 @@ public:
     bool doctype = false;
     // The line at an offset, as last counted.
     mutable std::size_t countedTo = 0, countedLine = 1;
+    // How many pieces of the text were handed to the parser, and its copy of the text as
+    // Verbatim last found it, for that piece: where it stands, its size and its offset in the text.
+    std::size_t handed = 0;
+    mutable std::size_t copyHanded = 0, copySize = 0, copyAt = 0;
+    mutable const char* copy = nullptr;
 };
 
 using StartHandler = void (*)(void*, const XML_Char*, const XML_Char**);

@@ -1,5 +1,7 @@
 #include "formats/xml_text.h"
 
+#include <cstring>
+
 #include "formats/utf8.h"
 
 namespace w7p {
@@ -42,6 +44,31 @@ std::string_view Reference(char c) {
     }
 }
 
+// How many bytes at the start of s are printable ASCII that goes out as it stands (no "&",
+// "<" or ">", nor '"' in an attribute): most of any text, looked at a word at a time.
+std::size_t PlainPrefix(std::string_view s, bool attribute) {
+    using Word = std::uint64_t;
+    constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80;
+    // Some byte of w is zero.
+    const auto zero = [](Word w) { return (w - kOnes) & ~w & kHighBits; };
+    const auto stops = [&](Word w) {
+        // A byte below 0x20 borrows into its high bit; one of 0x7F or above carries into it (or has it already).
+        const Word unprintable = (((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w)) & kHighBits;
+        const Word escaped = zero(w ^ (kOnes * '&')) | zero(w ^ (kOnes * '<')) | zero(w ^ (kOnes * '>')) |
+                             (attribute ? zero(w ^ (kOnes * '"')) : 0);
+        return (unprintable | escaped) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + sizeof(Word) <= s.size(); i += sizeof(Word)) {
+        Word w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        if (stops(w)) break;
+    }
+    const ByteTable& table = attribute ? kAttributeBytes : kTextBytes;
+    while (i < s.size() && s[i] >= 0x20 && s[i] < 0x7F && table.of[static_cast<unsigned char>(s[i])] == Byte::Copied) ++i;
+    return i;
+}
+
 // Runs of what is copied as it stands, characters beyond ASCII among them, go out whole.
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     const ByteTable& table = attribute ? kAttributeBytes : kTextBytes;
@@ -50,7 +77,11 @@ bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t end = i;
         for (;;) {
-            while (end < text.size() && kind(end) == Byte::Copied) ++end;
+            end += PlainPrefix(text.substr(end), attribute);
+            if (end < text.size() && kind(end) == Byte::Copied) {
+                ++end;
+                continue;
+            }
             if (end == text.size() || kind(end) != Byte::Lead) break;
             std::size_t next = end;
             const std::optional<char32_t> c = NextCodePoint(text, next);

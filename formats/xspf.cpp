@@ -1,9 +1,11 @@
 #include "formats/xspf.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "formats/paths.h"
 #include "formats/utf8.h"
 #include "formats/xml_expat.h"
@@ -15,14 +17,20 @@ namespace {
 constexpr std::string_view kXspfNamespace = "http://xspf.org/ns/0/";
 enum class Node { Other, Playlist, TrackList, Track, Location, Title, Duration };
 
+// The parts of a track whose text the reader reads.
+bool IsPart(Node node) { return node == Node::Location || node == Node::Title || node == Node::Duration; }
+
 // Where the reader stands in the document, and what it has of the track it is in: the text of
 // the part in hand and of each part that the track gave, held in buffers that stay from track
 // to track, and places as offsets, made lines only for a warning.
 class XspfReader {
 public:
     // Room for the tracks that a text of that size holds, as XSPF is written (some 200 bytes a
-    // track and more): the entries grow in place, not through copies of themselves.
-    explicit XspfReader(std::size_t textSize) { entries_.reserve(textSize / 200); }
+    // track and more): the entries grow in place, not through copies of themselves. With
+    // writable, the text's own bytes, a path is made where its location stood.
+    XspfReader(std::string_view text, char* writable) : text_(text), writable_(writable) {
+        entries_.reserve(text.size() / 200);
+    }
 
     void Start(const XmlElement& element) {
         Node node = Node::Other;
@@ -43,7 +51,9 @@ public:
                 if (name == "location") node = Node::Location;
                 if (name == "title") node = Node::Title;
                 if (name == "duration") node = Node::Duration;
-                if (node != Node::Other) partAt_ = element.place.Offset();
+                // Where a part begins is kept where a warning may name it: a second title or
+                // duration, and a duration until it is read.
+                if ((node == Node::Title && track_.title) || node == Node::Duration) partAt_ = element.place.Offset();
             } else if (parent == Node::TrackList && name == "track") {
                 node = Node::Track;
                 track_.Clear(element.place.Offset());
@@ -53,23 +63,39 @@ public:
             }
         }
         open_.push_back(node);
-        if (node == Node::Location || node == Node::Title || node == Node::Duration) {
-            text_.clear();
+        part_ = IsPart(node) ? node : Node::Other;
+        if (part_ != Node::Other) {
+            inHand_.clear();
             verbatim_ = {};
+            pieces_ = 0;
         }
     }
 
+    // Most text is the blanks between elements, passed over at once: the rest is read apart,
+    // so that passing over costs no more than the test.
     void Text(std::string_view text, const XmlPlace& place) {
-        const Node node = open_.empty() ? Node::Other : open_.back();
-        if (node != Node::Location && node != Node::Title && node != Node::Duration) return;
-        // A title of one piece as it stands in the text points there, copied nowhere.
-        if (node == Node::Title) verbatim_ = text_.empty() ? place.Verbatim(text) : std::string_view();
-        text_.append(text);
+        if (part_ != Node::Other) PartText(text, place);
     }
 
+private:
+    [[gnu::noinline]] void PartText(std::string_view text, const XmlPlace& place) {
+        // A location or title of one piece as it stands in the text is read there, copied
+        // nowhere; should another piece come, the two are copied.
+        if (part_ != Node::Duration && pieces_++ == 0) {
+            verbatim_ = place.Verbatim(text);
+            if (!verbatim_.empty()) return;
+        } else if (!verbatim_.empty()) {
+            inHand_.assign(verbatim_);
+            verbatim_ = {};
+        }
+        inHand_.append(text);
+    }
+
+public:
     void End(const XmlElement& element) {
         const Node node = open_.back();
         open_.pop_back();
+        part_ = open_.empty() || !IsPart(open_.back()) ? Node::Other : open_.back();
         switch (node) {
         case Node::Location:
             // A track may name several; the first is the one to play.
@@ -100,6 +126,7 @@ public:
         if (!trackList_) return Refusal("the playlist has no <trackList>");
         Playlist result(std::move(entries_), report_.Take());
         result.texts = std::move(texts_);
+        result.utf8 = true;  // a location that does not decode to UTF-8 is kept as it stands
         return result;
     }
 
@@ -107,13 +134,14 @@ private:
     // A part's text, as the track's part: its buffer traded for the one in hand, no copy.
     struct Part {
         std::string text;
-        std::string_view verbatim;  // the same text where it stands in the text read, if it does
+        std::string_view verbatim;  // the text where it stands in the text read, if it does; then no copy
         bool given = false;
         explicit operator bool() const { return given; }
+        std::string_view Text() const { return verbatim.empty() ? std::string_view(text) : verbatim; }
     };
 
     void Take(Part& part) {
-        part.text.swap(text_);
+        part.text.swap(inHand_);
         part.verbatim = verbatim_;
         part.given = true;
     }
@@ -123,14 +151,14 @@ private:
             report_.AtLine(place.LineAt(track_.at), "a track without a <location>; left out");
             return;
         }
-        const std::string_view location = TrimXmlSpace(track_.location.text);
+        const std::string_view location = TrimXmlSpace(track_.location.Text());
         if (location.empty()) {
             report_.AtLine(place.LineAt(track_.at), "the track's <location> is empty; left out");
             return;
         }
         Entry& entry = entries_.emplace_back();
         PathFromUri(location, path_);
-        entry.path = texts_.Keep(path_);
+        entry.path = Placed(path_, track_.location.verbatim.empty() ? std::string_view() : location);
         if (track_.title) {
             entry.tagged = true;
             const Part& title = track_.title;
@@ -147,6 +175,20 @@ private:
         }
     }
 
+    // A path made of a location: where the location stands in the text, when the text is the
+    // reader's to change and the path takes no more room than it (a decoded one takes less)
+    // and holds no line break, which would move the lines that a later warning names; else in
+    // texts_.
+    std::string_view Placed(std::string_view path, std::string_view location) {
+        if (!writable_ || location.empty() || path.size() > location.size() ||
+            FindEither(path, '\r', '\n') != std::string_view::npos) {
+            return texts_.Keep(path);
+        }
+        char* at = writable_ + (location.data() - text_.data());
+        std::memcpy(at, path.data(), path.size());
+        return {at, path.size()};
+    }
+
     struct Track {
         std::size_t at = 0, durationAt = 0;
         Part location, title, duration;
@@ -156,9 +198,13 @@ private:
         }
     };
 
+    const std::string_view text_;
+    char* const writable_;
     std::vector<Node> open_;
-    std::string text_, path_;
+    std::string inHand_, path_;  // the text of the part in hand; a path made
     std::string_view verbatim_;
+    std::size_t pieces_ = 0;
+    Node part_ = Node::Other;  // the part whose text is in hand, if any
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
     std::size_t partAt_ = 0;
     std::string rootName_, ns_;
@@ -172,8 +218,8 @@ bool IsXmlBlank(std::string_view t) { return TrimXmlSpace(t).empty(); }
 
 }  // namespace
 
-Playlist ReadXspf(std::string_view text, const ReadOptions& /*options*/) {
-    XspfReader reader(text.size());
+Playlist ReadXspf(std::string_view text, const ReadOptions& options) {
+    XspfReader reader(text, options.writable);
     return ReadXmlWith(text, reader);
 }
 

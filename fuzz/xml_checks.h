@@ -40,6 +40,7 @@ inline void CheckXmlRead(const Playlist& read, Texts texts) {
         if (TrimXmlSpace(e.path).size() != e.path.size() || e.path.empty()) Mismatch("path of " + ShownXmlEntry(e));
         if (texts == Texts::Xml && (!IsXmlText(e.path) || !IsXmlText(e.title))) Mismatch("no XML text: " + ShownXmlEntry(e));
         if (texts == Texts::Utf8 && (!IsUtf8(e.path) || !IsXmlText(e.title))) Mismatch("no UTF-8: " + ShownXmlEntry(e));
+        if (read.utf8 && (!IsUtf8(e.path) || !IsUtf8(e.title))) Mismatch("said to be UTF-8, and is not: " + ShownXmlEntry(e));
         if (e.duration < -1) Mismatch("duration of " + ShownXmlEntry(e));
         if (!e.tagged && !e.title.empty()) Mismatch("a title without a tag: " + ShownXmlEntry(e));
     }

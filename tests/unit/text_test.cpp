@@ -45,8 +45,8 @@ TEST(FindEither, AgreesWithThePlainSearch) {
     }
 }
 
-// Every byte value at every place of every length around a word, among bytes that the
-// scan takes at both ends of its range.
+// Every byte value at every place of every length around a word and around the 16 bytes
+// that SSE2 looks at, once and twice, among bytes that the scan takes at both ends of its range.
 TEST(PrefixScans, StopAtTheFirstByteOutsideTheirRange) {
     struct Scan {
         const char* name;
@@ -60,7 +60,7 @@ TEST(PrefixScans, StopAtTheFirstByteOutsideTheirRange) {
     };
     for (const Scan& scan : scans) {
         for (const char filler : scan.fillers) {
-            for (std::size_t length = 0; length <= 19; ++length) {
+            for (std::size_t length = 0; length <= 40; ++length) {
                 for (std::size_t at = 0; at < length; ++at) {
                     for (int b = 0; b < 256; ++b) {
                         std::string s(length, filler);

@@ -144,6 +144,8 @@ TEST(ReadXspf, ReadsWhatPlayersWrite) {
          {Tagged("a.mp3", "A", -1)}, {}},
         {"blank lines before the root, no declaration",
          "\n\n<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n<track/>\n</trackList></playlist>\n", {}, {4}},
+        {"an empty title first of all texts", "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track>"
+         "<location>a.mp3</location><title/></track></trackList></playlist>", {Tagged("a.mp3", "", -1)}, {}},
         {"an empty track list", "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>", {}, {}},
         {"durations at the edges",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n"
@@ -176,6 +178,13 @@ TEST(ReadXspf, ReadsWhatPlayersWrite) {
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track>\n<location>a</location>\n<title>one</title>\n"
          "<title>two</title>\n<duration>1000</duration>\n<duration>2000</duration>\n</track></trackList></playlist>",
          {Tagged("a", "one", 1)}, {4, 6}},
+        {"locations that decode to line breaks, before warnings on later lines",
+         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>\n"
+         "<track><location>file:///a%0Ab.mp3</location></track>\n"
+         "<track><location>c%0D.mp3</location><duration>x</duration></track>\n"
+         "<track><title>lost</title></track>\n"
+         "</trackList></playlist>",
+         {Untagged("/a\nb.mp3"), Untagged("c\r.mp3")}, {3, 4}},
         {"tracks outside the track list are not the playlist's",
          "<playlist xmlns=\"http://xspf.org/ns/0/\"><track><location>stray</location></track>"
          "<extension application=\"urn:x\"><trackList><track><location>inner</location></track></trackList>"
@@ -186,7 +195,33 @@ TEST(ReadXspf, ReadsWhatPlayersWrite) {
         const Playlist r = ReadXspf(c.text);
         EXPECT_EQ(r.entries, c.entries) << c.name << Describe(r.entries);
         EXPECT_EQ(WarningLines(r.warnings), c.warningLines) << c.name << Describe(r.warnings);
+        // The same read where the reader may make its paths in the text.
+        std::string text = c.text;
+        ReadOptions writable;
+        writable.writable = text.data();
+        const Playlist w = ReadXspf(text, writable);
+        EXPECT_EQ(w.entries, c.entries) << c.name << ", made in the text" << Describe(w.entries);
+        EXPECT_EQ(WarningLines(w.warnings), c.warningLines) << c.name << ", made in the text" << Describe(w.warnings);
     }
+}
+
+// A path decoded from a location stands where the location stood, when the text is the
+// reader's to change: a long playlist takes no memory for its paths beside its text.
+TEST(ReadXspf, MakesPathsInTheTextWhenItMay) {
+    std::string text =
+        "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+        "<track><location>file:///C:/My%20Music/a.mp3</location><title>A</title></track>"
+        "<track><location>file:///C:/b&amp;c.mp3</location></track>"
+        "</trackList></playlist>";
+    ReadOptions options;
+    options.writable = text.data();
+    const Playlist r = ReadXspf(text, options);
+    ASSERT_EQ(r.entries, (std::vector<Entry>{Tagged("C:\\My Music\\a.mp3", "A", -1), Untagged("C:\\b&c.mp3")}));
+    const auto inText = [&](std::string_view t) { return t.data() >= text.data() && t.data() < text.data() + text.size(); };
+    EXPECT_TRUE(inText(r.entries[0].path));
+    EXPECT_TRUE(inText(r.entries[0].title));
+    // A location of more than one piece (a reference among them) is put together apart.
+    EXPECT_FALSE(inText(r.entries[1].path));
 }
 
 TEST(ReadXspf, ReadsNothingFromWhatIsNoXspfPlaylist) {

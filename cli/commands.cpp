@@ -50,8 +50,9 @@ std::string Footer() {
 }
 
 // w7p --describe: what this w7p knows, as one JSON object, for the page, tests and
-// completions: the formats (each one's name, its extensions, and whether w7p writes it),
-// the code pages that --codepage takes with their names, and the largest file read.
+// completions: the formats (each one's name, its extensions, whether w7p writes it and
+// whether it has room for a tagged entry's title and duration), the code pages that
+// --codepage takes with their names, and the largest file read.
 int PrintDescription() {
     nlohmann::ordered_json formats = nlohmann::ordered_json::array(), codePages = nlohmann::ordered_json::array();
     for (const FormatInfo& format : Formats()) {
@@ -59,7 +60,11 @@ int PrintDescription() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) extensions.push_back(extension);
         }
-        formats.push_back({{"name", format.name}, {"extensions", extensions}, {"writes", format.write != nullptr}});
+        const bool titles = format.room == Room::Tagged || format.room == Room::AnyDuration;
+        formats.push_back({{"name", format.name},
+                           {"extensions", extensions},
+                           {"writes", format.write != nullptr},
+                           {"titles", titles}});
     }
     codePages.push_back({{"number", kUtf8CodePage}, {"name", CodePageName(kUtf8CodePage)}});
     for (const CodePage& page : CodePages()) {

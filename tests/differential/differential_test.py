@@ -3,13 +3,14 @@
 the same commands, byte for byte the same results (the info line's date aside).
 
   differential_test.py collect FOLDER     the inputs into FOLDER: every playlist that the
-                                          w7p tests write or read, the reader fuzzers' corpora, and a
+                                          w7p tests write or read, the reader fuzzers' corpora (of
+                                          fuzz/corpus/NAME_read for each format NAME), and a
                                           generated playlist of 100,000 varied entries
   differential_test.py compare FOLDER SYSTEM
                                           each input through both, in the locale of LC_ALL,
                                           converted for SYSTEM (windows, linux or mac)
 
-W7P_NATIVE names the native w7p, W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
+W7P_NATIVE names the native w7p (which collect asks for the formats), W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
 `list --json` (output and status) and every converted file (each output format, and the
 status) must agree, and for the generated playlist also what both make of each of its
 conversions; the first difference ends the test with a diff of the two.
@@ -30,9 +31,6 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
-# The kept inputs of the XML readers' fuzzers, read as files of these extensions.
-XML_CORPORA = [("xspf_read", "xspf"), ("wpl_read", "wpl"), ("asx_read", "asx"), ("b4s_read", "b4s"),
-               ("itunes_read", "xml")]
 # Fixtures larger than this only take time: the generated playlist stands for size.
 LARGEST_FIXTURE = 1 << 20
 
@@ -138,6 +136,14 @@ def cli_fixtures():
     return written
 
 
+def reader_corpora():
+    """(folder, extension) of the kept inputs of each format's reader fuzzer, fuzz/corpus/NAME_read
+    for the format NAME, as w7p --describe lists the formats: read as files of its first extension."""
+    out = subprocess.run([os.environ["W7P_NATIVE"], "--describe"], capture_output=True, check=True).stdout
+    corpora = [(ROOT / "fuzz" / "corpus" / f"{f['name']}_read", f["extensions"][0]) for f in json.loads(out)["formats"]]
+    return [(folder, ext) for folder, ext in corpora if folder.is_dir()]
+
+
 def collect(folder):
     folder.mkdir(parents=True, exist_ok=True)
     inputs = {}
@@ -151,9 +157,9 @@ def collect(folder):
             inputs[f"corpus-{corpus}-{path.name}-raw.w7p"] = path.read_bytes()
     for path in sorted((ROOT / "tests" / "fixtures").iterdir()):
         inputs[f"fixture-{path.name}"] = path.read_bytes()
-    for corpus, ext in XML_CORPORA:
-        for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
-            inputs[f"corpus-{corpus}-{path.name}.{ext}"] = path.read_bytes()
+    for corpus, ext in reader_corpora():
+        for path in sorted(corpus.iterdir()):
+            inputs[f"corpus-{corpus.name}-{path.name}{ext}"] = path.read_bytes()
     inputs["generated-100k.w7p"] = generated_playlist()
     for name, data in inputs.items():
         (folder / name).write_bytes(data)

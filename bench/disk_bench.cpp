@@ -3,19 +3,24 @@
 // writes it), and two playlists of every file: DIR/respelled.m3u8 with each name's letter
 // case changed (and the "ö" composed), DIR/moved.m3u8 under a folder that is not there.
 // "disk_bench split DIR" looks the respelled playlist up in-process and says how the time
-// splits: reading folders, folding names, matching.
+// splits: reading folders, folding names, matching. "disk_bench names" times the names of
+// files given to many playlists of one name (disk/file_names.h), and "disk_bench library FILE
+// N" writes an iTunes library of N playlists of one name for w7p to write into a folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "disk/file_names.h"
 #include "disk/resolver.h"
 #include "disk/system.h"
 
@@ -161,11 +166,49 @@ int Split(const std::string& dir) {
     return sink + folders.sink + walkFolders.sink == 0;
 }
 
+// The best of three runs of naming count playlists "Mix", as many of a library's may be.
+double NamingSeconds(int count) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        FileNames names;
+        std::size_t sink = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) sink += names.Take("Mix", ".m3u8", "iTunes library").size();
+        best = std::min(best, Seconds(start) + (sink == 0 ? 1 : 0));
+    }
+    return best;
+}
+
+int Names() {
+    const double few = NamingSeconds(5000), many = NamingSeconds(50000);
+    std::printf("naming 5,000 playlists of one name: %.4f s; 50,000: %.4f s\n", few, many);
+    std::printf("figure names_5000_alike_seconds %.4f\n", few);
+    std::printf("figure names_alike_growth_10x %.3g\n", many / few);
+    return 0;
+}
+
+int Library(const std::string& file, int count) {
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict>"
+           "<key>1</key><dict><key>Track ID</key><integer>1</integer><key>Name</key><string>One</string>"
+           "<key>Location</key><string>file://localhost/C:/Music/one.mp3</string></dict></dict>\n"
+           "<key>Playlists</key><array>\n";
+    for (int i = 0; i < count; ++i) {
+        out << "<dict><key>Name</key><string>Mix</string><key>Playlist ID</key><integer>" << i
+            << "</integer><key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+               "</dict>\n";
+    }
+    out << "</array></dict></plist>\n";
+    return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "make") == 0) return Make(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "split") == 0) return Split(argv[2]);
-    std::fprintf(stderr, "usage: disk_bench make DIR | split DIR\n");
+    if (argc == 2 && std::strcmp(argv[1], "names") == 0) return Names();
+    if (argc == 4 && std::strcmp(argv[1], "library") == 0) return Library(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: disk_bench make DIR | split DIR | names | library FILE N\n");
     return 2;
 }

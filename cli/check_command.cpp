@@ -3,6 +3,8 @@
 // missing, ambiguous or remote; of a library, of one of its playlists or of each.
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -45,9 +47,11 @@ void AppendLine(std::string& out, std::size_t number, std::string_view path, con
     out += '\n';
 }
 
-void AppendJson(std::string& out, std::size_t playlist, std::size_t number, std::string_view path,
-                const LocatedEntry& entry) {
+// file: the input's name when several are checked, else empty.
+void AppendJson(std::string& out, const std::string& file, std::size_t playlist, std::size_t number,
+                std::string_view path, const LocatedEntry& entry) {
     nlohmann::ordered_json line;
+    if (!file.empty()) line["file"] = file;
     if (playlist) line["playlist"] = playlist;
     line["number"] = number;
     line["path"] = path;
@@ -60,10 +64,27 @@ void AppendJson(std::string& out, std::size_t playlist, std::size_t number, std:
     out += '\n';
 }
 
+using StateCounts = std::array<std::size_t, kStates.size()>;
+
+// "3 entries: 2 found, 0 respelled, ...".
+std::string CountsLine(std::size_t entries, const StateCounts& counts) {
+    std::string line = Counted(entries, "entry", "entries") + ":";
+    for (std::size_t s = 0; s < kStates.size(); ++s)
+        line += (s == 0 ? " " : ", ") + std::to_string(counts[s]) + " " + disk::StateName(kStates[s]);
+    return line;
+}
+
+// What the checks of several playlists found, for the last line.
+struct Checked {
+    bool several = false;  // inputs: each named, and a last line over all
+    std::size_t playlists = 0, entries = 0, notRead = 0;
+    StateCounts counts{};
+};
+
 // Checks the entries of one playlist (playlist: its number in a library when all are
 // checked, else 0); the status.
 int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist, DiskEntries& disk, Session& session,
-                 Output& out) {
+                 Output& out, Checked& checked) {
     const Options& options = session.options();
     const std::string shown = Shown(options.file) + (playlist ? " (playlist " + std::to_string(playlist) + ")" : "");
     // The paths of a playlist in UTF-8 are looked for as they are: natively a name that is
@@ -74,7 +95,8 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
         if (session.StopsAtWarnings(shown, recoding.Take())) return Refused("nothing checked");
     }
     const Destination destination = DestinationOf(options, format, list.entries, kUtf8CodePage, MappingsOf(options));
-    std::array<std::size_t, kStates.size()> counts{};
+    StateCounts counts{};
+    const std::string file = checked.several ? options.file : std::string();
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         const std::string_view path = list.entries[i].path;
         LocatedEntry entry = disk.Locate(path);
@@ -82,7 +104,7 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
             entry.state = EntryState::Respelled;
         ++counts[static_cast<std::size_t>(entry.state)];
         if (options.json) {
-            AppendJson(out.text(), playlist, i + 1, path, entry);
+            AppendJson(out.text(), file, playlist, i + 1, path, entry);
         } else if (entry.state != EntryState::Found) {
             AppendLine(out.text(), i + 1, path, entry);
         }
@@ -91,12 +113,10 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
     std::vector<Warning> problems;
     for (std::string& problem : disk.TakeProblems()) problems.push_back({0, 0, std::move(problem)});
     session.StopsAtWarnings(shown, problems);
-    if (!options.json) {
-        out.text() += Counted(list.entries.size(), "entry", "entries") + ":";
-        for (std::size_t s = 0; s < kStates.size(); ++s)
-            out.text() += (s == 0 ? " " : ", ") + std::to_string(counts[s]) + " " + disk::StateName(kStates[s]);
-        out.text() += '\n';
-    }
+    if (!options.json) out.text() += CountsLine(list.entries.size(), counts) + "\n";
+    ++checked.playlists;
+    checked.entries += list.entries.size();
+    for (std::size_t s = 0; s < kStates.size(); ++s) checked.counts[s] += counts[s];
     auto count = [&counts](EntryState state) { return counts[static_cast<std::size_t>(state)]; };
     return count(EntryState::Missing) + count(EntryState::Ambiguous) > 0 ? kWarned : session.Status();
 }
@@ -111,13 +131,12 @@ std::unique_ptr<DiskEntries> DiskEntriesFor(DiskRequest request, Session& sessio
 }
 
 // Each playlist of the user's own in the library, under a line with its number and name.
-int CheckLibrary(Session& session, const FormatInfo& format, const DiskRequest& request) {
+int CheckLibrary(Session& session, const FormatInfo& format, const std::function<DiskEntries&()>& disk, Output& out,
+                 Checked& checked) {
     const Options& options = session.options();
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.file, format, session, codePage);
     if (!library) return Refused("nothing checked");
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
-    Output out;
     int status = kDone;
     for (std::size_t i = 0; i < library->playlists.size(); ++i) {
         if (!IsUsers(library->playlists[i].kind)) continue;
@@ -126,33 +145,79 @@ int CheckLibrary(Session& session, const FormatInfo& format, const DiskRequest& 
         const std::string shown = Shown(options.file) + " (playlist " + std::to_string(i + 1) + ")";
         const bool stops = session.StopsAtWarnings(shown, list.warnings);
         if (!options.json) out.text() += "playlist " + std::to_string(i + 1) + ": " + Printable(library->playlists[i].name) + "\n";
-        status = std::max(status, stops ? Refused("nothing checked") : CheckEntries(list, format, i + 1, *disk, session, out));
+        status = std::max(status, stops ? Refused("nothing checked")
+                                        : CheckEntries(list, format, i + 1, disk(), session, out, checked));
     }
-    return std::max(status, session.Status());
+    return status;
+}
+
+// The playlist in options.file, or the playlists of its library that --playlist names.
+int CheckFile(Session& session, const std::function<DiskEntries&()>& disk, Output& out, Checked& checked) {
+    const Options& options = session.options();
+    const FormatInfo& format = InputFormat(options.file, options);
+    if (options.playlist == "all" || (checked.several && format.library && options.playlist.empty()))
+        return CheckLibrary(session, format, disk, out, checked);
+    std::optional<Playlist> list = ReadPlaylist(options.file, session);
+    if (!list) return Refused("nothing checked");
+    return CheckEntries(*list, format, 0, disk(), session, out, checked);
 }
 
 int Check(const Options& options) {
-    Session session(options);
-    const FormatInfo& format = InputFormat(options.file, options);
-    // Its usage errors before the file is read.
+    // The session's options name the input at hand.
+    Options current = options;
+    Session session(current);
+    // Its usage errors before any file is read.
     DestinationAsked(options);
     const DiskRequest request = DiskRequestFor(options);
-    if (options.playlist == "all") return CheckLibrary(session, format, request);
-    std::optional<Playlist> list = ReadPlaylist(options.file, session);
-    if (!list) return Refused("nothing checked");
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
+    Checked checked;
+    checked.several = options.files.size() > 1;
+    if (checked.several && std::find(options.files.begin(), options.files.end(), std::string(kStandard)) != options.files.end())
+        throw CommandFailure{"- (standard input) cannot be one of several inputs: check it alone"};
+    // The folders to relink against are walked once for all the playlists.
+    std::unique_ptr<DiskEntries> disk;
+    const auto diskFor = [&]() -> DiskEntries& {
+        if (!disk) disk = DiskEntriesFor(request, session);
+        disk->SetInput(current.file);
+        return *disk;
+    };
     Output out;
-    return CheckEntries(*list, format, 0, *disk, session, out);
+    int status = kDone;
+    for (const std::string& file : options.files) {
+        current.file = file;
+        if (!checked.several) return std::max(CheckFile(session, diskFor, out, checked), session.Status());
+        if (!options.json) out.text() += Printable(file) + ":\n";
+        try {
+            // --playlist chooses among a library's playlists; another input is checked whole.
+            const bool library = FormatOf(file, options.from, Side::Input).library != nullptr;
+            current.playlist = library ? options.playlist : "";
+            status = std::max(status, CheckFile(session, diskFor, out, checked));
+        } catch (const CommandFailure& failure) {
+            out.Flush();
+            std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
+            ++checked.notRead;
+            status = kFailed;
+        }
+    }
+    if (!options.json) {
+        out.text() += Counted(checked.playlists, "playlist", "playlists") + ", " +
+                      CountsLine(checked.entries, checked.counts) +
+                      (checked.notRead ? "; " + Counted(checked.notRead, "file", "files") + " not read (see above)" : "") +
+                      "\n";
+    }
+    return std::max(status, session.Status());
 }
 
 }  // namespace
 
 Command CheckCommand() {
     std::vector<OptionInfo> options{
-        {"FILE", "", "the playlist (" + FormatExtensions() + ", or - for standard input)", ValueKind::File,
-         &Options::file, true},
+        {"FILE", "",
+         "the playlists (" + FormatExtensions() +
+             ", or - for standard input, alone); a library among several, each of its user's playlists",
+         ValueKind::File, &Options::files, true},
         {"--json", "",
-         "one JSON object a line: number, path, state, disk, candidates, looked (and playlist, with --playlist all)",
+         "one JSON object a line: number, path, state, disk, candidates, looked (and playlist, with --playlist "
+         "all; file, with several files)",
          ValueKind::None, &Options::json},
         DestinationOption(),
         {"--playlist", "NAME|NUMBER|all",

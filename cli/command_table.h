@@ -13,11 +13,13 @@ namespace w7p::cli {
 // Everything any command's options can set.
 struct Options {
     std::string plugin;
+    // file and in: the playlist at hand, one of files (check) or inputs (convert) in turn.
     std::string file, in, out;
+    std::vector<std::string> files, inputs;
     std::string from, to;  // format names that stand in for the extensions
     std::string shell;
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
-    bool lf = false, slashes = false, keepTagLines = false;
+    bool lf = false, slashes = false, keepTagLines = false, force = false, dedupe = false;
     std::vector<std::string> maps;  // FROM=TO
     // Where the entries are on disk (check, convert).
     std::string base;
@@ -59,10 +61,15 @@ struct Command {
 
 // An argument in its place ("FILE"), not an option.
 inline bool IsArgument(const OptionInfo& option) { return !option.name.starts_with("-"); }
+// Arguments in their place, one or more (IN...).
+inline bool IsArgumentList(const OptionInfo& option) {
+    return IsArgument(option) && std::holds_alternative<std::vector<std::string> Options::*>(option.field);
+}
 
 // Each command's row, from its own file.
 Command ListCommand();
 Command ConvertCommand();
+Command MergeCommand();
 Command CheckCommand();
 Command AboutCommand();
 Command CompletionCommand();

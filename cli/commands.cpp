@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,45 @@
 namespace w7p::cli {
 namespace {
 
-void Add(CLI::App& app, const OptionInfo& info, Options& o) {
+// A list of arguments and the one argument after it (IN... OUT), or nulls. CLI11 gives the
+// list every argument, so the last of them is taken back for the one after it.
+std::pair<const OptionInfo*, const OptionInfo*> ListAndLast(const Command& command) {
+    const OptionInfo* list = nullptr;
+    for (const OptionInfo& option : command.options) {
+        if (!IsArgument(option)) continue;
+        if (list) return {list, &option};
+        if (std::holds_alternative<std::vector<std::string> Options::*>(option.field)) list = &option;
+    }
+    return {nullptr, nullptr};
+}
+
+void TakeLastArgument(const Command& command, Options& o) {
+    const auto [list, last] = ListAndLast(command);
+    if (!last) return;
+    std::vector<std::string>& all = o.*std::get<std::vector<std::string> Options::*>(list->field);
+    if (all.size() < 2) throw CLI::RequiredError(std::string(last->name));
+    o.*std::get<std::string Options::*>(last->field) = std::move(all.back());
+    all.pop_back();
+}
+
+// The help of the argument after a list: required, though CLI11 cannot be told so (it would
+// find it missing before TakeLastArgument fills it in).
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_option_usage(const CLI::Option* option) const override {
+        const std::string usage = CLI::Formatter::make_option_usage(option);
+        return takenBack_.count(option) ? usage.substr(1, usage.size() - 2) : usage;
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return CLI::Formatter::make_option_opts(option) + (takenBack_.count(option) ? " REQUIRED" : "");
+    }
+    void TakenBack(const CLI::Option* option) { takenBack_.insert(option); }
+
+private:
+    std::set<const CLI::Option*> takenBack_;
+};
+
+CLI::Option* Add(CLI::App& app, const OptionInfo& info, Options& o, bool takenBack = false) {
     const std::string name(info.name);
     CLI::Option* option = std::visit(
         [&](auto field) -> CLI::Option* {
@@ -35,8 +74,10 @@ void Add(CLI::App& app, const OptionInfo& info, Options& o) {
         },
         info.field);
     if (!info.valueName.empty()) option->type_name(std::string(info.valueName));
-    if (std::holds_alternative<std::vector<std::string> Options::*>(info.field)) option->allow_extra_args(false);
-    if (info.required) option->required();
+    if (std::holds_alternative<std::vector<std::string> Options::*>(info.field) && !IsArgument(info))
+        option->allow_extra_args(false);
+    if (info.required && !takenBack) option->required();
+    return option;
 }
 
 std::string Footer() {
@@ -90,11 +131,18 @@ int Run(int argc, char** argv) {
         return "w7p: " + std::string(e.what()) + "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information.\n";
     });
     app.footer(Footer());
+    // Before the commands, which take it from the program.
+    const auto formatter = std::make_shared<Formatter>();
+    app.formatter(formatter);
 
     std::vector<std::pair<const Command*, CLI::App*>> subcommands;
     for (const Command& command : Commands()) {
         CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
-        for (const OptionInfo& option : command.options) Add(*sub, option, o);
+        const OptionInfo* last = ListAndLast(command).second;
+        for (const OptionInfo& option : command.options) {
+            CLI::Option* added = Add(*sub, option, o, &option == last);
+            if (&option == last) formatter->TakenBack(added);
+        }
         if (command.hidden) sub->group("");
         if (!command.footer.empty()) sub->footer(std::string(command.footer));
         subcommands.emplace_back(&command, sub);
@@ -109,6 +157,7 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (!o.version && !parsed()) throw CLI::RequiredError("A subcommand");
+        if (const Command* command = parsed()) TakeLastArgument(*command, o);
     } catch (const CLI::ParseError& e) {
         // An unknown command is taken for an extra argument of the program itself.
         const std::vector<std::string> extra = app.remaining();

@@ -1,28 +1,33 @@
 // w7p convert: a playlist read in one format and written in another, step by step: the
 // options checked, the texts recoded, the paths rewritten, the text streamed to the
-// target, the target guarded, the entries tallied; or every playlist of a library, each so.
+// target, the target guarded, the entries tallied; or several playlists (and the playlists
+// of libraries), each so into a folder, and what became of each tallied.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/conversion.h"
 #include "cli/destination.h"
 #include "cli/disk_entries.h"
 #include "cli/files.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
+#include "disk/file_names.h"
+#include "disk/name_keys.h"
 #include "disk/system.h"
 #include "formats/itunes.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
-namespace {
 
-// What the options ask of the target that its format cannot give.
 void CheckOptions(const Options& options, const FormatInfo& target) {
     if (!target.write) throw CommandFailure{"w7p reads " + std::string(target.shown) + " but does not write it"};
     if (options.lf && !target.fixedLineBreak.empty())
@@ -31,6 +36,8 @@ void CheckOptions(const Options& options, const FormatInfo& target) {
         throw CommandFailure{"--slashes: " + std::string(target.shown) + " path lines take backslashes"};
     }
 }
+
+namespace {
 
 // The entries, and with them their numbers in the input, which every later warning names
 // them by.
@@ -64,14 +71,39 @@ void KeepEntries(Numbered& entries, Keep keep) {
                      [&](std::size_t i, Entry& entry, const EntryExtras*) { return keep(i, entry); });
 }
 
-// With tags ignored, the plug-in reads a tag line that holds a backslash and a dot as a path
-// line; such a "path" means nothing to a player of another format.
-void LeaveOutTagLines(Numbered& entries, WarningList& notes) {
+// --dedupe: leaves out each entry (its path in code page cp) that names the file that an
+// earlier one names, as the lookups find it: a file on disk by the path it has there (so
+// never two files), another path by its key after --map (name_keys.h), a URL as it is
+// written; how many.
+std::size_t LeaveOutDuplicates(Numbered& entries, unsigned cp, DiskEntries& lookups, Progress& progress) {
+    std::unordered_set<std::string> seen;
+    std::size_t left = 0;
+    std::string path;
     KeepEntries(entries, [&](std::size_t i, const Entry& entry) {
-        if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
-        notes.AtEntry(entries.numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+        progress.Step("leaving out entries named twice", i, entries.list.entries.size());
+        path.assign(entry.path);
+        if (cp != kUtf8CodePage) RecodeText(path, cp, kUtf8CodePage);
+        const LocatedEntry located = lookups.Locate(path);
+        std::string key;
+        switch (located.state) {
+        case disk::EntryState::Remote:
+            key = "url " + path;
+            break;
+        case disk::EntryState::Found:
+        case disk::EntryState::Respelled:
+        case disk::EntryState::Relinked:
+            key = "file " + located.found.disk;
+            break;
+        case disk::EntryState::Missing:
+        case disk::EntryState::Ambiguous:
+            key = "path " + disk::NameKey(located.placed);
+            break;
+        }
+        if (seen.insert(std::move(key)).second) return true;
+        ++left;
         return false;
     });
+    return left;
 }
 
 // Rewrites the paths, which stand in code page cp, as the target and the system that plays
@@ -177,8 +209,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
 // whole text would have said it: after the warnings, and only if the file is to be replaced.
 class Target {
 public:
-    explicit Target(const std::string& name) : name_(name), toFile_(name != kStandard) {
-        if (toFile_) error_ = file_.Open(name);
+    Target(const std::string& name, bool leftovers) : name_(name), toFile_(name != kStandard) {
+        if (toFile_) error_ = file_.Open(name, leftovers);
     }
     TextPieces Pieces() {
         return [this](std::string_view piece) {
@@ -209,10 +241,44 @@ private:
     std::string held_;
 };
 
-// Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
-// in the target's format; disk, when given, places its entries on disk first.
+// Prints the warnings, each under the name of the input that its entry came from; true when
+// they stop the work under --strict.
+bool StopsAtWarnings(Session& session, const std::string& shownIn, const Writing& writing,
+                     std::vector<Warning> warnings) {
+    if (writing.sources.empty()) return session.StopsAtWarnings(shownIn, warnings);
+    bool stops = false;
+    for (Warning& w : warnings) {
+        auto source = std::upper_bound(writing.sources.begin(), writing.sources.end(), w.entry,
+                                       [](std::size_t n, const auto& s) { return n < s.second; });
+        const std::string* file = &shownIn;
+        if (w.entry && source != writing.sources.begin()) {
+            --source;
+            file = &source->first;
+            w.entry -= source->second - 1;
+        }
+        stops = session.StopsAtWarnings(*file, {w}) || stops;
+    }
+    return stops;
+}
+
+}  // namespace
+
+bool LeavesOutTagLines(const Options& options, const FormatInfo& source, const FormatInfo& target) {
+    return options.noTags && !options.keepTagLines && target.handler != Handler::Plugin &&
+           source.handler == Handler::Plugin;
+}
+
+void LeaveOutTagLines(Playlist& list, std::vector<std::uint32_t>& numbers, WarningList& notes) {
+    w7p::KeepEntries(list.entries, &numbers, &list.extras, [&](std::size_t i, const Entry& entry, const EntryExtras*) {
+        if (entry.path.find(kTagMarker) == std::string_view::npos) return true;
+        notes.AtEntry(numbers[i], "a tag line read as a path line; left out (--keep-tag-lines keeps it)");
+        return false;
+    });
+}
+
 int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, const std::string& outName,
-                   const std::string& shownIn, DiskEntries* disk) {
+                   const std::string& shownIn, DiskEntries* disk, bool& written, const Writing& writing) {
+    written = false;
     const Options& options = session.options();
     const std::string shownOut = Shown(outName, Side::Output);
     const std::string notWritten = shownOut + " not written";
@@ -227,107 +293,313 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     for (std::size_t i = 0; i < total; ++i) entries.numbers[i] = static_cast<std::uint32_t>(i + 1);
     WarningList notes;
     const unsigned outCodePage = OutputCodePage(session, target, destination);
-    if (options.noTags && !options.keepTagLines && target.handler != Handler::Plugin &&
-        FormatOf(options.in, options.from, Side::Input).handler == Handler::Plugin) {
-        LeaveOutTagLines(entries, notes);
-    }
+    if (writing.sources.empty() && LeavesOutTagLines(options, FormatOf(options.in, options.from, Side::Input), target))
+        LeaveOutTagLines(*list, entries.numbers, notes);
     RecodeForTarget(entries, target, outCodePage, notes, session.progress());
+    std::size_t duplicates = 0;
+    if (options.dedupe) {
+        // Looked up as --resolve would, whether or not the entries are then written so.
+        std::unique_ptr<DiskEntries> lookups;
+        if (!disk || !disk->respells()) {
+            DiskRequest request = DiskRequestFor(options);
+            request.respell = true;
+            lookups = std::make_unique<DiskEntries>(request, options.in, WalkMeterFor(session.progress()));
+        }
+        duplicates = LeaveOutDuplicates(entries, outCodePage, lookups ? *lookups : *disk, session.progress());
+    }
     if (disk) PlaceOnDisk(entries, outCodePage, *disk, rewrite, notes, session);
     if (!rewrite.Idle()) RewriteForTarget(entries, outCodePage, rewrite, destination, notes, session.progress());
-    if (session.StopsAtWarnings(shownIn, notes.Take())) return Refused(notWritten);
+    if (StopsAtWarnings(session, shownIn, writing, notes.Take())) return Refused(notWritten);
 
-    Target out(outName);
+    Target out(outName, writing.leftovers);
     const std::string extension = ExtensionFor(outName, target);
     WriteOptions how = WriteOptionsFor(extension, options.lf ? "\n" : kLineBreak, out.Pieces(), session);
     how.listExtras = list->listExtras;
     how.extras = list->extras;
     how.destination = destination;
-    WriteResult written = target.write(list->entries, how);
-    for (Warning& w : written.warnings) {
+    WriteResult result = target.write(list->entries, how);
+    for (Warning& w : result.warnings) {
         if (w.entry) w.entry = entries.numbers[w.entry - 1];
     }
-    if (session.StopsAtWarnings(shownIn, written.warnings)) return Refused(notWritten);
+    if (StopsAtWarnings(session, shownIn, writing, result.warnings)) return Refused(notWritten);
     session.progress().Done();
 
-    const std::string tally = std::to_string(written.written) + " of " + Counted(total, "entry", "entries") + " written";
-    if (out.KeptFromEmpty(written.written)) {
+    const std::string tally = std::to_string(result.written) + " of " + Counted(total, "entry", "entries") + " written" +
+                              (duplicates ? "; " + WithCommas(duplicates) + " left out by --dedupe, as " +
+                                                (duplicates == 1 ? "it names" : "each names") +
+                                                " a file that an entry before names"
+                                          : "");
+    if (out.KeptFromEmpty(result.written)) {
         std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
                      shownOut.c_str());
         return kWarned;
     }
     out.Finish();
-    if (written.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
+    written = true;
+    if (result.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return session.Status();
 }
 
-// What places the entries on disk, when the request (DiskRequestFor) asks for it.
 std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session& session) {
     if (!request.respell && !request.relative && !request.absolute) return nullptr;
     return std::make_unique<DiskEntries>(request, session.options().in, WalkMeterFor(session.progress()));
 }
 
-// Every playlist of the user's own in the library, each into a file of its name in the
-// folder that OUT names.
-int ConvertLibrary(Session& session, const FormatInfo& source) {
-    const Options& options = session.options();
-    const DiskRequest request = DiskRequestFor(options);
-    if (options.to.empty()) {
-        throw CommandFailure{"--playlist all writes a file for each playlist into the folder " + Shown(options.out) +
-                      ": name their format with --to (" + WrittenFormatNames() + ")"};
+namespace {
+
+// "Library, Music, Podcasts", the first few of many and how many more.
+std::string Listed(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 5;
+    const std::size_t shown = names.size() > kShown + 1 ? kShown : names.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) text += (i > 0 ? ", " : "") + Printable(names[i]);
+    if (shown < names.size()) text += " and " + WithCommas(names.size() - shown) + " more";
+    return text;
+}
+
+// How a playlist's file name says which format it came from: "XSPF", "iTunes library".
+std::string_view SourceLabel(const FormatInfo& format) {
+    std::string_view label = format.shown;
+    for (const std::string_view article : {"a ", "an "}) {
+        if (label.starts_with(article)) label.remove_prefix(article.size());
     }
-    if (options.out == kStandard) throw CommandFailure{"--playlist all writes into a folder, not to standard output"};
-    const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
-    CheckOptions(options, target);
+    return label;
+}
+
+// The name that a playlist file's output takes after it: its own, less a playlist extension.
+std::string StemOf(const std::string& input) {
+    std::string_view name = std::string_view(input).substr(input.find_last_of("\\/") + 1);
+    if (FormatForPath(name)) name.remove_suffix(FileExtension(name).size());
+    return std::string(name);
+}
+
+// The playlists of a run that go into one folder, each into a file of its own name
+// (disk/file_names.h), and what became of each, for the last line. A file that was in the
+// folder before the run is w7p's to replace only with --force.
+class FolderTarget {
+public:
+    FolderTarget(Session& session, const FormatInfo& target, std::string folder, bool made)
+        : session_(session), target_(target), folder_(std::move(folder)), made_(made) {
+        std::vector<std::string> there;
+        if (const std::string error = FolderNames(folder_, there); !error.empty())
+            throw CommandFailure{"cannot read the folder " + Shown(folder_) + ": " + error};
+        for (std::string& name : there) {
+            leftovers_ = leftovers_ || IsAnyTemporaryName(name);
+            before_.try_emplace(disk::NameKey(name), std::move(name));
+        }
+        separated_ = folder_.ends_with('/') || folder_.ends_with('\\');
+    }
+
+    // The playlist (null: --strict stopped at its warnings) named name, read from shownIn, of
+    // the source's format.
+    void Write(Playlist* list, std::string_view name, const FormatInfo& source, const std::string& shownIn,
+               DiskEntries* disk) {
+        std::string file = names_.Take(name, target_.extensions[0], SourceLabel(source));
+        const auto there = before_.find(disk::NameKey(file));
+        // Replaced under the name that it has.
+        if (there != before_.end()) file = there->second;
+        if (!session_.options().force && (there != before_.end() || IsTaken(Path(file)))) {
+            std::fprintf(stderr, "w7p: %s is kept: w7p did not write it (--force replaces it)\n",
+                         Printable(Path(file)).c_str());
+            kept_.push_back(file);
+            status_ = std::max<int>(status_, kWarned);
+            return;
+        }
+        bool written = false;
+        try {
+            Writing writing;
+            writing.leftovers = leftovers_;
+            status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written,
+                                                       writing));
+        } catch (const CommandFailure& failure) {
+            Failed(failure);
+        }
+        ++(written ? written_ : notWritten_);
+    }
+
+    // An input or a playlist that could not be read, or not written.
+    void Failed(const CommandFailure& failure) {
+        std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
+        status_ = kFailed;
+    }
+    void NotWritten(int status) {
+        ++notWritten_;
+        status_ = std::max(status_, status);
+    }
+    // A playlist of a library's that is not the user's own.
+    void LeftOut(const LibraryPlaylist& playlist) {
+        std::vector<std::string>& names = playlist.kind == LibraryPlaylist::Kind::Folder ? folders_ : builtIn_;
+        if (std::find(names.begin(), names.end(), playlist.name) == names.end()) names.push_back(playlist.name);
+    }
+
+    // Says what became of each playlist; the status.
+    int Finish() {
+        if (made_ && written_ == 0) RemoveEmptyFolder(folder_);
+        std::string line = Counted(written_, "playlist", "playlists") + " written";
+        if (notWritten_) line += ", " + WithCommas(notWritten_) + " not written (see above)";
+        if (!kept_.empty()) {
+            line += ", " + Counted(kept_.size(), "file", "files") + " that w7p did not write kept (" + Listed(kept_) +
+                    "; --force replaces " + (kept_.size() == 1 ? "it)" : "them)");
+        }
+        if (!builtIn_.empty()) {
+            line += ", " + Counted(builtIn_.size(), "built-in playlist", "built-in playlists") + " left out (" +
+                    Listed(builtIn_) + ")";
+        }
+        if (!folders_.empty()) {
+            line += ", " + Counted(folders_.size(), "folder of playlists", "folders of playlists") + " left out (" +
+                    Listed(folders_) + ")";
+        }
+        std::fprintf(stderr, "w7p: %s\n", line.c_str());
+        return status_;
+    }
+
+private:
+    std::string Path(const std::string& file) const { return folder_ + (separated_ ? "" : "/") + file; }
+
+    Session& session_;
+    const FormatInfo& target_;
+    const std::string folder_;
+    const bool made_;
+    bool separated_ = false;
+    bool leftovers_ = false;  // temporary files that a killed w7p left
+    disk::FileNames names_;
+    std::unordered_map<std::string, std::string> before_;  // by its name's key: each name there before the run
+    std::size_t written_ = 0, notWritten_ = 0;
+    std::vector<std::string> kept_, builtIn_, folders_;
+    int status_ = kDone;
+};
+
+// The playlists of the library in current.in into the folder: the one that --playlist names,
+// else (or with all) each of the user's own.
+void LibraryIntoFolder(Session& session, const FormatInfo& source, FolderTarget& folder,
+                       const std::function<DiskEntries*()>& disk) {
+    const Options& options = session.options();
     unsigned codePage = 0;
     const std::optional<Library> library = ReadLibraryFile(options.in, source, session, codePage);
-    if (!library) return Refused("nothing written");
-    if (const std::string error = MakeFolder(options.out); !error.empty()) {
-        throw CommandFailure{"cannot make the folder " + Shown(options.out) + ": " + error};
-    }
+    if (!library) return folder.NotWritten(Refused("nothing of " + Shown(options.in) + " written"));
     std::vector<std::size_t> chosen;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < library->playlists.size(); ++i) {
-        if (!IsUsers(library->playlists[i].kind)) continue;
-        chosen.push_back(i);
-        names.push_back(library->playlists[i].name);
+    if (!options.playlist.empty() && options.playlist != "all") {
+        std::string error;
+        const std::optional<std::size_t> index = ChoosePlaylist(*library, options.playlist, error);
+        if (!index) throw CommandFailure{"--playlist " + options.playlist + ": " + Shown(options.in) + ": " + error};
+        chosen.push_back(*index);
+    } else {
+        for (std::size_t i = 0; i < library->playlists.size(); ++i) {
+            if (IsUsers(library->playlists[i].kind)) {
+                chosen.push_back(i);
+            } else {
+                folder.LeftOut(library->playlists[i]);
+            }
+        }
     }
-    const std::vector<std::string> files = SafeFileNames(names, target.extensions[0]);
-    // The folders to relink against are walked once for all the playlists.
-    const std::unique_ptr<DiskEntries> disk = DiskEntriesFor(request, session);
-    const bool separated = options.out.ends_with('/') || options.out.ends_with('\\');
-    int status = kDone;
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        Playlist list = LibraryPlaylistEntries(*library, chosen[k]);
+    for (const std::size_t k : chosen) {
+        Playlist list = LibraryPlaylistEntries(*library, k);
         list.codePage = codePage;
-        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(chosen[k] + 1) + ")";
+        const std::string shownIn = Shown(options.in) + " (playlist " + std::to_string(k + 1) + ")";
         const bool stops = session.StopsAtWarnings(shownIn, list.warnings);
         list.warnings.clear();
-        const std::string out = options.out + (separated ? "" : "/") + files[k];
-        status = std::max(status, WriteConverted(session, stops ? nullptr : &list, target, out, shownIn, disk.get()));
+        folder.Write(stops ? nullptr : &list, library->playlists[k].name, source, shownIn, disk());
     }
-    return std::max(status, session.Status());
+}
+
+bool EndsInSeparator(const std::string& name) { return name.ends_with('/') || name.ends_with('\\'); }
+
+// Each input into the folder that OUT names, as DIR/NAME.EXT: a playlist by its file's name,
+// a library's playlists by theirs. current is the session's options, whose in and playlist
+// are set for each input in turn.
+int ConvertIntoFolder(Session& session, Options& current) {
+    const Options& options = session.options();
+    const std::vector<std::string> inputs = options.inputs;
+    const std::string& out = options.out;
+    const bool library = inputs.size() == 1 && options.playlist == "all";
+    const std::string what = library             ? "--playlist all writes a file for each playlist"
+                             : inputs.size() > 1 ? "the playlists go"
+                                                 : Shown(inputs[0]) + " goes";
+    if (out == kStandard) throw CommandFailure{what + " into a folder, not to standard output"};
+    if (std::find(inputs.begin(), inputs.end(), std::string(kStandard)) != inputs.end()) {
+        throw CommandFailure{inputs.size() > 1 ? "- (standard input) cannot be one of several inputs: convert it alone"
+                                               : "standard input has no name for its file in the folder " + Shown(out) +
+                                                     ": convert it into a file"};
+    }
+    if (options.to.empty()) {
+        throw CommandFailure{what + " into the folder " + Shown(out) + ": name " +
+                             (library || inputs.size() > 1 ? "their" : "its") + " format with --to (" +
+                             WrittenFormatNames() + ")"};
+    }
+    const FormatInfo& target = FormatOf(out, options.to, Side::Output);
+    CheckOptions(options, target);
+    const DiskRequest request = DiskRequestFor(options);
+    const bool existed = IsExistingFolder(out);
+    if (!existed && IsExistingFile(out.substr(0, out.find_last_not_of("/\\") + 1))) {
+        throw CommandFailure{Shown(out) + " is a file, not a folder: " + what + " into a folder"};
+    }
+    if (!existed && !library && !EndsInSeparator(out)) {
+        throw CommandFailure{Shown(out) + " is no folder: " + what + " into a folder (end its name with / to have "
+                             "it made)"};
+    }
+    if (const std::string error = MakeFolder(out); !error.empty()) {
+        throw CommandFailure{"cannot make the folder " + Shown(out) + ": " + error};
+    }
+    if (const std::string error = FolderRefusesFiles(out); !error.empty()) {
+        if (!existed) RemoveEmptyFolder(out);
+        throw CommandFailure{"cannot write into the folder " + Shown(out) + ": " + error + "; nothing written"};
+    }
+    FolderTarget folder(session, target, out, !existed);
+    // The folders to relink against are walked once for all the playlists.
+    std::unique_ptr<DiskEntries> disk;
+    bool diskMade = false;
+    const auto diskFor = [&]() -> DiskEntries* {
+        if (!diskMade) disk = DiskEntriesFor(request, session);
+        diskMade = true;
+        if (disk) disk->SetInput(current.in);
+        return disk.get();
+    };
+    for (const std::string& input : inputs) {
+        current.in = input;
+        current.playlist = options.playlist;
+        try {
+            const FormatInfo& source = FormatOf(input, options.from, Side::Input);
+            if (source.library) {
+                LibraryIntoFolder(session, source, folder, diskFor);
+                continue;
+            }
+            // --playlist chooses among a library's playlists; another input among several is
+            // written whole.
+            if (inputs.size() > 1) current.playlist.clear();
+            std::optional<Playlist> list = ReadPlaylist(input, session);
+            folder.Write(list ? &*list : nullptr, StemOf(input), source, Shown(input), list ? diskFor() : nullptr);
+        } catch (const CommandFailure& failure) {
+            folder.Failed(failure);
+            folder.NotWritten(kFailed);
+        }
+    }
+    return std::max(folder.Finish(), session.Status());
 }
 
 int Convert(const Options& options) {
-    Session session(options);
+    // The session's options name the input at hand.
+    Options current = options;
+    Session session(current);
     DestinationAsked(options);
-    const FormatInfo& source = InputFormat(options.in, options);
-    if (source.library && options.playlist == "all") return ConvertLibrary(session, source);
+    current.in = options.inputs.front();
+    const bool intoFolder = options.inputs.size() > 1 || EndsInSeparator(options.out) ||
+                            (options.out != kStandard && IsExistingFolder(options.out)) ||
+                            (options.playlist == "all" && InputFormat(current.in, options).library);
+    if (intoFolder) return ConvertIntoFolder(session, current);
     const FormatInfo& target = FormatOf(options.out, options.to, Side::Output);
     CheckOptions(options, target);
     const DiskRequest request = DiskRequestFor(options);
-    std::optional<Playlist> list = ReadPlaylist(options.in, session);
+    InputFormat(current.in, options);
+    std::optional<Playlist> list = ReadPlaylist(current.in, session);
     const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(request, session) : nullptr;
-    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(options.in), disk.get());
+    bool written = false;
+    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(current.in), disk.get(), written);
 }
 
 }  // namespace
 
-Command ConvertCommand() {
+std::vector<OptionInfo> ConversionOptions() {
     std::vector<OptionInfo> options{
-        {"IN", "", "the playlist to read (- for standard input)", ValueKind::File, &Options::in, true},
-        {"OUT", "", "the playlist to write (- for standard output); replaced whole, or left alone on failure",
-         ValueKind::File, &Options::out, true},
         {"--to", "FORMAT", "the output's format, whatever its extension: " + WrittenFormatNames(),
          ValueKind::WrittenFormat, &Options::to},
         DestinationOption(),
@@ -336,20 +608,49 @@ Command ConvertCommand() {
     options.push_back({"--out-codepage", "N", "the ANSI code page of the output alone (default: --codepage)",
                        ValueKind::Number, &Options::outCodePage});
     for (OptionInfo& option : DiskOptions(DiskCommand::Convert)) options.push_back(std::move(option));
+    return options;
+}
+
+std::vector<OptionInfo> WritingOptions() {
+    return {
+        {"--slashes", "",
+         "write relative paths with slashes instead of backslashes into a playlist for Windows (not W7P); for "
+         "Linux and a Mac they always are",
+         ValueKind::None, &Options::slashes},
+        {"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)", ValueKind::None,
+         &Options::lf},
+        {"--keep-tag-lines", "",
+         "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they are then (left "
+         "out of other formats than W7P without it)",
+         ValueKind::None, &Options::keepTagLines},
+        {"--dedupe", "",
+         "leave out an entry that names the same file as an entry before it (as the lookups on disk find it, after "
+         "--map; one not there by its path without regard to case; a URL as it is written)",
+         ValueKind::None, &Options::dedupe},
+    };
+}
+
+Command ConvertCommand() {
+    std::vector<OptionInfo> options{
+        {"IN", "",
+         "the playlists to read (- for standard input, alone); a library among several, each of its user's "
+         "playlists",
+         ValueKind::File, &Options::inputs, true},
+        {"OUT", "",
+         "the playlist to write (- for standard output), replaced whole or left alone on failure; or a folder (one "
+         "that exists, or a name that ends in /) that takes each input as NAME.EXT, which --to names",
+         ValueKind::File, &Options::out, true},
+    };
+    for (OptionInfo& option : ConversionOptions()) options.push_back(std::move(option));
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
                        ValueKind::Text, &Options::playlist});
-    options.push_back({"--slashes", "",
-                       "write relative paths with slashes instead of backslashes into a playlist for Windows (not "
-                       "W7P); for Linux and a Mac they always are",
-                       ValueKind::None, &Options::slashes});
-    options.push_back({"--lf", "", "end the lines of the output in LF instead of CR LF (not for W7P)",
-                       ValueKind::None, &Options::lf});
-    options.push_back({"--keep-tag-lines", "",
-                       "with --no-tags, write the tag lines that the plug-in reads as path lines as the paths they "
-                       "are then (left out of other formats than W7P without it)",
-                       ValueKind::None, &Options::keepTagLines});
+    options.push_back({"--force", "",
+                       "into a folder, replace a file that w7p did not write in this run, and write through a link "
+                       "(without it such a file is kept, and its playlist not written)",
+                       ValueKind::None, &Options::force});
+    for (OptionInfo& option : WritingOptions()) options.push_back(std::move(option));
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
             std::move(options), Convert, false, kDestinationRule};
 }

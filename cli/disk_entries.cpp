@@ -45,6 +45,8 @@ DiskEntries::DiskEntries(const DiskRequest& request, const std::string& input, c
     }
 }
 
+void DiskEntries::SetInput(const std::string& input) { base_ = BaseFolder(request_.base, input); }
+
 LocatedEntry DiskEntries::Locate(std::string_view path) {
     LocatedEntry entry;
     const disk::EntryPlace place = disk::PlaceEntry(path, request_.mappings, base_, style_);

@@ -46,6 +46,10 @@ public:
 
     LocatedEntry Locate(std::string_view path);
 
+    // From now on the entries are those of the playlist file input (several are looked up with
+    // the folders to relink against walked once).
+    void SetInput(const std::string& input);
+
     // The path that a conversion writes in place of the one written, or nullopt to keep it:
     // the spelling on disk (when respelling), relative where it was or as --relative asks
     // (against the base: moving it to the output's folder is the rewriting's), absolute as

@@ -51,7 +51,10 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    std::string Open(const std::string& name) { return Note(Create(name)); }
+    // leftovers: whether the target's folder may hold temporary files that a killed w7p left,
+    // which are then looked for (a look through the whole folder); false once a listing of it
+    // has shown none, as when many files go into one folder.
+    std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
 
@@ -62,7 +65,7 @@ private:
     }
     // Each system's own: the temporary file made, written, moved onto the target, or
     // closed and removed.
-    std::string Create(const std::string& name);
+    std::string Create(const std::string& name, bool leftovers);
     std::string Put(std::string_view bytes);
     std::string Replace();
     void Discard();
@@ -84,6 +87,8 @@ inline std::string TemporaryPrefix(std::string_view kind, std::string_view targe
     for (int shift = 60; shift >= 0; shift -= 4) prefix += "0123456789abcdef"[(key >> shift) & 0xF];
     return prefix + "-";
 }
+// Whether name may be one of the temporary files of either program.
+inline bool IsAnyTemporaryName(std::string_view name) { return name.starts_with(".w7p-") && name.ends_with(".tmp"); }
 inline bool IsTemporaryName(std::string_view name, std::string_view prefix) {
     if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return false;
     const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
@@ -101,8 +106,28 @@ inline std::string WriteWholeFile(const std::string& name, std::string_view byte
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);
 
+// True when name is a folder that exists (or a link to one).
+bool IsExistingFolder(const std::string& name);
+
 // Makes the folder unless it is there; the empty text on success, else the reason.
 std::string MakeFolder(const std::string& name);
+// Removes the folder if it is empty.
+void RemoveEmptyFolder(const std::string& name);
+
+// Why no file can be made in the folder ("it is on a read-only file system"); the empty text
+// when one can. Nothing is left in it.
+std::string FolderRefusesFiles(const std::string& folder);
+
+// Every name in the folder (files, folders, links, whether or not they lead anywhere), "."
+// and ".." left out; the empty text on success, else the reason.
+std::string FolderNames(const std::string& folder, std::vector<std::string>& names);
+
+// True when something is at name, as a listing of its folder may not show it (Wine's leaves
+// out a link that leads nowhere).
+bool IsTaken(const std::string& name);
+
+// The reason that a read-only file system gives, in the same words on every system.
+inline constexpr std::string_view kReadOnlyFileSystem = "it is on a read-only file system";
 
 // "out of memory", naming the file read last and its size, and the limit.
 std::string OutOfMemoryMessage();

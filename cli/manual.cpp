@@ -170,13 +170,13 @@ void AddOption(std::string& page, const OptionInfo& option) {
     page += Paragraph(option.help);
 }
 
-// " [options] IN OUT", as the synopsis gives a command's arguments.
+// " [options] IN... OUT", as the synopsis gives a command's arguments.
 std::string Arguments(const Command& command) {
     std::string text;
     bool options = false;
     for (const OptionInfo& option : command.options) {
         if (IsArgument(option)) {
-            text += " \\fI" + Roff(option.name) + "\\fR";
+            text += " \\fI" + Roff(option.name) + "\\fR" + (IsArgumentList(option) ? "..." : "");
         } else {
             options = true;
         }

@@ -1,5 +1,6 @@
 #include "cli/playlist_io.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/code_page.h"
@@ -7,6 +8,7 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "disk/system.h"
 #include "formats/code_pages.h"
 #include "formats/encodings.h"
 #include "formats/format_text.h"
@@ -174,6 +176,21 @@ std::string Shown(const std::string& name, Side side) {
     return ShownValue(name);
 }
 
+std::string ShellQuoted(const std::string& given) {
+    const bool windows = disk::SystemPathStyle() == disk::PathStyle::Windows;
+    // A name that starts with "-" would be taken for an option, quoted or not.
+    const std::string name = given.starts_with('-') ? (windows ? ".\\" : "./") + given : given;
+    const std::string_view plain = windows ? "._-\\/:" : "._-/:@%+=,";
+    const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || IsDigit(c) || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z') || plain.find(c) != std::string_view::npos;
+    });
+    if (bare) return name;
+    if (windows) return "\"" + name + "\"";
+    std::string quoted = "'";
+    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side) {
     const char* option = side == Side::Output ? "--to" : "--from";
     const std::string names = side == Side::Output ? WrittenFormatNames() : FormatNames();
@@ -213,8 +230,8 @@ Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const F
     if (choice.empty()) {
         throw CommandFailure{Shown(name) + " is " + std::string(format.library->called) + " of " +
                       Counted(library.playlists.size(), "playlist", "playlists") +
-                      ": choose one with --playlist NAME or NUMBER ('w7p list " + Shown(name) +
-                      "' shows them), or write them all into a folder with --playlist all"};
+                      ": choose one with --playlist NAME or NUMBER (w7p list " + ShellQuoted(name) +
+                      " shows them), or write them all into a folder with --playlist all"};
     }
     std::string error;
     const std::optional<std::size_t> index = ChoosePlaylist(library, choice, error);

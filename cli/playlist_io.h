@@ -51,6 +51,11 @@ enum class Side { Input, Output };
 // A file name as messages show it: the empty name would vanish, and "-" is no file.
 std::string Shown(const std::string& name, Side side = Side::Input);
 
+// A file name as the user's shell takes it in a command that a message suggests: as it is
+// where it needs no quotes, else in single quotes natively, in double quotes in the Windows
+// program (no Windows name holds one); after "./" when it starts with "-".
+std::string ShellQuoted(const std::string& name);
+
 // By the option that names it (--from, or --to for the output), else by the file name's extension.
 const FormatInfo& FormatOf(const std::string& name, const std::string& named, Side side);
 

@@ -230,39 +230,6 @@ Library ParsedLibrary(std::string_view text) {
     return library;
 }
 
-bool IsDeviceName(std::string_view stem) {
-    std::string lower(stem.substr(0, stem.find('.')));
-    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
-    for (char& c : lower) c = AsciiLower(c);
-    for (std::string_view device : {"con", "prn", "aux", "nul"}) {
-        if (lower == device) return true;
-    }
-    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
-           lower[3] <= '9';
-}
-
-std::string SafeName(std::string_view name) {
-    constexpr std::size_t kLongest = 120;
-    std::string safe;
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> c = NextCodePoint(name, i);
-        const bool refused = c && *c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(*c)) != std::string_view::npos;
-        const bool replaced = !c || *c < 0x20 || *c == 0x7F || refused;
-        if (safe.size() + (replaced ? 1 : i - start) > kLongest) break;
-        if (replaced) {
-            safe.push_back('_');
-        } else {
-            safe.append(name.substr(start, i - start));
-        }
-    }
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-    while (!safe.empty() && safe.front() == ' ') safe.erase(0, 1);
-    if (safe.empty()) safe = "Playlist";
-    if (IsDeviceName(safe)) safe.insert(0, "_");
-    return safe;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) c = AsciiLower(c);
     return text;
@@ -342,20 +309,6 @@ std::optional<std::size_t> ChoosePlaylist(const Library& library, std::string_vi
     error = "the library has no playlist of that name or number (1 to " + std::to_string(all.size()) +
             "); w7p list shows them";
     return std::nullopt;
-}
-
-std::vector<std::string> SafeFileNames(const std::vector<std::string>& names, std::string_view extension) {
-    std::vector<std::string> files, taken;
-    for (const std::string& name : names) {
-        const std::string stem = SafeName(name);
-        std::string file = stem + std::string(extension);
-        for (int n = 2; std::find(taken.begin(), taken.end(), Lower(file)) != taken.end(); ++n) {
-            file = stem + " (" + std::to_string(n) + ")" + std::string(extension);
-        }
-        taken.push_back(Lower(file));
-        files.push_back(std::move(file));
-    }
-    return files;
 }
 
 }  // namespace w7p

@@ -68,10 +68,4 @@ Playlist ReadItunes(std::string_view text, const ReadOptions& options = {});
 // regard to case); nullopt, with why in error, when none or more than one has it.
 std::optional<std::size_t> ChoosePlaylist(const Library& library, std::string_view choice, std::string& error);
 
-// A name as a file name that Windows and POSIX systems take (what they refuse made "_", a
-// name that Windows keeps for a device, such as CON, given a "_" before it, trailing dots and
-// blanks cut, at most 120 bytes), with extension added; a second of the same name, without
-// regard to case, gets " (2)" and so on. One for each name, in order.
-std::vector<std::string> SafeFileNames(const std::vector<std::string>& names, std::string_view extension);
-
 }  // namespace w7p

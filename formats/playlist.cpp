@@ -26,6 +26,8 @@ void PassOnFullPiece(std::string& out, const WriteOptions& options, bool end) {
 }
 
 std::string_view TextStore::Keep(std::string_view text) {
+    // Nothing to hold, and perhaps no block yet to point into.
+    if (text.empty()) return {};
     if (text.size() > room_ - used_) {
         constexpr std::size_t kBlock = 1 << 20;
         room_ = std::max(kBlock, text.size());
@@ -34,7 +36,7 @@ std::string_view TextStore::Keep(std::string_view text) {
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    std::memcpy(at, text.data(), text.size());
     used_ += text.size();
     return {at, text.size()};
 }

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,7 +224,7 @@ void FileWriter::Discard() {
     SetTemporary({});
 }
 
-std::string FileWriter::Create(const std::string& name) {
+std::string FileWriter::Create(const std::string& name, bool leftovers) {
     State& s = *state_;
     struct stat status;
     if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
@@ -249,7 +250,7 @@ std::string FileWriter::Create(const std::string& name) {
     const std::size_t slash = s.target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : s.target.substr(0, slash + 1);
     const std::string prefix = TemporaryPrefix(kTemporaryKind, std::string_view(s.target).substr(folder.size()));
-    RemoveAbandoned(folder, prefix);
+    if (leftovers) RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.fd < 0; ++attempt) {
         const std::string temporary = folder + prefix + std::to_string(attempt) + ".tmp";
         SetTemporary(temporary);
@@ -306,10 +307,43 @@ bool IsExistingFile(const std::string& name) {
     return stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+bool IsExistingFolder(const std::string& name) {
+    struct stat status;
+    return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string MakeFolder(const std::string& name) {
     struct stat status;
     if (stat(name.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? std::string() : "it is no folder";
-    return mkdir(name.c_str(), 0777) == 0 ? std::string() : ErrorText(errno);
+    if (mkdir(name.c_str(), 0777) == 0) return {};
+    return errno == EROFS ? std::string(kReadOnlyFileSystem) : ErrorText(errno);
+}
+
+bool IsTaken(const std::string& name) {
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0;
+}
+
+void RemoveEmptyFolder(const std::string& name) { rmdir(name.c_str()); }
+
+std::string FolderRefusesFiles(const std::string& folder) {
+    struct statvfs system;
+    if (statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY)) return std::string(kReadOnlyFileSystem);
+    if (access(folder.c_str(), W_OK | X_OK) == 0) return {};
+    return errno == EROFS ? std::string(kReadOnlyFileSystem) : ErrorText(errno);
+}
+
+std::string FolderNames(const std::string& folder, std::vector<std::string>& names) {
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return ErrorText(errno);
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    closedir(listing);
+    return error ? ErrorText(error) : std::string();
 }
 
 std::string OutOfMemoryMessage() {

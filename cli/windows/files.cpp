@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "cli/code_page.h"
@@ -14,6 +13,7 @@
 #include "windows/wide_text.h"
 #include "cli/windows/wine_launcher.h"
 #include "core/text.h"
+#include "disk/file_names.h"
 #include "formats/utf8.h"
 
 namespace w7p::cli {
@@ -23,24 +23,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 bool StartsWithDrive(std::string_view name) {
     return (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') || name.starts_with("\\\\");
-}
-
-// The device that Windows opens for a name, in any folder: the last part of the name up
-// to its first dot (or colon), blanks before that dropped, in any case. Null for a file.
-std::string DeviceIn(std::string_view name) {
-    std::string_view base = name.substr(name.find_last_of("\\/") + 1);
-    base = base.substr(0, base.find_first_of(".:"));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    std::string lower(base);
-    AsciiLowerCase(lower.data(), lower.size());
-    static constexpr std::array<std::string_view, 6> kNames = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    const bool named = std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
-    // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that Windows takes too.
-    const std::string_view port = std::string_view(lower).substr(std::min<std::size_t>(3, lower.size()));
-    const bool numbered = (lower.starts_with("com") || lower.starts_with("lpt")) &&
-                          ((port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
-                           port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
-    return named || numbered ? std::string(base) : std::string();
 }
 
 struct Handle {
@@ -321,8 +303,8 @@ std::string WindowsNameProblem(std::string_view name) {
         return "a drive letter without a backslash after it names a file in that drive's current folder, "
                "not here; give the whole path";
     }
-    if (const std::string device = DeviceIn(name); !device.empty()) {
-        return "Windows takes \"" + device + "\" for a device in any folder and with any extension, not for a "
+    if (const std::string_view device = disk::DeviceIn(name); !device.empty()) {
+        return "Windows takes \"" + std::string(device) + "\" for a device in any folder and with any extension, not for a "
                "file; rename the file";
     }
     return {};
@@ -403,12 +385,17 @@ void FileWriter::Discard() {
     SetTemporary({});
 }
 
-std::string FileWriter::Create(const std::string& name) {
+std::string FileWriter::Create(const std::string& name, bool leftovers) {
     State& s = *state_;
     s.name = name;
     if (std::string problem = WindowsNameProblem(name); !problem.empty()) return problem;
     const std::wstring given = SystemPath(name);
-    if (IsDeviceOrPipe(given)) {
+    const DWORD givenAttributes = GetFileAttributesW(given.c_str());
+    const DWORD givenError = givenAttributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+    // Nothing of that name (or a link that leads nowhere, which Win32 does not see): none of
+    // the checks of what is there, each of which Wine answers with a look through the folder.
+    const bool absent = givenError == ERROR_FILE_NOT_FOUND;
+    if (!absent && IsDeviceOrPipe(given)) {
         // As the shell's "> target" does: /dev/null swallows it, a pipe passes it on.
         s.file = CreateFileW(given.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
@@ -417,7 +404,7 @@ std::string FileWriter::Create(const std::string& name) {
         return {};
     }
     // What Wine gives for a Linux socket, which takes no file.
-    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_INVALID_PARAMETER) {
+    if (givenError == ERROR_INVALID_PARAMETER) {
         const Handle probe{CreateFileW(given.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         if (probe.h == INVALID_HANDLE_VALUE && GetLastError() == kNoSuchDevice)
             return "it is a socket, which takes no file; it is left as it was";
@@ -425,7 +412,7 @@ std::string FileWriter::Create(const std::string& name) {
     // Names that differ only in case are one file to Windows and to Wine: replacing it
     // would lose a file that the user named differently.
     WIN32_FIND_DATAW found;
-    if (HANDLE find = FindFirstFileW(given.c_str(), &found); find != INVALID_HANDLE_VALUE) {
+    if (HANDLE find = absent ? INVALID_HANDLE_VALUE : FindFirstFileW(given.c_str(), &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
         if (given.substr(given.find_last_of(L"\\/") + 1) != found.cFileName) {
@@ -433,19 +420,19 @@ std::string FileWriter::Create(const std::string& name) {
         }
     }
     // A link stays a link: the file it leads to is the one replaced, as editors do.
-    s.target = FinalPath(given);
-    const DWORD attributes = GetFileAttributesW(s.target.c_str());
+    s.target = absent ? given : FinalPath(given);
+    const DWORD attributes = absent ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(s.target.c_str());
     s.exists = attributes != INVALID_FILE_ATTRIBUTES;
     // Not there, or a link that leads nowhere, which Win32 does not see: told apart as it is
     // put in place (PlaceOfUnseen), so that no empty output shows before its time.
-    s.unseen = !s.exists && GetLastError() == ERROR_FILE_NOT_FOUND;
+    s.unseen = absent || (!s.exists && GetLastError() == ERROR_FILE_NOT_FOUND);
     s.given = given;
     if (s.exists && (attributes & FILE_ATTRIBUTE_READONLY)) return "it is read-only; it is left as it was";
 
     // A short name in the target's folder: it fits wherever the target's name fits.
     const std::wstring folder = s.target.substr(0, s.target.find_last_of(L"\\/") + 1);
     const std::string prefix = TemporaryPrefix(kTemporaryKind, Utf8(std::wstring_view(s.target).substr(folder.size())));
-    RemoveAbandoned(folder, prefix);
+    if (leftovers) RemoveAbandoned(folder, prefix);
     for (unsigned attempt = 0; s.file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::wstring temporary = folder + Utf16(prefix) + std::to_wstring(attempt) + L".tmp";
         StateLock lock;
@@ -524,11 +511,75 @@ bool IsExistingFile(const std::string& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsExistingFolder(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// The system's reason, in the words that the native w7p gives where the two differ.
+std::string FolderError(DWORD error, const std::string& name) {
+    return error == ERROR_WRITE_PROTECT ? std::string(kReadOnlyFileSystem) : SystemErrorText(error, Utf16(name));
+}
+
+// The folder's name with a separator after it.
+std::wstring FolderPath(const std::string& folder) {
+    std::wstring path = SystemPath(folder);
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    return path;
+}
+
+}  // namespace
+
 std::string MakeFolder(const std::string& name) {
     const std::wstring path = SystemPath(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? std::string() : "it is no folder";
-    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : SystemErrorText(GetLastError(), Utf16(name));
+    return CreateDirectoryW(path.c_str(), nullptr) ? std::string() : FolderError(GetLastError(), name);
+}
+
+bool IsTaken(const std::string& name) {
+    const std::wstring path = SystemPath(name);
+    // Win32 sees no link that leads nowhere, but a file cannot be made new in its place, nor
+    // in that of anything else.
+    const HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        return false;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS;
+}
+
+void RemoveEmptyFolder(const std::string& name) { RemoveDirectoryW(SystemPath(name).c_str()); }
+
+std::string FolderRefusesFiles(const std::string& folder) {
+    // Windows says that a volume is read-only only to a file made there: one that is gone
+    // as it is closed, even if the program is killed first.
+    const std::wstring probe = FolderPath(folder) + Utf16(TemporaryPrefix(kTemporaryKind, "")) +
+                               std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FolderError(GetLastError(), folder);
+    CloseHandle(file);
+    return {};
+}
+
+std::string FolderNames(const std::string& folder, std::vector<std::string>& names) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((FolderPath(folder) + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::string() : FolderError(error, folder);
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8(name));
+    } while (FindNextFileW(find, &found));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? std::string() : FolderError(error, folder);
 }
 
 std::string OutOfMemoryMessage() {

@@ -3,7 +3,8 @@
 on the DLL under Wine (through the ./w7p launcher); both must give what the case expects.
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
-                                         Losses, CodePages, Hints, Locales, Temporaries, Destinations
+                                         Losses, CodePages, Hints, Locales, Temporaries, Destinations,
+                                         Folders, Merges
                                          (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
@@ -23,7 +24,8 @@ import unicodedata
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from run_cli_tests import ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, SAMPLE, W7pTest, guess_warning  # noqa: E402
+from run_cli_tests import (ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, RUSSIAN_W7P, SAMPLE, W7pTest,  # noqa: E402
+                           guess_warning)
 import read_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -724,6 +726,312 @@ class Launcher(W7pTest):
             self.assertTrue(out.exists())
 
 
+def library(*playlists, location="file://localhost/C:/Music/one.mp3"):
+    """An iTunes library of one track, at location, and these playlists, each (name, kind): kind
+    "", "master", "built in", "folder" or "smart"."""
+    kinds = {"": "", "master": "<key>Master</key><true/>", "folder": "<key>Folder</key><true/>",
+             "built in": "<key>Distinguished Kind</key><integer>10</integer>",
+             "smart": "<key>Smart Info</key><data>AQ==</data>"}
+    items = "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array>"
+    lists = "".join(f"<dict><key>Name</key><string>{name}</string>{kinds[kind]}<key>Playlist ID</key>"
+                    f"<integer>{i}</integer>{items}</dict>\n" for i, (name, kind) in enumerate(playlists))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>Tracks</key><dict>'
+            "<key>1</key><dict><key>Track ID</key><integer>1</integer><key>Name</key><string>One</string>"
+            f"<key>Location</key><string>{location}</string></dict></dict>\n"
+            f"<key>Playlists</key><array>\n{lists}</array></dict></plist>\n").encode()
+
+
+ONE_M3U8 = b"#EXTM3U\r\n#EXTINF:-1,One\r\nC:\\Music\\one.mp3\r\n"
+READ_ONLY_TEXT = b"read-only, by hand"
+
+
+class FolderTest(BothTest):
+    def tree(self, folder):
+        """What the folder holds: {name: bytes (the info line's date aside), or "-> TARGET" for
+        a link}; None when there is no folder."""
+        if not folder.is_dir():
+            return None
+        return {p.name: f"-> {os.readlink(p)}" if p.is_symlink() else DATE.sub(rb"\1<date>", p.read_bytes())
+                for p in folder.iterdir()}
+
+    def both_into(self, args, prepare, folder="out", input=None):
+        """Both programs, each in a folder of its own that prepare(folder) fills first; (status,
+        stdout, stderr, what the output folder then holds), which must agree."""
+        results = []
+        for wine in (False, True):
+            work = self.dir / ("windows" if wine else "native")
+            shutil.rmtree(work, ignore_errors=True)
+            work.mkdir()
+            prepare(work)
+            results.append(program_run(wine, args, work, input) + (self.tree(work / folder),))
+        self.assertEqual(results[0], results[1], args)
+        return results[0]
+
+
+class Folders(FolderTest):
+    """Many playlists at once: several inputs, or a library's playlists, each into a folder
+    under a name of its own, and what became of each said in the last line."""
+
+    def test_several_inputs_go_into_the_folder_each_by_its_name(self):
+        def prepare(work):
+            (work / "list.w7p").write_bytes(SAMPLE.read_bytes())
+            (work / "list.xspf").write_text(xspf(track("file:///C:/Music/x.mp3", "X", 2000)))
+            (work / "sub").mkdir()
+            (work / "sub" / "rel.m3u8").write_bytes(b"#EXTM3U\r\na.mp3\r\n")
+            (work / "Library.xml").write_bytes((FIXTURES / "Library.xml").read_bytes())
+            (work / "bad.m3u").write_bytes(b"#EXTM3U\r\n\0")
+            (work / "odd.wma").write_bytes(b"")
+        status, out, err, made = self.both_into(
+            ["convert", "list.w7p", "list.xspf", "sub/rel.m3u8", "Library.xml", "bad.m3u", "odd.wma", "out/",
+             "--to", "m3u8", "--for", "windows"], prepare)
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(err.splitlines(), [
+            'Library.xml (playlist 4):93: track 204 ("Cloud Song") has no Location (a stream, or a track in the '
+            "cloud); left out",
+            "w7p: bad.m3u: not read: it holds a zero byte (byte 10), which no text does: binary data, no playlist",
+            "w7p: odd.wma: not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, "
+            ".asx, .wax, .wvx, .b4s, .xml, .txt or .lst)",
+            "w7p: 6 playlists written, 2 not written (see above), 2 built-in playlists left out (Library, Music), "
+            "1 folder of playlists left out (Road Trips)"])
+        self.assertEqual(sorted(made), ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8",
+                                        "Summer_ 2019_2020.m3u8", "list (from XSPF).m3u8", "list.m3u8", "rel.m3u8"])
+        self.assertEqual(made["list.m3u8"], SAMPLE_M3U)
+        self.assertEqual(made["list (from XSPF).m3u8"], b"#EXTM3U\r\n#EXTINF:2,X\r\nC:\\Music\\x.mp3\r\n")
+        # Relative paths move from each input's folder to the folder written.
+        self.assertEqual(made["rel.m3u8"], b"#EXTM3U\r\n..\\sub\\a.mp3\r\n")
+
+    def test_a_library_of_hostile_names_ends_with_each_written_or_named(self):
+        names = [("COM¹", ""), ("Library", "master"), ("Music", "built in"), ("Äpfel", ""), ("äpfel", "smart"),
+                 ("Locked", ""), ("Podcasts", "built in"), ("Lists", "folder")] + [("Mix", "")] * 5000
+
+        def prepare(work):
+            (work / "Library.xml").write_bytes(library(*names))
+            (work / "out").mkdir()
+            (work / "out" / "Mix.m3u8").write_bytes(b"hand-made")
+            (work / "out" / "Locked.m3u8").write_bytes(READ_ONLY_TEXT)
+            (work / "out" / "Locked.m3u8").chmod(0o444)
+        status, _, err, made = self.both_into(["convert", "--playlist", "all", "Library.xml", "out", "--to", "m3u8"],
+                                              prepare)
+        self.assertEqual((status, err.splitlines()), (1, [
+            "w7p: out/Locked.m3u8 is kept: w7p did not write it (--force replaces it)",
+            "w7p: out/Mix.m3u8 is kept: w7p did not write it (--force replaces it)",
+            "w7p: 5002 playlists written, 2 files that w7p did not write kept (Locked.m3u8, Mix.m3u8; --force "
+            "replaces them), 3 built-in playlists left out (Library, Music, Podcasts), 1 folder of playlists left "
+            "out (Lists)"]))
+        expected = {"_COM¹.m3u8", "Äpfel.m3u8", "äpfel (2).m3u8", "Locked.m3u8", "Mix.m3u8"}
+        expected |= {f"Mix ({n}).m3u8" for n in range(2, 5001)}
+        self.assertEqual(set(made), expected)
+        self.assertEqual((made["Mix.m3u8"], made["Locked.m3u8"], made["Mix (5000).m3u8"]),
+                         (b"hand-made", READ_ONLY_TEXT, ONE_M3U8))
+
+    def test_force_replaces_what_was_there_and_writes_through_links(self):
+        def prepare(work):
+            for name in ["Mix", "Link", "Dangling", "Locked", "New"]:
+                (work / f"{name}.w7p").write_bytes(b"@TAG:-1,One\r\nC:\\Music\\one.mp3\r\n")
+            (work / "target.m3u8").write_bytes(b"old")
+            (work / "out").mkdir()
+            (work / "out" / "Mix.m3u8").write_bytes(b"hand-made")
+            (work / "out" / "Link.m3u8").symlink_to("../target.m3u8")
+            (work / "out" / "Dangling.m3u8").symlink_to("../nowhere.m3u8")
+            (work / "out" / "Locked.m3u8").write_bytes(READ_ONLY_TEXT)
+            (work / "out" / "Locked.m3u8").chmod(0o444)
+        inputs = ["Mix.w7p", "Link.w7p", "Dangling.w7p", "Locked.w7p", "New.w7p", "out", "--to", "m3u8"]
+        kept = {"Mix.m3u8": b"hand-made", "Link.m3u8": "-> ../target.m3u8", "Dangling.m3u8": "-> ../nowhere.m3u8",
+                "Locked.m3u8": READ_ONLY_TEXT}
+        status, _, err, made = self.both_into(["convert", *inputs], prepare)
+        self.assertEqual((status, err.splitlines()[-1], made), (1,
+            "w7p: 1 playlist written, 4 files that w7p did not write kept (Mix.m3u8, Link.m3u8, Dangling.m3u8, "
+            "Locked.m3u8; --force replaces them)", dict(kept, **{"New.m3u8": ONE_M3U8})))
+        for work in ["native", "windows"]:
+            self.assertEqual(((self.dir / work / "target.m3u8").read_bytes(), (self.dir / work / "nowhere.m3u8").exists()),
+                             (b"old", False))
+        status, _, err, made = self.both_into(["convert", "--force", *inputs], prepare)
+        self.assertEqual((status, err.splitlines()), (2, [
+            "w7p: cannot write out/Locked.m3u8: it is read-only; it is left as it was",
+            "w7p: 4 playlists written, 1 not written (see above)"]))
+        self.assertEqual(made, dict(kept, **{"Mix.m3u8": ONE_M3U8, "New.m3u8": ONE_M3U8}))
+        for work in ["native", "windows"]:
+            self.assertEqual(((self.dir / work / "target.m3u8").read_bytes(), (self.dir / work / "nowhere.m3u8").read_bytes()),
+                             (ONE_M3U8, ONE_M3U8))
+
+    def test_a_request_that_cannot_be_met_writes_nothing(self):
+        to = "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"
+        usage = "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information."
+        cases = [
+            # arguments, stderr
+            (["convert"], "w7p: IN is required" + usage),
+            (["convert", "a.w7p"], "w7p: OUT is required" + usage),
+            (["convert", "a.w7p", "b.w7p", "out/"], f"w7p: the playlists go into the folder out/: name their format "
+                                                   f"with --to {to}"),
+            (["convert", "a.w7p", "out/"], f"w7p: a.w7p goes into the folder out/: name its format with --to {to}"),
+            (["convert", "--playlist", "all", "Library.xml", "out"],
+             f"w7p: --playlist all writes a file for each playlist into the folder out: name their format with --to {to}"),
+            (["convert", "a.w7p", "b.w7p", "out", "--to", "m3u8"],
+             "w7p: out is no folder: the playlists go into a folder (end its name with / to have it made)"),
+            (["convert", "a.w7p", "b.w7p", "file.m3u8", "--to", "m3u8"],
+             "w7p: file.m3u8 is a file, not a folder: the playlists go into a folder"),
+            (["convert", "a.w7p", "b.w7p", "file.m3u8/", "--to", "m3u8"],
+             "w7p: file.m3u8/ is a file, not a folder: the playlists go into a folder"),
+            (["convert", "a.w7p", "-", "out/", "--to", "m3u8"],
+             "w7p: - (standard input) cannot be one of several inputs: convert it alone"),
+            (["convert", "--from", "w7p", "-", "out/", "--to", "m3u8"],
+             "w7p: standard input has no name for its file in the folder out/: convert it into a file"),
+            (["convert", "a.w7p", "b.w7p", "-", "--to", "m3u8"],
+             "w7p: the playlists go into a folder, not to standard output"),
+            (["convert", "a.w7p", "b.w7p", "out/", "--to", "zpl"], "w7p: w7p reads ZPL but does not write it"),
+            (["check", "a.w7p", "-"], "w7p: - (standard input) cannot be one of several inputs: check it alone"),
+        ]
+
+        def prepare(work):
+            for name in ["a.w7p", "b.w7p", "file.m3u8"]:
+                (work / name).write_bytes(SAMPLE.read_bytes())
+            (work / "Library.xml").write_bytes(library(("Mix", "")))
+        for args, message in cases:
+            status, out, err, made = self.both_into(args, prepare, input=SAMPLE.read_bytes())
+            self.assertEqual((status, out, err, made), (2, b"", message + "\n", None), args)
+            for work in ["native", "windows"]:
+                self.assertEqual(sorted(os.listdir(self.dir / work)), ["Library.xml", "a.w7p", "b.w7p", "file.m3u8"],
+                                 args)
+
+    def test_a_folder_on_a_read_only_file_system_is_refused_before_anything_is_read(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a read-only file system takes root")
+        self.file("a.w7p", SAMPLE.read_bytes())
+        folder = self.dir / "ro"
+        folder.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "ro", "tmpfs", str(folder)], check=True)
+        try:
+            # Wine reports a read-only file system as a denied access.
+            for wine, reason in [(False, "it is on a read-only file system"), (True, "Access denied")]:
+                for out, message in [("ro", f"cannot write into the folder ro: {reason}; nothing written"),
+                                     ("ro/new/", f"cannot make the folder ro/new/: {reason}")]:
+                    status, stdout, err = program_run(wine, ["convert", "a.w7p", "gone.w7p", out, "--to", "m3u8"],
+                                                      self.dir)
+                    self.assertEqual((status, stdout, err), (2, b"", f"w7p: {message}\n"), (wine, out))
+            self.assertEqual(os.listdir(folder), [])
+        finally:
+            subprocess.run(["umount", str(folder)], check=True)
+
+    def test_check_takes_several_and_ends_with_a_line_over_all(self):
+        def prepare(work):
+            (work / "x.mp3").write_bytes(b"")
+            (work / "a.m3u8").write_bytes(b"x.mp3\nhttp://radio.example.org/live\n")
+            (work / "b.pls").write_bytes(b"[playlist]\r\nFile1=x.mp3\r\n")
+            (work / "bad.m3u").write_bytes(b"\0")
+            (work / "Library.xml").write_bytes(library(("Library", "master"), ("Radio", ""), ("Mix", ""),
+                                                       location="http://radio.example.org/one"))
+        status, out, err, _ = self.both_into(["check", "a.m3u8", "b.pls", "bad.m3u", "Library.xml"], prepare)
+        one = "1 remote: http://radio.example.org/one\n1 entry: 0 found, 0 respelled, 0 relinked, 0 missing, 0 ambiguous, 1 remote\n"
+        self.assertEqual((status, out.decode(), err), (2,
+            "a.m3u8:\n2 remote: http://radio.example.org/live\n"
+            "2 entries: 1 found, 0 respelled, 0 relinked, 0 missing, 0 ambiguous, 1 remote\n"
+            "b.pls:\n1 entry: 1 found, 0 respelled, 0 relinked, 0 missing, 0 ambiguous, 0 remote\n"
+            "bad.m3u:\n"
+            f"Library.xml:\nplaylist 2: Radio\n{one}playlist 3: Mix\n{one}"
+            "4 playlists, 5 entries: 2 found, 0 respelled, 0 relinked, 0 missing, 0 ambiguous, 3 remote; "
+            "1 file not read (see above)\n",
+            "w7p: bad.m3u: not read: it holds a zero byte (byte 1), which no text does: binary data, no playlist\n"))
+        # The paths on disk are each system's own.
+        for wine in (False, True):
+            status, out, _ = program_run(wine, ["check", "--json", "a.m3u8", "b.pls"], self.dir / "native")
+            self.assertEqual((status, [(line["file"], line["number"], line["state"]) for line in map(json.loads, out.splitlines())]),
+                             (0, [("a.m3u8", 1, "found"), ("a.m3u8", 2, "remote"), ("b.pls", 1, "found")]), wine)
+
+    def test_a_command_that_a_message_suggests_is_quoted_for_the_shell(self):
+        cases = [
+            # file, as the native w7p and the Windows program quote it
+            ("iTunes Music Library.xml", "'iTunes Music Library.xml'", '"iTunes Music Library.xml"'),
+            ("Library.xml", "Library.xml", "Library.xml"),
+            ("it's.xml", "'it'\\''s.xml'", '"it\'s.xml"'),
+            ("-lib.xml", "./-lib.xml", ".\\-lib.xml"),
+        ]
+        for name, native, windows in cases:
+            self.file(name, library(("Mix", "")))
+            for wine, quoted in [(False, native), (True, windows)]:
+                status, _, err = program_run(wine, ["convert", "--", name, "x.m3u8"], self.dir)
+                self.assertEqual((status, err), (2, f"w7p: {name} is an iTunes or Music library of 1 playlist: choose "
+                                                    f"one with --playlist NAME or NUMBER (w7p list {quoted} shows them), "
+                                                    "or write them all into a folder with --playlist all\n"), (name, wine))
+
+
+class Merges(FolderTest):
+    """merge: the entries of several playlists in one, in their order; and --dedupe."""
+
+    def prepare(self, work):
+        (work / "one.m3u8").write_bytes(b'#EXTM3U x-tvg-url="http://epg.example/a.xml"\r\n'
+                                        b'#EXTINF:-1 tvg-id="n1",News\r\nhttp://tv.example/news\r\n')
+        (work / "ru.w7p").write_bytes(RUSSIAN_W7P)
+        (work / "two.m3u").write_bytes(b'#EXTM3U x-tvg-url="http://epg.example/b.xml"\r\nC:\\Music\\a.mp3\r\n')
+        (work / "sub").mkdir()
+        (work / "sub" / "rel.m3u8").write_bytes(b"..\\Music\\b.mp3\r\n")
+        (work / "Library.xml").write_bytes(library(("Other", ""), ("Mix", "")))
+
+    def test_the_entries_of_each_in_their_order(self):
+        inputs = ["one.m3u8", "ru.w7p", "two.m3u", "sub/rel.m3u8", "Library.xml", "--playlist", "Mix",
+                  "--in-codepage", "1251"]
+        status, _, err, made = self.both_into(["merge", *inputs, "out/all.m3u8"],
+                                              lambda work: (self.prepare(work), (work / "out").mkdir()))
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(made["all.m3u8"].decode(), (
+            '#EXTM3U x-tvg-url="http://epg.example/a.xml"\r\n#EXTINF:-1 tvg-id="n1",News\r\nhttp://tv.example/news\r\n'
+            "#EXTINF:200,Кино - Группа крови\r\nC:\\Музыка\\кино.mp3\r\nC:\\Музыка\\ДДТ.mp3\r\n"
+            "C:\\Music\\a.mp3\r\n..\\Music\\b.mp3\r\n#EXTINF:-1,One\r\nC:\\Music\\one.mp3\r\n"))
+        # Each warning names the input and the entry's number in it.
+        status, _, err, made = self.both_into(["merge", *inputs, "--for", "linux", "--lf", "out/all.m3u8"],
+                                              lambda work: (self.prepare(work), (work / "out").mkdir()))
+        warning = '"{}" is a Windows path, which no player on Linux opens (--map FROM=TO rewrites the beginnings of paths)'
+        self.assertEqual((status, err.splitlines()), (1, [
+            "ru.w7p: entry 1: " + warning.format("C:\\Музыка\\кино.mp3"),
+            "ru.w7p: entry 2: " + warning.format("C:\\Музыка\\ДДТ.mp3"),
+            "two.m3u: entry 1: " + warning.format("C:\\Music\\a.mp3"),
+            "Library.xml: entry 1: " + warning.format("C:\\Music\\one.mp3")]))
+        self.assertIn(b"\n../Music/b.mp3\n", made["all.m3u8"])
+
+    def test_what_stops_a_merge_writes_nothing(self):
+        cases = [
+            (["merge", "one.m3u8", "gone.xspf", "all.m3u8"], 2, "w7p: cannot read gone.xspf: "),
+            (["merge", "one.m3u8", "Library.xml", "all.m3u8"], 2,
+             "w7p: Library.xml is an iTunes or Music library of 2 playlists: choose one with --playlist NAME or NUMBER"),
+            (["merge", "one.m3u8", "-", "all.m3u8"], 2,
+             "w7p: - (standard input) cannot be one of several inputs: convert it alone"),
+            (["merge", "--strict", "two.m3u", "one.m3u8", "--for", "linux", "all.m3u8"], 1,
+             "two.m3u: entry 1: "),
+        ]
+        for args, status, start in cases:
+            for wine in (False, True):
+                work = self.dir / "work"
+                shutil.rmtree(work, ignore_errors=True)
+                work.mkdir()
+                self.prepare(work)
+                got_status, out, err = program_run(wine, args, work)
+                self.assertEqual((got_status, out, err[:len(start)], (work / "all.m3u8").exists()),
+                                 (status, b"", start, False), (args, wine))
+
+    def test_dedupe_leaves_out_what_names_a_file_named_before(self):
+        def prepare(work):
+            for name in ["a.mp3", "two.mp3", "TWO.mp3", "sub/c.mp3"]:
+                (work / name).parent.mkdir(exist_ok=True)
+                (work / name).write_bytes(b"")
+            (work / "d.m3u8").write_bytes(b"a.mp3\nA.mp3\n./a.mp3\nx.mp3\nX.MP3\ntwo.mp3\nTWO.mp3\nsub/c.mp3\n"
+                                          b"http://r.example/Live\nhttp://r.example/Live\nhttp://r.example/live\n")
+            (work / "sub" / "e.m3u8").write_bytes(b"c.mp3\n../A.mp3\nnew.mp3\n")
+        kept = "../a.mp3\n../x.mp3\n../two.mp3\n../TWO.mp3\n../sub/c.mp3\nhttp://r.example/Live\nhttp://r.example/live\n"
+        for args, written, tally in [
+            (["convert", "--dedupe", "d.m3u8", "out/d.m3u8"], kept, "7 of 11 entries written; 4 left out"),
+            (["merge", "--dedupe", "d.m3u8", "sub/e.m3u8", "out/d.m3u8"], kept + "../sub/new.mp3\n",
+             "8 of 14 entries written; 6 left out"),
+            # --resolve writes each as it is spelled on disk; the same are left out.
+            (["merge", "--dedupe", "--resolve", "sub/e.m3u8", "d.m3u8", "out/d.m3u8"],
+             "../sub/c.mp3\n../a.mp3\n../sub/new.mp3\n../x.mp3\n../two.mp3\n../TWO.mp3\nhttp://r.example/Live\n"
+             "http://r.example/live\n",
+             "8 of 14 entries written; 6 left out"),
+        ]:
+            status, _, err, made = self.both_into(args + ["--for", "linux", "--lf"],
+                                                  lambda work: (prepare(work), (work / "out").mkdir()))
+            self.assertEqual((err.splitlines()[-1].split(" by --dedupe")[0], made["d.m3u8"].decode()),
+                             ("w7p: " + tally, "#EXTM3U\n" + written), args)
+
+
 class Temporaries(W7pTest):
     """A temporary file that a killed w7p left beside its target is removed by the next w7p
     of the same kind that writes that target; one still written, one of the other program's
@@ -799,6 +1107,6 @@ class Temporaries(W7pTest):
 
 if __name__ == "__main__":
     groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
-                              "Locales", "Temporaries", "Destinations"]
+                              "Locales", "Temporaries", "Destinations", "Folders", "Merges"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

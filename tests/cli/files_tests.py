@@ -53,6 +53,11 @@ class Files(Test):
             (b"prn .lst", DEVICE.format("prn")),
             (b"conin$.m3u8", DEVICE.format("conin$")),
             (b"CONOUT$.m3u", DEVICE.format("CONOUT$")),
+            (b"clock$.pls", DEVICE.format("clock$")),
+            (b"com0.m3u", DEVICE.format("com0")),
+            (b"LPT0.w7p", DEVICE.format("LPT0")),
+            ("COM¹.m3u".encode(), DEVICE.format("COM¹")),
+            ("lpt³ .x.m3u8".encode(), DEVICE.format("lpt³")),
             (b"x\xe9.m3u8", NOT_UTF8),
             ("x\ufffd.m3u8".encode(), NOT_UTF8),
             (b"x\xc0\xae.m3u8", NOT_UTF8),  # an overlong dot
@@ -69,7 +74,8 @@ class Files(Test):
                                  (2, b"", f"w7p: cannot {verb} {shown}: {reason}\n"), name)
             self.assertEqual(path.read_bytes(), ONE_ENTRY, name)
         # Names that only look alike are files.
-        for name in ["auxiliary.m3u", "con1.m3u", "com0.m3u", "lpt10.m3u", "my.nul.m3u", "nul_.m3u"]:
+        for name in ["auxiliary.m3u", "con1.m3u", "com10.m3u", "lpt10.m3u", "my.nul.m3u", "nul_.m3u", "clock.m3u",
+                     "com⁴.m3u"]:
             self.file(name, ONE_ENTRY)
             self.assertIn(b"five.mp3", self.ok("list", self.dir / name), name)
 

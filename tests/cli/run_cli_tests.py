@@ -781,7 +781,8 @@ class Errors(W7pTest):
         cases = [
             (["convert", missing, self.dir / "out.m3u8"], f"w7p: cannot read {missing}: File not found"),
             (["list", folder], f"w7p: cannot read {folder}: it is a folder"),
-            (["convert", SAMPLE, folder], f"w7p: cannot write {folder}: it is a folder"),
+            (["convert", SAMPLE, folder], f"w7p: {SAMPLE} goes into the folder {folder}: name its format with --to "
+                                          "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
@@ -832,7 +833,7 @@ class Errors(W7pTest):
     def test_help_for_the_program_and_each_command(self):
         for args, usage in [(["--help"], "Usage: w7p [OPTIONS] [SUBCOMMAND]"),
                             (["list", "--help"], "Usage: w7p list [OPTIONS] FILE"),
-                            (["convert", "-h"], "Usage: w7p convert [OPTIONS] IN OUT"),
+                            (["convert", "-h"], "Usage: w7p convert [OPTIONS] IN... OUT"),
                             (["about", "--help"], "Usage: w7p about")]:
             status, out, err = run(*args)
             self.assertEqual((status, err), (0, b""), args)
@@ -1042,7 +1043,7 @@ class Libraries(W7pTest):
              "--playlist 9: the library has no playlist of that name or number (1 to 6); w7p list shows them"),
             (["convert", src, self.dir / "x.m3u"],
              f"{src} is an iTunes or Music library of 6 playlists: choose one with --playlist NAME or NUMBER "
-             f"('w7p list {src}' shows them), or write them all into a folder with --playlist all"),
+             f'(w7p list "{src}" shows them), or write them all into a folder with --playlist all'),
             (["convert", "--playlist", "all", src, self.dir / "lists"],
              f"--playlist all writes a file for each playlist into the folder {self.dir / 'lists'}: name their format "
              "with --to (w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
@@ -1061,7 +1062,9 @@ class Libraries(W7pTest):
         status, _, err = run("convert", "--playlist", "all", src, folder, "--to", "m3u8")
         self.assertEqual((status, err.decode().splitlines()),
                          (1, [f'{src} (playlist 4):93: track 204 ("Cloud Song") has no Location (a stream, or a '
-                              "track in the cloud); left out"]))
+                              "track in the cloud); left out",
+                              "w7p: 3 playlists written, 2 built-in playlists left out (Library, Music), 1 folder "
+                              "of playlists left out (Road Trips)"]))
         self.assertEqual(sorted(p.name for p in folder.iterdir()),
                          ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8", "Summer_ 2019_2020.m3u8"])
         self.assertEqual((folder / "Summer_ 2019_2020 (2).m3u8").read_bytes(), b"#EXTM3U\r\n")

@@ -124,17 +124,5 @@ TEST(ChoosePlaylist, TakesANumberOrAName) {
     }
 }
 
-TEST(SafeFileNames, AreNamesThatEverySystemTakesAndTellApart) {
-    EXPECT_EQ(SafeFileNames({"Summer: 2019/2020", "summer: 2019/2020", "Summer_ 2019_2020", "a<b>c|d?e*f\"g\\h",
-                             "CON", "com1.x", "Trailing. . ", "", "\t", "Caf\xC3\xA9 \xE6\x97\xA5", "bad\xFF"},
-                            ".m3u8"),
-              (Strings{"Summer_ 2019_2020.m3u8", "summer_ 2019_2020 (2).m3u8", "Summer_ 2019_2020 (3).m3u8",
-                       "a_b_c_d_e_f_g_h.m3u8", "_CON.m3u8", "_com1.x.m3u8", "Trailing.m3u8", "Playlist.m3u8",
-                       "_.m3u8", "Caf\xC3\xA9 \xE6\x97\xA5.m3u8", "bad_.m3u8"}));
-    const std::string longName(300, 'x');
-    EXPECT_EQ(SafeFileNames({longName}, ".wpl")[0], std::string(120, 'x') + ".wpl");
-    EXPECT_EQ(SafeFileNames({std::string(300, '?')}, ".wpl")[0], std::string(120, '_') + ".wpl");
-}
-
 }  // namespace
 }  // namespace w7p

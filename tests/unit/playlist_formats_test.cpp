@@ -309,6 +309,18 @@ private:
     };
 };
 
+// An empty text first, when the store has no block yet, and texts larger than a block: each
+// kept where it stays, however many follow.
+TEST(TextStore, KeepsEveryTextWhereItStays) {
+    TextStore texts;
+    EXPECT_EQ(texts.Keep(""), "");
+    const std::string large(3 << 20, 'x');
+    std::vector<std::pair<std::string_view, std::string>> kept;
+    for (const std::string& text : {std::string("a"), std::string(), large, std::string("b")}) kept.emplace_back(texts.Keep(text), text);
+    for (int i = 0; i < 100000; ++i) texts.Keep("filler " + std::to_string(i));
+    for (const auto& [view, text] : kept) EXPECT_EQ(view, text);
+}
+
 // A relative path (no root, no drive, no URL's scheme) with slashes for its backslashes.
 std::string_view RelativeSlashed(std::string_view path, TextStore& texts) {
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };

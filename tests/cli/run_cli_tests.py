@@ -782,7 +782,7 @@ class Errors(W7pTest):
             (["convert", missing, self.dir / "out.m3u8"], f"w7p: cannot read {missing}: File not found"),
             (["list", folder], f"w7p: cannot read {folder}: it is a folder"),
             (["convert", SAMPLE, folder], f"w7p: {SAMPLE} goes into the folder {folder}: name its format with --to "
-                                          "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
+                                          f"({format_names(writes=True)})"),
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
@@ -1046,7 +1046,7 @@ class Libraries(W7pTest):
              f'(w7p list "{src}" shows them), or write them all into a folder with --playlist all'),
             (["convert", "--playlist", "all", src, self.dir / "lists"],
              f"--playlist all writes a file for each playlist into the folder {self.dir / 'lists'}: name their format "
-             "with --to (w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
+             f"with --to ({format_names(writes=True)})"),
             (["list", "--playlist", "1", SAMPLE],
              f"--playlist 1: {SAMPLE} is no iTunes or Music library, the one kind of file that holds playlists to "
              "choose from"),

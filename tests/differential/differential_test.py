@@ -102,7 +102,7 @@ def generated_playlist(count=100_000, seed=7):
     return b"\r\n".join(lines) + b"\r\n"
 
 
-def cli_fixtures():
+def cli_fixtures(formats):
     """Every playlist that the w7p tests write ({name: bytes}): recorded while their test
     methods run with w7p itself left out (its results do not matter here), and the
     playlists that the tests of files keep at hand."""
@@ -125,6 +125,7 @@ def cli_fixtures():
 
     run_cli_tests.W7pTest.file = recording
     run_cli_tests.run = lambda *args, **kwargs: (0, b"", b"")
+    run_cli_tests._described[:] = formats  # what the cases name
     # The tests of an interrupt want a playlist that takes seconds; the generated one is larger.
     run_cli_tests.W7pTest.big_w7p = lambda self, first_line=b"": recording(self, "big.w7p", first_line)
     suite = unittest.TestLoader().loadTestsFromModule(run_cli_tests)
@@ -136,18 +137,24 @@ def cli_fixtures():
     return written
 
 
-def reader_corpora():
-    """(folder, extension) of the kept inputs of each format's reader fuzzer, fuzz/corpus/NAME_read
-    for the format NAME, as w7p --describe lists the formats: read as files of its first extension."""
+def described_formats():
+    """The formats as the native w7p describes them."""
     out = subprocess.run([os.environ["W7P_NATIVE"], "--describe"], capture_output=True, check=True).stdout
-    corpora = [(ROOT / "fuzz" / "corpus" / f"{f['name']}_read", f["extensions"][0]) for f in json.loads(out)["formats"]]
+    return json.loads(out)["formats"]
+
+
+def reader_corpora(formats):
+    """(folder, extension) of the kept inputs of each format's reader fuzzer, fuzz/corpus/NAME_read
+    for the format NAME: read as files of its first extension."""
+    corpora = [(ROOT / "fuzz" / "corpus" / f"{f['name']}_read", f["extensions"][0]) for f in formats]
     return [(folder, ext) for folder, ext in corpora if folder.is_dir()]
 
 
 def collect(folder):
     folder.mkdir(parents=True, exist_ok=True)
     inputs = {}
-    for (name, digest), data in cli_fixtures().items():
+    formats = described_formats()
+    for (name, digest), data in cli_fixtures(formats).items():
         stem, dot, ext = name.rpartition(".")
         inputs[f"fixture-{digest}-{stem or name}.{ext if dot else 'txt'}"] = data
     inputs["sample.w7p"] = (ROOT / "examples" / "sample.w7p").read_bytes()
@@ -157,7 +164,7 @@ def collect(folder):
             inputs[f"corpus-{corpus}-{path.name}-raw.w7p"] = path.read_bytes()
     for path in sorted((ROOT / "tests" / "fixtures").iterdir()):
         inputs[f"fixture-{path.name}"] = path.read_bytes()
-    for corpus, ext in reader_corpora():
+    for corpus, ext in reader_corpora(formats):
         for path in sorted(corpus.iterdir()):
             inputs[f"corpus-{corpus.name}-{path.name}{ext}"] = path.read_bytes()
     inputs["generated-100k.w7p"] = generated_playlist()

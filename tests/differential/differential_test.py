@@ -10,7 +10,8 @@ the same commands, byte for byte the same results (the info line's date aside).
                                           each input through both, in the locale of LC_ALL,
                                           converted for SYSTEM (windows, linux or mac)
 
-W7P_NATIVE names the native w7p (which collect asks for the formats), W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
+W7P_NATIVE names the native w7p (which collect also asks for the formats), W7P_EXE the w7p.exe
+that the ./w7p launcher runs under Wine.
 `list --json` (output and status) and every converted file (each output format, and the
 status) must agree, and for the generated playlist also what both make of each of its
 conversions; the first difference ends the test with a diff of the two.

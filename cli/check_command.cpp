@@ -21,8 +21,7 @@ namespace {
 
 using disk::EntryState;
 
-constexpr std::array kStates{EntryState::Found,   EntryState::Respelled, EntryState::Relinked,
-                             EntryState::Missing, EntryState::Ambiguous, EntryState::Remote};
+constexpr auto& kStates = disk::kEntryStates;
 
 // A player of Linux or a Mac takes a backslash for a letter of the name: a relative path
 // that a Windows player wrote with them (and no slash) is there under other separators.
@@ -74,12 +73,29 @@ std::string CountsLine(std::size_t entries, const StateCounts& counts) {
     return line;
 }
 
-// What the checks of several playlists found, for the last line.
+// What the checks of several playlists found, for the last line; and what check --json ends
+// with: that, and of one playlist the system it was checked for and the code page it was read
+// in (and the one that it plainly reads as, when that is another).
 struct Checked {
     bool several = false;  // inputs: each named, and a last line over all
     std::size_t playlists = 0, entries = 0, notRead = 0;
     StateCounts counts{};
+    std::optional<Destination> destination;
+    unsigned codePage = 0, readsAs = 0;
 };
+
+void AppendSummary(std::string& out, const Checked& checked, bool library) {
+    nlohmann::ordered_json summary, states = nlohmann::ordered_json::object();
+    if (checked.several || library) summary["playlists"] = checked.playlists;
+    if (checked.several) summary["notRead"] = checked.notRead;
+    summary["entries"] = checked.entries;
+    for (std::size_t s = 0; s < kStates.size(); ++s) states[disk::StateName(kStates[s])] = checked.counts[s];
+    summary["states"] = states;
+    if (checked.destination) summary["for"] = DestinationName(*checked.destination);
+    if (checked.codePage) summary["codePage"] = checked.codePage;
+    if (checked.readsAs) summary["readsAs"] = checked.readsAs;
+    out += nlohmann::ordered_json{{"summary", summary}}.dump() + "\n";
+}
 
 // Checks the entries of one playlist (playlist: its number in a library when all are
 // checked, else 0); the status.
@@ -89,6 +105,7 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
     const std::string shown = Shown(options.file) + (playlist ? " (playlist " + std::to_string(playlist) + ")" : "");
     // The paths of a playlist in UTF-8 are looked for as they are: natively a name that is
     // not UTF-8 is its bytes, as convert looks for it.
+    const unsigned readIn = list.codePage;
     if (list.codePage != kUtf8CodePage) {
         WarningList recoding;
         Recode(list.entries, list.codePage, kUtf8CodePage, BadPath::Replace, recoding, session.progress(), list.texts);
@@ -116,6 +133,11 @@ int CheckEntries(Playlist& list, const FormatInfo& format, std::size_t playlist,
     if (!options.json) out.text() += CountsLine(list.entries.size(), counts) + "\n";
     ++checked.playlists;
     checked.entries += list.entries.size();
+    if (!checked.several && !playlist) {
+        checked.destination = destination;
+        checked.codePage = readIn;
+        checked.readsAs = list.readsAs;
+    }
     for (std::size_t s = 0; s < kStates.size(); ++s) checked.counts[s] += counts[s];
     auto count = [&counts](EntryState state) { return counts[static_cast<std::size_t>(state)]; };
     return count(EntryState::Missing) + count(EntryState::Ambiguous) > 0 ? kWarned : session.Status();
@@ -184,7 +206,11 @@ int Check(const Options& options) {
     int status = kDone;
     for (const std::string& file : options.files) {
         current.file = file;
-        if (!checked.several) return std::max(CheckFile(session, diskFor, out, checked), session.Status());
+        if (!checked.several) {
+            const int one = CheckFile(session, diskFor, out, checked);
+            if (options.json && checked.playlists) AppendSummary(out.text(), checked, !checked.destination);
+            return std::max(one, session.Status());
+        }
         if (!options.json) out.text() += Printable(file) + ":\n";
         try {
             // --playlist chooses among a library's playlists; another input is checked whole.
@@ -198,6 +224,7 @@ int Check(const Options& options) {
             status = kFailed;
         }
     }
+    if (options.json) AppendSummary(out.text(), checked, true);
     if (!options.json) {
         out.text() += Counted(checked.playlists, "playlist", "playlists") + ", " +
                       CountsLine(checked.entries, checked.counts) +
@@ -217,7 +244,7 @@ Command CheckCommand() {
          ValueKind::File, &Options::files, true},
         {"--json", "",
          "one JSON object a line: number, path, state, disk, candidates, looked (and playlist, with --playlist "
-         "all; file, with several files)",
+         "all; file, with several files); then one under summary: entries, states, for, codePage",
          ValueKind::None, &Options::json},
         DestinationOption(),
         {"--playlist", "NAME|NUMBER|all",

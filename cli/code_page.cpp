@@ -264,14 +264,16 @@ void Recode(std::vector<Entry>& entries, unsigned from, unsigned to, BadPath bad
         progress.Step("converting code pages", i, entries.size());
         const std::size_t number = numbers ? (*numbers)[i] : i + 1;
         if (!carry(entry.path, problem)) {
-            warnings.AtEntry(number, "the path holds " + problem + (leaveOut ? "; entry left out" : replaced));
+            warnings.AtEntry(number, "the path holds " + problem + (leaveOut ? "; entry left out" : replaced),
+                             leaveOut ? "pathNotHeld" : "pathReplaced");
             if (leaveOut) return false;
         }
         if (!entry.title.empty() && !carry(entry.title, problem)) {
-            warnings.AtEntry(number, "the title holds " + problem + replaced);
+            warnings.AtEntry(number, "the title holds " + problem + replaced, "titleReplaced");
         }
         for (Extra& extra : more ? std::span<Extra>(more->items) : std::span<Extra>()) {
-            if (!carrier.Carry(extra.text, problem)) warnings.AtEntry(number, std::string(extra.kind->holds) + " " + problem + replaced);
+            if (!carrier.Carry(extra.text, problem))
+                warnings.AtEntry(number, std::string(extra.kind->holds) + " " + problem + replaced, "textReplaced");
         }
         return true;
     });

@@ -6,6 +6,8 @@ namespace w7p::cli {
 
 struct CommandFailure {
     std::string message;
+    // Of a file of which nothing could be read: why not.
+    std::string notRead = {};
 };
 
 // A name or an option's value in such a line: the empty one would vanish from it.

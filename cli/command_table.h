@@ -46,6 +46,8 @@ struct OptionInfo {
     bool required = false;
     // The words that a Choice takes.
     std::span<const std::string_view> choices = {};
+    // Another option that this one sets too ("--resolve").
+    std::string_view implies = {};
 };
 
 struct Command {

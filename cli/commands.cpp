@@ -16,8 +16,11 @@
 #include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/files.h"
+#include "cli/json_lines.h"
+#include "disk/resolver.h"
 #include "formats/code_pages.h"
 #include "formats/format_table.h"
+#include "formats/itunes.h"
 #include "formats/plugin_calls.h"
 
 namespace w7p::cli {
@@ -90,10 +93,48 @@ std::string Footer() {
     return footer + ".";
 }
 
+const char* KindName(ValueKind kind) {
+    switch (kind) {
+    case ValueKind::None: return "flag";
+    case ValueKind::File: return "file";
+    case ValueKind::Folder: return "folder";
+    case ValueKind::Format: return "format";
+    case ValueKind::WrittenFormat: return "writtenFormat";
+    case ValueKind::Number: return "number";
+    case ValueKind::Mapping: return "mapping";
+    case ValueKind::Text: return "text";
+    case ValueKind::Choice: return "choice";
+    }
+    return "text";
+}
+
+// An option's row as the description gives it: the words that its value may be (formats,
+// choices), whether it may be given more than once, and what it sets too.
+nlohmann::ordered_json DescribedOption(const OptionInfo& option) {
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
+    for (const FormatInfo& format : Formats()) {
+        if (option.kind == ValueKind::Format || (option.kind == ValueKind::WrittenFormat && format.write))
+            values.push_back(format.name);
+    }
+    for (std::string_view choice : option.choices) values.push_back(choice);
+    nlohmann::ordered_json row = {{"name", option.name},
+                                  {"value", option.valueName},
+                                  {"kind", KindName(option.kind)},
+                                  {"values", values},
+                                  {"repeatable", std::holds_alternative<std::vector<std::string> Options::*>(option.field)},
+                                  {"required", option.required},
+                                  {"help", option.help}};
+    if (!option.implies.empty()) row["implies"] = option.implies;
+    return row;
+}
+
 // w7p --describe: what this w7p knows, as one JSON object, for the page, tests and
 // completions: the formats (each one's name, its extensions, whether w7p writes it and
 // whether it has room for a tagged entry's title and duration), the code pages that
-// --codepage takes with their names, and the largest file read.
+// --codepage takes with their names, the ANSI code page of each language, the commands and
+// their options as the command table has them, the states of an entry on disk, the kinds of a
+// library's playlists (and which are the user's own, those that --playlist all writes), and
+// the limits on what it reads.
 int PrintDescription() {
     nlohmann::ordered_json formats = nlohmann::ordered_json::array(), codePages = nlohmann::ordered_json::array();
     for (const FormatInfo& format : Formats()) {
@@ -111,7 +152,35 @@ int PrintDescription() {
     for (const CodePage& page : CodePages()) {
         if (page.keepsAscii) codePages.push_back({{"number", page.number}, {"name", page.name}});
     }
-    const nlohmann::ordered_json description = {{"formats", formats}, {"codePages", codePages}, {"inputLimit", kMaxFileSize}};
+    nlohmann::ordered_json languages = nlohmann::ordered_json::object();
+    for (const auto& [cp, names] : LanguageTable()) {
+        for (std::string_view rest = names; !rest.empty();) {
+            const std::size_t space = rest.find(' ');
+            languages[std::string(rest.substr(0, space))] = cp;
+            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        }
+    }
+    nlohmann::ordered_json commands = nlohmann::ordered_json::array(), programOptions = nlohmann::ordered_json::array();
+    for (const Command& command : Commands()) {
+        if (command.hidden) continue;
+        nlohmann::ordered_json options = nlohmann::ordered_json::array();
+        for (const OptionInfo& option : command.options) options.push_back(DescribedOption(option));
+        commands.push_back({{"name", command.name}, {"summary", command.summary}, {"options", options}});
+    }
+    for (const OptionInfo& option : ProgramOptions()) programOptions.push_back(DescribedOption(option));
+    nlohmann::ordered_json states = nlohmann::ordered_json::array(), kinds = nlohmann::ordered_json::array();
+    for (disk::EntryState state : disk::kEntryStates) states.push_back(disk::StateName(state));
+    for (LibraryPlaylist::Kind kind : kPlaylistKinds) kinds.push_back({{"name", KindWord(kind)}, {"users", IsUsers(kind)}});
+    const nlohmann::ordered_json description = {
+        {"formats", formats},
+        {"codePages", codePages},
+        {"languages", {{"codePages", languages}, {"otherwise", kOtherLanguagesCodePage}}},
+        {"commands", commands},
+        {"programOptions", programOptions},
+        {"entryStates", states},
+        {"playlistKinds", kinds},
+        {"limits", {{"inputBytes", kMaxFileSize}, {"warningsPerList", kMaxWarnings}}},
+    };
     Output out;
     out.text() = description.dump(2) + "\n";
     return kDone;
@@ -178,6 +247,15 @@ int Run(int argc, char** argv) {
     return kFailed;
 }
 
+// What ends a failed run, on stderr as the run says its messages.
+void Fail(const std::string& message, const std::string& notRead = {}) {
+    if (SaysInJson()) {
+        PrintJsonFailure(message, notRead);
+    } else {
+        std::fprintf(stderr, "w7p: %s\n", Printable(message).c_str());
+    }
+}
+
 }  // namespace
 
 int Main(std::vector<std::string> args) {
@@ -188,13 +266,13 @@ int Main(std::vector<std::string> args) {
     try {
         return Run(static_cast<int>(argv.size()), argv.data());
     } catch (const CommandFailure& f) {
-        std::fprintf(stderr, "w7p: %s\n", Printable(f.message).c_str());
+        Fail(f.message, f.notRead);
     } catch (const PluginFault& f) {
-        std::fprintf(stderr, "w7p: %s\n", Printable("the plug-in failed: " + f.className + ": " + f.message).c_str());
+        Fail("the plug-in failed: " + f.className + ": " + f.message);
     } catch (const OutOfMemoryError&) {
-        std::fprintf(stderr, "w7p: %s\n", OutOfMemoryMessage().c_str());
+        Fail(OutOfMemoryMessage());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "w7p: %s\n", OutOfMemoryMessage().c_str());
+        Fail(OutOfMemoryMessage());
     }
     return kFailed;
 }

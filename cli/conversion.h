@@ -3,6 +3,7 @@
 // playlist written as a conversion writes it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,15 @@ bool LeavesOutTagLines(const Options& options, const FormatInfo& source, const F
 // Leaves those out, with a warning each by its number.
 void LeaveOutTagLines(Playlist& list, std::vector<std::uint32_t>& numbers, WarningList& notes);
 
+// What convert --json ends with: how many entries were read and written, and of the last
+// playlist written the system it was written for and the code page it was read in (and the
+// one that it plainly reads as, when that is another).
+struct ConversionTally {
+    std::size_t entries = 0, written = 0;
+    std::optional<Destination> destination;
+    unsigned codePage = 0, readsAs = 0;
+};
+
 // How a playlist is written, beyond the session's options.
 struct Writing {
     // Whether the output's folder may hold a killed w7p's temporary files (FileWriter::Open).
@@ -30,6 +40,8 @@ struct Writing {
     // Of a merged playlist, each input's name and the number (from 1) of its first entry among
     // all, in order: its entries are named by their own numbers in it. Empty for one input.
     std::vector<std::pair<std::string, std::uint32_t>> sources;
+    // Told what was written, when not null.
+    ConversionTally* tally = nullptr;
 };
 
 // Writes the playlist read from shownIn (null: --strict stopped at its warnings) into outName
@@ -42,6 +54,11 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
 // entries on disk; and of how it is written: --slashes, --lf, --keep-tag-lines, --dedupe.
 std::vector<OptionInfo> ConversionOptions();
 std::vector<OptionInfo> WritingOptions();
+
+// How a playlist's file name says which format it came from: "XSPF", "iTunes library".
+std::string_view SourceLabel(const FormatInfo& format);
+// The name that a playlist file's output takes after it: its own, less a playlist extension.
+std::string StemOf(const std::string& input);
 
 // What places the entries on disk, when the request (DiskRequestFor) asks for it; else null.
 std::unique_ptr<DiskEntries> DiskEntriesFor(const DiskRequest& request, Session& session);

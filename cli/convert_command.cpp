@@ -18,6 +18,7 @@
 #include "cli/destination.h"
 #include "cli/disk_entries.h"
 #include "cli/files.h"
+#include "cli/json_lines.h"
 #include "cli/playlist_io.h"
 #include "core/playlist_format.h"
 #include "disk/file_names.h"
@@ -116,7 +117,7 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
     KeepEntries(entries, [&](std::size_t i, Entry& entry) {
         progress.Step("rewriting paths", i, list.entries.size());
         if (!rewriter.Rewrite(entry, list.texts)) {
-            notes.AtEntry(entries.numbers[i], rewriter.problem());
+            notes.AtEntry(entries.numbers[i], rewriter.problem(), rewriter.problemKind());
             return false;
         }
         switch (rewriter.notice()) {
@@ -125,12 +126,14 @@ void RewriteForTarget(Numbered& entries, unsigned cp, const PathRewrite& rewrite
         case PathNotice::AboveRoot:
             notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() +
                                                   "\" climbs above the root of the folder it is relative to; kept "
-                                                  "as it was");
+                                                  "as it was",
+                          "aboveRoot");
             break;
         case PathNotice::WindowsPath:
             notes.AtEntry(entries.numbers[i], "\"" + rewriter.path() + "\" is a Windows path, which no player on " +
                                                   std::string(DestinationShown(destination)) +
-                                                  " opens (--map FROM=TO rewrites the beginnings of paths)");
+                                                  " opens (--map FROM=TO rewrites the beginnings of paths)",
+                          "windowsPath");
             break;
         }
         return true;
@@ -152,6 +155,12 @@ Rebase RebaseFor(const Options& options, const std::string& outName) {
 unsigned OutputCodePage(Session& session, const FormatInfo& target, Destination destination) {
     const bool asked = session.options().outCodePage != 0 && target.text.written.windows == WrittenText::CodePage;
     return WritesUtf8(target, destination) && !asked ? kUtf8CodePage : session.outCodePage();
+}
+
+// The kind of the warning of an entry missing or ambiguous on disk, left out or kept.
+std::string_view DroppedKind(disk::EntryState state, bool leftOut) {
+    if (state == disk::EntryState::Missing) return leftOut ? "missingLeftOut" : "missingKept";
+    return leftOut ? "ambiguousLeftOut" : "ambiguousKept";
 }
 
 // Looks each entry up on disk (paths in code page cp) and writes it as it is spelled there,
@@ -176,11 +185,12 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
                 message += (c == 0 ? " (" : " or ") + located.found.candidates[c];
             if (!located.found.candidates.empty()) message += ")";
             if (!located.found.unshown.empty()) message += " (" + UnshownNote(located.found) + ")";
+            const std::string_view kind = DroppedKind(located.state, options.dropMissing);
             if (options.dropMissing) {
-                notes.AtEntry(numbers[i], message + "; left out");
+                notes.AtEntry(numbers[i], message + "; left out", kind);
                 return false;
             }
-            notes.AtEntry(numbers[i], message + "; kept as it was");
+            notes.AtEntry(numbers[i], message + "; kept as it was", kind);
         }
         if (const std::optional<std::string> written = disk.OutputPath(located)) {
             // A name on disk that is no text of the output is not written into it.
@@ -192,7 +202,8 @@ void PlaceOnDisk(Numbered& entries, unsigned cp, DiskEntries& disk, const PathRe
                 PathNotice notice;
                 RewritePath(shown, rewrite, notice);
                 notes.AtEntry(numbers[i], (spelled ? "spelled on disk as " + located.found.disk : "to be written as " + shown) +
-                                              ", which " + CodePageName(cp) + " cannot hold; kept as it was");
+                                              ", which " + CodePageName(cp) + " cannot hold; kept as it was",
+                              "spellingNotHeld");
             } else {
                 entry.path = list.texts.Keep(recoded);
             }
@@ -284,6 +295,7 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
     const std::string notWritten = shownOut + " not written";
     if (!list) return Refused(notWritten);
     const std::size_t total = list->entries.size();
+    const unsigned readIn = list->codePage;
     const std::vector<PathMapping> mappings = MappingsOf(options);
     const Destination destination = DestinationOf(options, target, list->entries, list->codePage, mappings);
     const char separator = IsPosix(destination) || options.slashes ? '/' : '\\';
@@ -329,14 +341,25 @@ int WriteConverted(Session& session, Playlist* list, const FormatInfo& target, c
                                                 (duplicates == 1 ? "it names" : "each names") +
                                                 " a file that an entry before names"
                                           : "");
+    if (ConversionTally* said = writing.tally) {
+        said->entries += total;
+        said->written += result.written;
+        said->destination = destination;
+        said->codePage = readIn;
+        said->readsAs = list->readsAs;
+    }
     if (out.KeptFromEmpty(result.written)) {
-        std::fprintf(stderr, "w7p: %s; %s is left as it was rather than replaced by an empty playlist\n", tally.c_str(),
-                     shownOut.c_str());
+        const std::string kept = shownOut + " is left as it was rather than replaced by an empty playlist";
+        if (SaysInJson()) {
+            PrintJsonWarnings(shownOut, {{0, 0, kept, "keptFromEmpty"}});
+        } else {
+            std::fprintf(stderr, "w7p: %s; %s\n", tally.c_str(), kept.c_str());
+        }
         return kWarned;
     }
     out.Finish();
     written = true;
-    if (result.written < total) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
+    if (result.written < total && !SaysInJson()) std::fprintf(stderr, "w7p: %s\n", tally.c_str());
     return session.Status();
 }
 
@@ -357,20 +380,20 @@ std::string Listed(const std::vector<std::string>& names) {
     return text;
 }
 
-// How a playlist's file name says which format it came from: "XSPF", "iTunes library".
-std::string_view SourceLabel(const FormatInfo& format) {
-    std::string_view label = format.shown;
-    for (const std::string_view article : {"a ", "an "}) {
-        if (label.starts_with(article)) label.remove_prefix(article.size());
+// convert --json's last line; of a folder also how many playlists it took and wrote.
+void PrintSummary(const ConversionTally& tally, std::optional<std::size_t> playlists = {},
+                  std::size_t playlistsWritten = 0) {
+    nlohmann::ordered_json summary;
+    if (playlists) {
+        summary["playlists"] = *playlists;
+        summary["playlistsWritten"] = playlistsWritten;
     }
-    return label;
-}
-
-// The name that a playlist file's output takes after it: its own, less a playlist extension.
-std::string StemOf(const std::string& input) {
-    std::string_view name = std::string_view(input).substr(input.find_last_of("\\/") + 1);
-    if (FormatForPath(name)) name.remove_suffix(FileExtension(name).size());
-    return std::string(name);
+    summary["entries"] = tally.entries;
+    summary["written"] = tally.written;
+    if (!playlists && tally.destination) summary["for"] = DestinationName(*tally.destination);
+    if (!playlists && tally.codePage) summary["codePage"] = tally.codePage;
+    if (!playlists && tally.readsAs) summary["readsAs"] = tally.readsAs;
+    PrintJsonLine("summary", summary);
 }
 
 // The playlists of a run that go into one folder, each into a file of its own name
@@ -399,8 +422,12 @@ public:
         // Replaced under the name that it has.
         if (there != before_.end()) file = there->second;
         if (!session_.options().force && (there != before_.end() || IsTaken(Path(file)))) {
-            std::fprintf(stderr, "w7p: %s is kept: w7p did not write it (--force replaces it)\n",
-                         Printable(Path(file)).c_str());
+            const std::string kept = Path(file) + " is kept: w7p did not write it (--force replaces it)";
+            if (SaysInJson()) {
+                PrintJsonWarnings(Path(file), {{0, 0, kept, "kept"}});
+            } else {
+                std::fprintf(stderr, "w7p: %s\n", Printable(kept).c_str());
+            }
             kept_.push_back(file);
             status_ = std::max<int>(status_, kWarned);
             return;
@@ -409,6 +436,7 @@ public:
         try {
             Writing writing;
             writing.leftovers = leftovers_;
+            writing.tally = &tally_;
             status_ = std::max(status_, WriteConverted(session_, list, target_, Path(file), shownIn, disk, written,
                                                        writing));
         } catch (const CommandFailure& failure) {
@@ -419,7 +447,11 @@ public:
 
     // An input or a playlist that could not be read, or not written.
     void Failed(const CommandFailure& failure) {
-        std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
+        if (SaysInJson()) {
+            PrintJsonFailure(failure.message, failure.notRead);
+        } else {
+            std::fprintf(stderr, "w7p: %s\n", Printable(failure.message).c_str());
+        }
         status_ = kFailed;
     }
     void NotWritten(int status) {
@@ -449,7 +481,11 @@ public:
             line += ", " + Counted(folders_.size(), "folder of playlists", "folders of playlists") + " left out (" +
                     Listed(folders_) + ")";
         }
-        std::fprintf(stderr, "w7p: %s\n", line.c_str());
+        if (SaysInJson()) {
+            PrintSummary(tally_, written_ + notWritten_ + kept_.size(), written_);
+        } else {
+            std::fprintf(stderr, "w7p: %s\n", line.c_str());
+        }
         return status_;
     }
 
@@ -467,6 +503,7 @@ private:
     std::size_t written_ = 0, notWritten_ = 0;
     std::vector<std::string> kept_, builtIn_, folders_;
     int status_ = kDone;
+    ConversionTally tally_;
 };
 
 // The playlists of the library in current.in into the folder: the one that --playlist names,
@@ -577,6 +614,7 @@ int ConvertIntoFolder(Session& session, Options& current) {
 }
 
 int Convert(const Options& options) {
+    if (options.json) SayInJson();
     // The session's options name the input at hand.
     Options current = options;
     Session session(current);
@@ -593,7 +631,13 @@ int Convert(const Options& options) {
     std::optional<Playlist> list = ReadPlaylist(current.in, session);
     const std::unique_ptr<DiskEntries> disk = list ? DiskEntriesFor(request, session) : nullptr;
     bool written = false;
-    return WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(current.in), disk.get(), written);
+    ConversionTally tally;
+    Writing writing;
+    writing.tally = &tally;
+    const int status = WriteConverted(session, list ? &*list : nullptr, target, options.out, Shown(current.in), disk.get(),
+                                      written, writing);
+    if (SaysInJson() && tally.destination) PrintSummary(tally);
+    return status;
 }
 
 }  // namespace
@@ -642,6 +686,11 @@ Command ConvertCommand() {
          ValueKind::File, &Options::out, true},
     };
     for (OptionInfo& option : ConversionOptions()) options.push_back(std::move(option));
+    options.push_back({"--json", "",
+                       "write the warnings and a summary on standard error as JSON lines, each one object under "
+                       "warning (file, line, entry, kind, message), error (message, notRead) or summary (entries, "
+                       "written, for, codePage)",
+                       ValueKind::None, &Options::json});
     options.push_back({"--playlist", "NAME|NUMBER|all",
                        "of an iTunes or Music library: convert this playlist (by its name or number), or with all "
                        "every playlist of the user's, each into OUT, a folder, as NAME.EXT",
@@ -653,6 +702,20 @@ Command ConvertCommand() {
     for (OptionInfo& option : WritingOptions()) options.push_back(std::move(option));
     return {"convert", "Convert a playlist into another format, chosen by the files' extensions or by --from and --to",
             std::move(options), Convert, false, kDestinationRule};
+}
+
+std::string_view SourceLabel(const FormatInfo& format) {
+    std::string_view label = format.shown;
+    for (const std::string_view article : {"a ", "an "}) {
+        if (label.starts_with(article)) label.remove_prefix(article.size());
+    }
+    return label;
+}
+
+std::string StemOf(const std::string& input) {
+    std::string_view name = std::string_view(input).substr(input.find_last_of("\\/") + 1);
+    if (FormatForPath(name)) name.remove_suffix(FileExtension(name).size());
+    return std::string(name);
 }
 
 }  // namespace w7p::cli

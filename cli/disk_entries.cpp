@@ -121,7 +121,7 @@ std::vector<OptionInfo> DiskOptions(DiskCommand command) {
          &Options::base},
         {"--relink", "DIR",
          "look for entries still missing by their file name under DIR (repeatable; implies --resolve)",
-         ValueKind::Folder, &Options::relink},
+         ValueKind::Folder, &Options::relink, false, {}, "--resolve"},
     };
     if (command == DiskCommand::Check) return options;
     options.push_back({"--resolve", "",
@@ -129,7 +129,7 @@ std::vector<OptionInfo> DiskOptions(DiskCommand command) {
                        "is spelled there",
                        ValueKind::None, &Options::resolve});
     options.push_back({"--drop-missing", "", "leave out entries missing or ambiguous on disk (implies --resolve)",
-                       ValueKind::None, &Options::dropMissing});
+                       ValueKind::None, &Options::dropMissing, false, {}, "--resolve"});
     options.push_back(
         {"--relative", "", "write local paths relative to the output's folder", ValueKind::None, &Options::relative});
     options.push_back({"--absolute", "", "write relative paths absolute (against the input's folder or --base)",

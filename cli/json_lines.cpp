@@ -1,6 +1,7 @@
 #include "cli/json_lines.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -108,7 +109,40 @@ bool AppendAsciiJsonLine(std::string& out, const Entry& e, std::size_t number) {
     return true;
 }
 
+bool saysInJson = false;
+
+std::string Dumped(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
+
+void SayInJson() { saysInJson = true; }
+bool SaysInJson() { return saysInJson; }
+
+void PrintJsonLine(std::string_view key, const nlohmann::ordered_json& value) {
+    const std::string line = Dumped({{key, value}}) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void PrintJsonWarnings(std::string_view file, const std::vector<Warning>& warnings) {
+    std::string text;
+    for (const Warning& w : warnings) {
+        nlohmann::ordered_json warning = {{"file", file}};
+        if (w.line) warning["line"] = w.line;
+        if (w.entry) warning["entry"] = w.entry;
+        if (!w.kind.empty()) warning["kind"] = w.kind;
+        warning["message"] = w.message;
+        text += Dumped({{"warning", warning}}) + "\n";
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void PrintJsonFailure(const std::string& message, const std::string& notRead) {
+    nlohmann::ordered_json error = {{"message", message}};
+    if (!notRead.empty()) error["notRead"] = notRead;
+    PrintJsonLine("error", error);
+}
 
 // Written by hand: a JSON value built and dumped for each entry cost more than all the rest
 // of listing it; the library still writes a line whose texts are no valid UTF-8.

@@ -34,11 +34,10 @@ int ListLibrary(const Options& options, Session& session, const FormatInfo& form
     const std::vector<LibraryPlaylist>& all = library->playlists;
     if (options.json) {
         for (std::size_t i = 0; i < all.size(); ++i) {
-            const std::string_view kind = KindName(all[i].kind);
             const nlohmann::ordered_json line = {{"number", i + 1},
                                                  {"name", all[i].name},
                                                  {"entries", all[i].items.size()},
-                                                 {"kind", kind.empty() ? "playlist" : std::string(kind)}};
+                                                 {"kind", KindWord(all[i].kind)}};
             t.append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).push_back('\n');
             out.FlushWhenFull();
         }

@@ -8,6 +8,7 @@
 #include "cli/command_failure.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "cli/json_lines.h"
 #include "disk/system.h"
 #include "formats/code_pages.h"
 #include "formats/encodings.h"
@@ -41,7 +42,7 @@ std::string ExtensionFor(const std::string& name, const FormatInfo& format) {
 namespace {
 
 CommandFailure NotRead(const std::string& name, const std::string& why) {
-    return CommandFailure{Shown(name) + ": not read: " + why};
+    return CommandFailure{Shown(name) + ": not read: " + why, why};
 }
 
 // The code page that the XML declaration of bytes names, 0 for none; one that w7p does not
@@ -61,8 +62,9 @@ unsigned DeclaredCodePage(std::string_view bytes, const std::string& name) {
 
 // The bytes of the file, as UTF-8 when they were UTF-16 or XML in the code page that its
 // declaration names, and their code page.
+// readsAs: the code page that the text plainly reads as, when it is read in another; else 0.
 std::unique_ptr<const std::string> ReadText(const std::string& name, const FormatInfo& format, Session& session,
-                                            unsigned& codePage, std::vector<Warning>& warnings) {
+                                            unsigned& codePage, unsigned& readsAs, std::vector<Warning>& warnings) {
     auto bytes = std::make_unique<std::string>();
     const std::string error = name == kStandard ? ReadStandardInput(*bytes) : ReadWholeFile(name, *bytes);
     if (!error.empty()) throw CommandFailure{"cannot read " + Shown(name) + ": " + error};
@@ -122,14 +124,19 @@ std::unique_ptr<const std::string> ReadText(const std::string& name, const Forma
             warnings.push_back({LineOfOffset(*bytes, *bad), 0,
                                 "the text holds UTF-8, but this line's byte " + std::string(byte) +
                                     " is no UTF-8; read in " + CodePageName(codePage) +
-                                    " (--in-codepage 65001 reads it as UTF-8)"});
+                                    " (--in-codepage 65001 reads it as UTF-8)",
+                                "readsAs"});
+            readsAs = kUtf8CodePage;
         } else if (const std::optional<unsigned> other = OtherCodePage(*bytes, codePage)) {
             // Said, with the way to the other reading; the text is still read as asked.
             const std::string number = std::to_string(*other);
             const char* option = session.options().inCodePage ? "--in-codepage " : "--codepage ";
             const std::string name(ListedCodePage(*other)->name);  // the hint names only listed pages
-            warnings.push_back({0, 0, "the text reads as code page " + number + " (" + name + "), not " +
-                                          std::to_string(codePage) + "; " + option + number + " reads it so"});
+            warnings.push_back({0, 0,
+                                "the text reads as code page " + number + " (" + name + "), not " +
+                                    std::to_string(codePage) + "; " + option + number + " reads it so",
+                                "readsAs"});
+            readsAs = *other;
         }
         break;
     }
@@ -160,7 +167,11 @@ PluginCalls& Session::Calls() {
 bool Session::StopsAtWarnings(std::string_view file, const std::vector<Warning>& warnings) {
     if (warnings.empty()) return false;
     progress_.Done();
-    PrintWarnings(file, warnings);
+    if (SaysInJson()) {
+        PrintJsonWarnings(file, warnings);
+    } else {
+        PrintWarnings(file, warnings);
+    }
     warned_ = true;
     return options_.strict;
 }
@@ -246,7 +257,8 @@ Playlist ChosenPlaylist(std::string_view bytes, const std::string& name, const F
 std::optional<Library> ReadLibraryFile(const std::string& name, const FormatInfo& format, Session& session,
                                        unsigned& codePage) {
     std::vector<Warning> warnings;
-    const std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
+    unsigned readsAs = 0;
+    const std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, readsAs, warnings);
     Library library = LibraryOf(*bytes, name, format);
     warnings.insert(warnings.end(), library.warnings.begin(), library.warnings.end());
     if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
@@ -258,7 +270,8 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     const FormatInfo& format = InputFormat(name, options);
     unsigned codePage = 0;
     std::vector<Warning> warnings;
-    std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, warnings);
+    unsigned readsAs = 0;
+    std::unique_ptr<const std::string> bytes = ReadText(name, format, session, codePage, readsAs, warnings);
     const std::string extension = ExtensionFor(name, format);
     ReadOptions how;
     how.plugin = [&session]() -> PluginCalls& { return session.Calls(); };
@@ -270,6 +283,7 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
     if (!list.refused.empty()) throw NotRead(name, list.refused);
     list.bytes = std::move(bytes);
     list.codePage = codePage;
+    list.readsAs = readsAs;
     warnings.insert(warnings.end(), list.warnings.begin(), list.warnings.end());
     list.warnings.clear();
     if (session.StopsAtWarnings(Shown(name), warnings)) return std::nullopt;
@@ -277,6 +291,10 @@ std::optional<Playlist> ReadPlaylist(const std::string& name, Session& session) 
 }
 
 int Refused(const std::string& what) {
+    if (SaysInJson()) {
+        PrintJsonFailure("stopped by --strict; " + what);
+        return kWarned;
+    }
     std::fprintf(stderr, "w7p: stopped by --strict; %s\n", what.c_str());
     return kWarned;
 }

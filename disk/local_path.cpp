@@ -28,6 +28,17 @@ std::size_t RootLength(std::string_view p, PathStyle style) {
     return p.starts_with('\\') || p.starts_with('/') ? 1 : 0;
 }
 
+}  // namespace
+
+std::optional<PathStyle> FullPathStyle(std::string_view path) {
+    const std::size_t root = RootLength(path, PathStyle::Windows);
+    if (root > 1 && (!HasDrive(path) || root == 3)) return PathStyle::Windows;
+    if (path.starts_with('/')) return PathStyle::Posix;
+    return std::nullopt;
+}
+
+namespace {
+
 std::string TidyRoot(std::string_view root, PathStyle style) {
     std::string r(root);
     if (style == PathStyle::Windows) {

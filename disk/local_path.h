@@ -1,6 +1,7 @@
 #pragma once
 // Where a playlist's entry is on this machine, and paths taken apart, put together and made
 // relative, in the style of POSIX systems or of Windows (where "\" and "/" both separate).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ SplitPath Split(std::string_view path, PathStyle style);
 std::string Joined(const SplitPath& path, PathStyle style);
 std::string JoinName(std::string_view folder, std::string_view name, PathStyle style);
 bool IsAbsolute(std::string_view path, PathStyle style);
+// The style of which path is a full path: Windows for one from a drive's root ("D:\Music") or
+// a network share ("\\nas\music"), POSIX for one from "/"; none for a relative path, or one
+// from the root of the current drive.
+std::optional<PathStyle> FullPathStyle(std::string_view path);
 
 enum class Locality {
     Local,    // path is a path of this machine, absolute and tidy (Split, then Joined)

@@ -2,6 +2,7 @@
 // Looking a playlist's entries up in the folders of this machine: as written, else under
 // another spelling of each component (letter case, normalization form), else, with folders
 // to relink against, by file name anywhere under them.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@
 namespace w7p::disk {
 
 enum class EntryState { Found, Respelled, Relinked, Missing, Ambiguous, Remote };
+
+// Every state, in the order that check counts them.
+inline constexpr std::array kEntryStates{EntryState::Found,   EntryState::Respelled, EntryState::Relinked,
+                                         EntryState::Missing, EntryState::Ambiguous, EntryState::Remote};
 
 const char* StateName(EntryState state);
 

@@ -24,6 +24,20 @@ struct CodePage {
 // Every code page besides UTF-8, the Windows ANSI pages first.
 std::span<const CodePage> CodePages();
 
+// The ANSI code page of each Windows locale name (a BCP 47 tag as Windows and browsers give
+// it: "ru", "sr-Latn-RS", "zh-Hant") whose code page is not 1252, as Windows has them; the
+// names of a code page stand in one text, a space between each two.
+struct LanguageCodePages {
+    unsigned codePage;
+    std::string_view languages;
+};
+std::span<const LanguageCodePages> LanguageTable();
+// A language that the table lacks, and en, are Western European.
+inline constexpr unsigned kOtherLanguagesCodePage = 1252;
+// The ANSI code page of a Windows locale name, compared without regard to case, as Windows
+// compares them: the table's, else kOtherLanguagesCodePage.
+unsigned AnsiCodePageOfLanguage(std::string_view tag);
+
 // The row of cp; null for a code page that the list lacks (UTF-8 among them).
 const CodePage* ListedCodePage(unsigned cp);
 // Listed and keeping ASCII: a code page that w7p converts.

@@ -170,7 +170,8 @@ private:
             report_.AtLine(library_.tracks[track].line,
                            "a second track of Track ID " + std::to_string(library_.tracks[track].id) +
                                " (the first stands at line " + std::to_string(library_.tracks[first].line) +
-                               "); playlists get the first");
+                               "); playlists get the first",
+                           "repeatedTrack");
         }
     }
 
@@ -194,7 +195,8 @@ namespace {
 void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, WarningList& report) {
     if (track.location.empty()) {
         report.AtLine(line, "track " + std::to_string(track.id) + " (\"" + track.name +
-                                "\") has no Location (a stream, or a track in the cloud); left out");
+                                "\") has no Location (a stream, or a track in the cloud); left out",
+                      "noLocation");
         return;
     }
     const std::optional<std::string> path = PathFromFileUrl(track.location);
@@ -210,7 +212,8 @@ void AddEntry(const LibraryTrack& track, std::size_t line, Playlist& result, War
         } else {
             report.AtLine(track.line, "the Total Time of track " + std::to_string(track.id) +
                                           " is not a whole number of milliseconds within 32 bits of seconds; "
-                                          "the entry has no duration");
+                                          "the entry has no duration",
+                          "badTotalTime");
         }
     }
 }
@@ -265,7 +268,7 @@ Playlist LibraryPlaylistEntries(const Library& library, std::size_t index) {
             AddEntry(*track, playlist.itemLines[i], result, report);
         } else {
             report.AtLine(playlist.itemLines[i],
-                          "the library has no track " + std::to_string(playlist.items[i]) + "; left out");
+                          "the library has no track " + std::to_string(playlist.items[i]) + "; left out", "noTrack");
         }
     }
     result.warnings = report.Take();

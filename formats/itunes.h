@@ -23,6 +23,13 @@ struct LibraryPlaylist {
 
 // "smart", "folder", "library", "built in"; empty for a playlist of the user's own.
 std::string_view KindName(LibraryPlaylist::Kind kind);
+// As list --json and w7p --describe name it: "playlist" for a playlist of the user's own.
+inline std::string_view KindWord(LibraryPlaylist::Kind kind) {
+    return kind == LibraryPlaylist::Kind::Playlist ? "playlist" : KindName(kind);
+}
+inline constexpr LibraryPlaylist::Kind kPlaylistKinds[] = {LibraryPlaylist::Kind::Playlist, LibraryPlaylist::Kind::Smart,
+                                                           LibraryPlaylist::Kind::Folder, LibraryPlaylist::Kind::Library,
+                                                           LibraryPlaylist::Kind::BuiltIn};
 // A playlist of the user's own making, one that --playlist all writes.
 inline bool IsUsers(LibraryPlaylist::Kind kind) {
     return kind == LibraryPlaylist::Kind::Playlist || kind == LibraryPlaylist::Kind::Smart;

@@ -112,6 +112,7 @@ bool EntryPathRewriter::Rewrite(Entry& entry, TextStore& texts) {
     if (cp_ != utf8 && !conversion_.isAscii(path_) && !conversion_.recode(path_, cp_, utf8)) path_.assign(entry.path);
     const PathChange change = RewritePath(path_, rewrite_, notice_);
     if (change == PathChange::Unfit) {
+        problemKind_ = "notAPathLine";
         problem_ = "\"" + path_ + "\" cannot be a W7P path line (" + std::string(WhyNoPathLine(path_)) +
                    "); entry left out (--map FROM=TO rewrites the beginnings of paths)";
         return false;
@@ -123,6 +124,7 @@ bool EntryPathRewriter::Rewrite(Entry& entry, TextStore& texts) {
     }
     std::string bytes = path_;
     if (!conversion_.recode(bytes, utf8, cp_)) {
+        problemKind_ = "pathNotHeld";
         problem_ = "the path, rewritten as \"" + path_ + "\", holds characters that " + conversion_.name(cp_) +
                    " cannot hold; entry left out";
         return false;

@@ -71,10 +71,12 @@ public:
     EntryPathRewriter(const PathRewrite& rewrite, unsigned cp, const CodePageConversion& conversion)
         : rewrite_(rewrite), cp_(cp), conversion_(conversion) {}
     // False when the entry is to be left out: it cannot be one of the target's paths, or
-    // rewritten it holds what cp cannot hold; problem() then says so. notice() says what a
-    // player will make of the path kept, which path() gives in UTF-8.
+    // rewritten it holds what cp cannot hold; problem() then says so, and problemKind() which
+    // of the two it is ("notAPathLine", "pathNotHeld"). notice() says what a player will make
+    // of the path kept, which path() gives in UTF-8.
     bool Rewrite(Entry& entry, TextStore& texts);
     const std::string& problem() const { return problem_; }
+    std::string_view problemKind() const { return problemKind_; }
     PathNotice notice() const { return notice_; }
     const std::string& path() const { return path_; }
 
@@ -83,6 +85,7 @@ private:
     unsigned cp_;
     CodePageConversion conversion_;
     std::string path_, problem_;  // kept from one entry to the next, with their room
+    std::string_view problemKind_;
     PathNotice notice_ = PathNotice::None;
 };
 

@@ -6,14 +6,14 @@
 namespace w7p {
 
 std::vector<Warning> WarningList::Take() {
-    if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown"});
+    if (more_ > 0) list_.push_back({0, 0, std::to_string(more_) + " more warnings not shown", "more"});
     more_ = 0;
     return std::move(list_);
 }
 
-void WarningList::Add(std::size_t line, std::size_t entry, std::string_view message) {
+void WarningList::Add(std::size_t line, std::size_t entry, std::string_view message, std::string_view kind) {
     if (list_.size() < kMaxWarnings) {
-        list_.push_back({line, entry, std::string(message)});
+        list_.push_back({line, entry, std::string(message), kind});
     } else {
         ++more_;
     }

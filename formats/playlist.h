@@ -145,11 +145,14 @@ private:
 };
 
 // line: where a reader met it (1-based); entry: which entry a writer met it at (1-based).
-// Both 0 for a warning about the whole text.
+// Both 0 for a warning about the whole text. kind: what the warnings of one kind share, where
+// their messages differ from entry to entry ("missing", "notHeld"), for convert --json to
+// group them by; empty where the message says it alone.
 struct Warning {
     std::size_t line = 0;
     std::size_t entry = 0;
     std::string message;
+    std::string_view kind = {};
 };
 // A list holds at most this many warnings; a last one then says how many more there were.
 inline constexpr std::size_t kMaxWarnings = 100;
@@ -158,12 +161,14 @@ inline constexpr std::size_t kMaxWarnings = 100;
 // nothing but faulty lines cannot fill memory with them.
 class WarningList {
 public:
-    void AtLine(std::size_t line, std::string_view message) { Add(line, 0, message); }
-    void AtEntry(std::size_t entry, std::string_view message) { Add(0, entry, message); }
+    void AtLine(std::size_t line, std::string_view message, std::string_view kind = {}) { Add(line, 0, message, kind); }
+    void AtEntry(std::size_t entry, std::string_view message, std::string_view kind = {}) {
+        Add(0, entry, message, kind);
+    }
     std::vector<Warning> Take();
 
 private:
-    void Add(std::size_t line, std::size_t entry, std::string_view message);
+    void Add(std::size_t line, std::size_t entry, std::string_view message, std::string_view kind);
     std::vector<Warning> list_;
     std::size_t more_ = 0;
 };
@@ -191,6 +196,9 @@ struct Playlist {
     // a short string would not be), and the code page its texts stand in; 0 when not known.
     std::unique_ptr<const std::string> bytes;
     unsigned codePage = 0;
+    // The code page that the text plainly reads as when it was read in another, as its
+    // warning says; 0 when none.
+    unsigned readsAs = 0;
 };
 
 // A text that is no playlist of its format: nothing read, and why.

@@ -106,7 +106,8 @@ Playlist ReadW7p(std::string_view text, const ReadOptions& options) {
             const std::size_t marker = line.text.find(kTagMarker);
             const bool noComma = marker != std::string_view::npos && line.text.find(',', marker) == std::string_view::npos;
             warnings.AtLine(line.number,
-                            noComma ? failure->message + "; the tag line has no comma after its duration" : failure->message);
+                            noComma ? failure->message + "; the tag line has no comma after its duration" : failure->message,
+                            "refusedLine");
             continue;
         }
         // The plug-in keeps a reference to its path, so the text of an earlier path line

@@ -3,7 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/code_pages.h"
 #include "native/iconv_code_page.h"
 
 namespace w7p::native {
@@ -41,49 +41,6 @@ constexpr std::pair<std::string_view, std::string_view> kScripts[] = {
     {"gurmukhi", "Guru"}, {"javanese", "Java"},  {"latin", "Latn"},    {"mongolian", "Mong"}, {"syriac", "Syrc"},
     {"tifinagh", "Tfng"}, {"tibetan", "Tibt"},   {"vai", "Vaii"},      {"yi", "Yiii"},
 };
-
-// Every Windows locale whose ANSI code page is not 1252, by that code page (65001 for the
-// locales that have only Unicode), as Wine's locale data has them: its locales listed with
-// EnumSystemLocalesEx, and the names that it takes besides (chr-US, ckb, ckb-IQ, tg-TJ),
-// found by running it in each locale that glibc has. A locale that Windows lacks, or has
-// only as a custom one, is en-US's: 1252.
-constexpr std::pair<unsigned, const char*> kAnsiCodePages[] = {
-    {874, "th th-TH"},
-    {932, "ja ja-JP ja-JP_radstr"},
-    {936, "zh zh-CN zh-CN_phoneb zh-CN_stroke zh-Hans zh-SG zh-SG_phoneb zh-SG_stroke"},
-    {949, "ko ko-KR"},
-    {950, "zh-Hant zh-HK zh-HK_radstr zh-MO zh-MO_radstr zh-MO_stroke zh-TW zh-TW_pronun "
-          "zh-TW_radstr"},
-    {1250, "bs bs-Latn bs-Latn-BA cs cs-CZ hr hr-BA hr-HR hu hu-HU hu-HU_technl pl pl-PL ro ro-MD "
-           "ro-RO sk sk-SK sl sl-SI sq sq-AL sr sr-Latn sr-Latn-BA sr-Latn-ME sr-Latn-RS tk tk-TM"},
-    {1251, "az-Cyrl az-Cyrl-AZ ba ba-RU be be-BY bg bg-BG bs-Cyrl bs-Cyrl-BA ky ky-KG mk mk-MK mn "
-           "mn-Cyrl mn-MN ru ru-MD ru-RU sah sah-RU sr-Cyrl sr-Cyrl-BA sr-Cyrl-ME sr-Cyrl-RS tg "
-           "tg-Cyrl tg-Cyrl-TJ tg-TJ tt tt-RU uk uk-UA uz-Cyrl uz-Cyrl-UZ"},
-    {1253, "el el-GR"},
-    {1254, "az az-Latn az-Latn-AZ tr tr-TR uz uz-Latn uz-Latn-UZ"},
-    {1255, "he he-IL"},
-    {1256, "ar ar-AE ar-BH ar-DZ ar-EG ar-IQ ar-JO ar-KW ar-LB ar-LY ar-MA ar-OM ar-QA ar-SA "
-           "ar-SY ar-TN ar-YE ckb ckb-IQ fa fa-IR ku ku-Arab ku-Arab-IQ pa-Arab pa-Arab-PK prs "
-           "prs-AF sd sd-Arab sd-Arab-PK ug ug-CN ur ur-IN ur-PK"},
-    {1257, "et et-EE lt lt-LT lv lv-LV"},
-    {1258, "vi vi-VN"},
-    {65001, "am am-ET as as-IN bn bn-BD bn-IN bo bo-CN chr chr-Cher chr-Cher-US chr-US dv dv-MV "
-            "dz dz-BT en-AE gu gu-IN hi hi-IN hy hy-AM ii ii-CN iu-Cans iu-Cans-CA ka ka-GE "
-            "ka-GE_modern kk kk-KZ km km-KH kn kn-IN kok kok-IN ks-Deva ks-Deva-IN lo lo-LA mi "
-            "mi-NZ ml ml-IN mn-Mong mn-Mong-CN mn-Mong-MN mni mni-Beng mni-IN mr mr-IN mt mt-MT "
-            "my my-MM ne ne-IN ne-NP om om-ET or or-IN pa pa-Guru pa-IN ps ps-AF sa sa-IN sd-Deva "
-            "sd-Deva-IN si si-LK so so-SO st st-ZA syr syr-SY ta ta-IN ta-LK te te-IN ti ti-ER "
-            "ti-ET ts ts-ZA ve ve-ZA yi yi-001"},
-};
-
-// Windows compares locale names without regard to case.
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 // The value of the first of the variables that is set and not empty.
 std::optional<std::string> FirstSet(std::initializer_list<const char*> variables) {
@@ -301,17 +258,7 @@ std::string WindowsLocaleName(std::string_view posixName) {
     return windows.append(suffix);
 }
 
-unsigned AnsiCodePageOf(std::string_view localeName) {
-    const std::string windows = WindowsLocaleName(localeName);
-    for (const auto& [cp, names] : kAnsiCodePages) {
-        for (std::string_view rest = names; !rest.empty();) {
-            const std::size_t space = rest.find(' ');
-            if (SameLetters(rest.substr(0, space), windows)) return cp;
-            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        }
-    }
-    return 1252;
-}
+unsigned AnsiCodePageOf(std::string_view localeName) { return AnsiCodePageOfLanguage(WindowsLocaleName(localeName)); }
 
 std::string EnvironmentLocale(int category) {
     const char* own = category == LC_TIME ? "LC_TIME" : category == LC_CTYPE ? "LC_CTYPE" : nullptr;

@@ -19,7 +19,8 @@ std::string WindowsLocaleName(std::string_view posixName);
 // as "ru_RU.UTF-8" or "zh_TW", whatever its codeset: 1251 for Russian, 936 or 950 for
 // Chinese by its territory, 65001 for a locale that has only Unicode (hi_IN); 1252 for C,
 // POSIX and every locale that Windows lacks ("sr_RS", where Windows has sr-Latn-RS and
-// sr-Cyrl-RS), as Wine then takes en-US.
+// sr-Cyrl-RS), as Wine then takes en-US: formats/code_pages.h's table, which the page reads
+// a browser's language by too.
 unsigned AnsiCodePageOf(std::string_view localeName);
 
 // The locale that setlocale takes for category (LC_CTYPE, LC_TIME) from the environment:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,7 +16,11 @@
 
 #include "cli/backend.h"
 #include "cli/commands.h"
+#include "cli/conversion.h"
+#include "disk/file_names.h"
+#include "disk/local_path.h"
 #include "disk/name_keys.h"
+#include "formats/format_table.h"
 #include "native/locale_settings.h"
 
 namespace {
@@ -70,6 +75,39 @@ std::unique_ptr<Backend> LoadBackend(const std::string& pluginOption, std::strin
 // The keys of names as the lookups compare them, for the page's guess of where the folder
 // picked is in the playlists' paths: size bytes of names, each ended by a NUL, into their
 // keys, each so, in a text that the caller frees.
+// Which system's full path a place is, for the page's folder on the computer that plays the
+// playlists, as the page's disk takes it: 1 Windows, 2 POSIX, 0 neither.
+extern "C" EMSCRIPTEN_KEEPALIVE int w7p_place_system(const char* place) {
+    const std::optional<w7p::disk::PathStyle> style = w7p::disk::FullPathStyle(place);
+    return !style ? 0 : *style == w7p::disk::PathStyle::Windows ? 1 : 2;
+}
+
+// The names of the files that the page saves conversions as, by the rule that a conversion
+// into a folder names them by (disk::FileNames): size bytes of pairs, each text ended by a
+// NUL, of an input file's name and, of a library, its playlist's name (empty for the file
+// itself), into their files' names with extension, each ended by a NUL, in a text that the
+// caller frees.
+extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_file_names(const char* pairs, std::size_t size, const char* extension) {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t end = std::string_view(pairs + at, size - at).find('\0');
+        if (end == std::string_view::npos) break;
+        texts.emplace_back(pairs + at, end);
+        at += end + 1;
+    }
+    w7p::disk::FileNames names;
+    std::string files;
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+        const w7p::FormatInfo* format = w7p::FormatForPath(texts[i]);
+        const std::string_view source = format ? w7p::cli::SourceLabel(*format) : std::string_view();
+        const std::string name = texts[i + 1].empty() ? w7p::cli::StemOf(texts[i]) : texts[i + 1];
+        files.append(names.Take(name, extension, source)).push_back('\0');
+    }
+    char* out = static_cast<char*>(std::malloc(files.size() + 1));
+    if (out) std::memcpy(out, files.c_str(), files.size() + 1);
+    return out;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE char* w7p_name_keys(const char* names, std::size_t size) {
     std::string keys;
     for (std::size_t at = 0; at < size;) {

@@ -4,6 +4,18 @@
 (function (root) {
   'use strict';
 
+  // In the page, the module's WebAssembly, from the block of data that holds it (make_page.py),
+  // decoded once; under node the module reads its file. The module would fetch it otherwise,
+  // which the page's policy refuses, with an error on the console each time.
+  let wasm;
+  function moduleFiles() {
+    if (wasm === undefined) {
+      const block = typeof document === 'object' && document.getElementById('w7p-wasm');
+      wasm = block ? Uint8Array.from(atob(block.textContent), (c) => c.charCodeAt(0)) : null;
+    }
+    return wasm ? { wasmBinary: wasm } : {};
+  }
+
   // The folder of a command's files: inputs by their own names, outputs under out/, so
   // that messages name them as a user who ran w7p in that folder would see them.
   const kFolder = '/files';
@@ -88,6 +100,7 @@
     const { outputs = [], codePage = 1252, locale, folder } = options || {};
     const chunks = { out: [], err: [] };
     const module = {
+      ...moduleFiles(),
       noInitialRun: true,
       print: () => {}, printErr: () => {},
       // The status is the command's alone: under node, the module would make it the exit
@@ -137,23 +150,58 @@
     }
   }
 
-  // The keys of names as w7p compares them on disk (one for names that differ only in letter
-  // case or Unicode form, as its lookups take them), from the module, which has the table.
-  async function nameKeys(createModule, names) {
-    const m = await createModule({ noInitialRun: true, print: () => {}, printErr: () => {} });
-    const bytes = new TextEncoder().encode(names.map((n) => n + '\0').join(''));
-    const at = m._malloc(bytes.length + 1);
-    m.HEAPU8.set(bytes, at);
-    const keys = m._w7p_name_keys(at, bytes.length);
-    m._free(at);
-    let end = keys;
-    for (let left = names.length; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
-    const text = new TextDecoder().decode(m.HEAPU8.subarray(keys, end));
-    m._free(keys);
-    return text.split('\0').slice(0, names.length);
+  // What a function of the module makes of a list of texts, each ended by a NUL in and out:
+  // count texts out (its other arguments, texts, after them).
+  async function eachThrough(createModule, exported, names, count, ...texts) {
+    const m = await createModule({ ...moduleFiles(), noInitialRun: true, print: () => {}, printErr: () => {} });
+    const put = (text) => {
+      const bytes = new TextEncoder().encode(text);
+      const at = m._malloc(bytes.length + 1);
+      m.HEAPU8.set(bytes, at);
+      m.HEAPU8[at + bytes.length] = 0;
+      return [at, bytes.length];
+    };
+    const [list, size] = put(names.map((n) => n + '\0').join(''));
+    const others = texts.map((t) => put(t)[0]);
+    const made = m[exported](list, size, ...others);
+    for (const at of [list, ...others]) m._free(at);
+    let end = made;
+    for (let left = count; left > 0; ++end) if (m.HEAPU8[end] === 0) --left;
+    const text = new TextDecoder().decode(m.HEAPU8.subarray(made, end));
+    m._free(made);
+    return text.split('\0').slice(0, count);
   }
 
-  const api = { run, localeLines, nameKeys };
+  // The keys of names as w7p compares them on disk (one for names that differ only in letter
+  // case or Unicode form, as its lookups take them), from the module, which has the table.
+  const nameKeys = (createModule, names) => eachThrough(createModule, '_w7p_name_keys', names, names.length);
+  // The files that conversions are saved as, each with extension (".m3u8"), as a conversion
+  // into a folder names them: of each [input file's name, a library's playlist's name or ''].
+  const fileNames = (createModule, inputs, extension) =>
+    eachThrough(createModule, '_w7p_file_names', inputs.flat(), inputs.length, extension);
+
+  // Which system's full path a place is, as the module's disk takes the folder's place:
+  // 'windows', 'posix', or null for neither.
+  async function placeSystem(createModule, place) {
+    const m = await createModule({ ...moduleFiles(), noInitialRun: true, print: () => {}, printErr: () => {} });
+    const bytes = new TextEncoder().encode(place + '\0');
+    const at = m._malloc(bytes.length);
+    m.HEAPU8.set(bytes, at);
+    const system = m._w7p_place_system(at);
+    m._free(at);
+    return [null, 'windows', 'posix'][system];
+  }
+
+  // Under node, the module of file (w7p_module.js), with its WebAssembly read from the file
+  // beside it: the emscripten of the build would fetch it, which node cannot do for a path.
+  function moduleAt(file) {
+    const create = require(file);
+    const binary = require('fs').readFileSync(file.replace(/\.js$/, '.wasm'));
+    // The options are the module's own object, which it fills in.
+    return (options) => create(Object.assign(options, { wasmBinary: binary }));
+  }
+
+  const api = { run, localeLines, nameKeys, placeSystem, fileNames, moduleAt };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -1,5 +1,7 @@
 // A .zip of files as they are (the store method: playlists are small next to the time that
 // packing would take), with UTF-8 names, for the page's one download of several playlists.
+// It says it was made on Unix, with each file's mode: an archive made on MS-DOS has its names
+// read in code page 437 by Info-ZIP's unzip, whatever its UTF-8 flag says.
 (function (root) {
   'use strict';
 
@@ -31,6 +33,11 @@
   // 1 << 11 of the flags: the names are UTF-8.
   const kUtf8Names = 0x0800;
   const kVersion = 20;
+  // Made by: Unix (3) in the high byte, the version of the format in the low one.
+  const kMadeOnUnix = (3 << 8) | kVersion;
+  // The external attributes of a file made on Unix: its st_mode in the high 16 bits, a plain
+  // file that its owner may write and everyone read (0644).
+  const kFileMode = (0o100644 << 16) >>> 0;
 
   // The archive's parts, in order, for a Blob (no copy of the files into one buffer).
   // files: [{ name, bytes }], names unique; date: when they were written.
@@ -61,10 +68,11 @@
 
       const entry = new DataView(new ArrayBuffer(46));
       entry.setUint32(0, 0x02014b50, true);
-      entry.setUint16(4, kVersion, true);
+      entry.setUint16(4, kMadeOnUnix, true);
       entry.setUint16(6, kVersion, true);
       for (let at = 8; at < 30; at += 2) entry.setUint16(at, local.getUint16(at - 2, true), true);
-      // The comment's length, the disk, the attributes: none.
+      // No comment, the first disk, no internal attributes; then the file's mode.
+      entry.setUint32(38, kFileMode, true);
       entry.setUint32(42, offset, true);
       central.push(new Uint8Array(entry.buffer), encoded);
       offset += 30 + encoded.length + bytes.length;
@@ -79,20 +87,7 @@
     return [...parts, ...central, new Uint8Array(end.buffer)];
   }
 
-  // The name for a file that another before it took: "a (2).m3u8".
-  function uniqueNames(names) {
-    const taken = new Set();
-    return names.map((name) => {
-      let unique = name;
-      const dot = name.lastIndexOf('.');
-      const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
-      for (let n = 2; taken.has(unique.toLowerCase()); ++n) unique = `${stem} (${n})${extension}`;
-      taken.add(unique.toLowerCase());
-      return unique;
-    });
-  }
-
-  const api = { zipParts, crc32, uniqueNames };
+  const api = { zipParts, crc32 };
   if (typeof module === 'object' && module.exports) {
     module.exports = api;
   } else {

@@ -4,7 +4,7 @@ on the DLL under Wine (through the ./w7p launcher); both must give what the case
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
                                          Losses, CodePages, Hints, Locales, Temporaries, Destinations,
-                                         Folders, Merges
+                                         Folders, Merges, Json
                                          (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
@@ -399,7 +399,7 @@ class CodePages(BothTest):
         status, out, err = self.both("--describe")
         self.assertEqual((status, err), (0, ""))
         described = json.loads(out)
-        self.assertEqual(described["inputLimit"], 1 << 30)
+        self.assertEqual(described["limits"], {"inputBytes": 1 << 30, "warningsPerList": 100})
         names = {page["number"]: page["name"] for page in described["codePages"]}
         for number, name in ((65001, "UTF-8"), (1252, "Western European"), (1251, "Cyrillic"), (866, "DOS, Cyrillic"),
                              (20866, "KOI8-R"), (28605, "ISO 8859-15"), (37, None), (20127, None)):
@@ -466,6 +466,17 @@ class Locales(BothTest):
             # A locale that Windows has only in Unicode: the W7P is read as UTF-8.
             ({"LC_ALL": "hi_IN.UTF-8"}, 65001),
         ]
+        # The page reads a browser's language (sr-Latn-RS for sr_RS@latin) by the description's table,
+        # which must give what the locale gives.
+        languages = json.loads(self.both("--describe")[1])["languages"]
+        tag = {"sr_RS@latin": "sr-Latn-RS", "C": "en-US", "POSIX": "en-US", "C.UTF-8": "en-US"}
+        for locale, cp in cases:
+            if not locale.get("LC_ALL"):
+                continue  # the locale that counts is not the one named
+            language = tag.get(locale["LC_ALL"], locale["LC_ALL"].split(".")[0].replace("_", "-"))
+            looked_up = next((page for known, page in languages["codePages"].items()
+                              if known.lower() == language.lower()), languages["otherwise"])
+            self.assertEqual(looked_up, cp, (locale, language))
         for locale, cp in cases:
             for name in ("el_GR.utf8", "he_IL.utf8"):
                 self.assertNotIn(name, installed, "the cases want locales that are not installed")
@@ -932,8 +943,12 @@ class Folders(FolderTest):
         # The paths on disk are each system's own.
         for wine in (False, True):
             status, out, _ = program_run(wine, ["check", "--json", "a.m3u8", "b.pls"], self.dir / "native")
-            self.assertEqual((status, [(line["file"], line["number"], line["state"]) for line in map(json.loads, out.splitlines())]),
+            *lines, last = json_lines(out)
+            self.assertEqual((status, [(line["file"], line["number"], line["state"]) for line in lines]),
                              (0, [("a.m3u8", 1, "found"), ("a.m3u8", 2, "remote"), ("b.pls", 1, "found")]), wine)
+            # The summary counts them all, and each file read.
+            self.assertEqual(last["summary"], {"playlists": 2, "notRead": 0, "entries": 3, "states": {
+                "found": 2, "respelled": 0, "relinked": 0, "missing": 0, "ambiguous": 0, "remote": 1}}, wine)
 
     def test_a_command_that_a_message_suggests_is_quoted_for_the_shell(self):
         cases = [
@@ -1103,8 +1118,124 @@ class Temporaries(W7pTest):
             (self.dir / "out.m3u8").unlink()
 
 
+def json_lines(text):
+    return [json.loads(line) for line in text.decode().splitlines()]
+
+
+class Json(BothTest):
+    """What the page and scripts read: the description, check's summary and convert's messages."""
+
+    def test_the_description_gives_the_commands_as_their_help_does(self):
+        described = json.loads(self.both("--describe")[1])
+        commands = {c["name"]: {o["name"]: o for o in c["options"]} for c in described["commands"]}
+        self.assertEqual(sorted(commands), ["about", "check", "completion", "convert", "list", "merge"])
+        self.assertEqual(described["entryStates"], ["found", "respelled", "relinked", "missing", "ambiguous", "remote"])
+        written = [f["name"] for f in described["formats"] if f["writes"]]
+        for command, options in commands.items():
+            help_text = self.both(command, "--help")[1].decode()
+            for name, option in options.items():
+                # The help wraps its lines; its words are the description's.
+                self.assertIn(" ".join(option["help"].split()[:6]), " ".join(help_text.split()), (command, name))
+                if not name.startswith("-"):
+                    self.assertTrue(option["required"], (command, name))
+        convert = commands["convert"]
+        self.assertEqual(convert["--to"]["values"], written)
+        self.assertEqual(convert["--for"]["values"], ["windows", "linux", "mac"])
+        self.assertEqual((convert["--map"]["repeatable"], convert["--relink"]["repeatable"]), (True, True))
+        self.assertEqual([convert[o].get("implies") for o in ("--relink", "--drop-missing", "--resolve")],
+                         ["--resolve", "--resolve", None])
+        self.assertEqual((convert["--lf"]["kind"], convert["--codepage"]["kind"]), ("flag", "number"))
+
+    def test_check_json_ends_with_a_summary_of_its_entries(self):
+        (self.dir / "Music").mkdir()
+        (self.dir / "Music" / "Here.mp3").write_bytes(b"")
+        self.file("list.m3u8", b"Music/Here.mp3\nMusic\\Here.mp3\nMusic/Gone.mp3\nhttp://radio.example.org/live\n")
+        self.file("ru.w7p", (FIXTURES / "ann_ru.w7p").read_bytes())
+        states = lambda found, respelled: {"found": found, "respelled": respelled, "relinked": 0, "missing": 1,
+                                           "ambiguous": 0, "remote": 1}
+        cases = [
+            # playlist, options, the summary
+            ("list.m3u8", ["--for", "linux"], {"entries": 4, "states": states(1, 1), "for": "linux", "codePage": 65001}),
+            ("list.m3u8", ["--for", "windows"], {"entries": 4, "states": states(2, 0), "for": "windows",
+                                                 "codePage": 65001}),
+            # Read in 1252, the Russian W7P plainly reads as 1251: the summary says both.
+            ("ru.w7p", ["--codepage", "1252"], {"entries": 6, "states": {**states(0, 0), "missing": 6, "remote": 0},
+                                                "for": "windows", "codePage": 1252, "readsAs": 1251}),
+        ]
+        for name, options, summary in cases:
+            for wine in (False, True):
+                what = (name, options, "Windows" if wine else "native")
+                status, out, err = program_run(wine, ["check", "--json", *options, name], self.dir)
+                lines = json_lines(out)
+                self.assertEqual((status, lines[-1]), (1, {"summary": summary}), (what, err))
+                # Each entry's object keeps its shape.
+                self.assertEqual({tuple(line) for line in lines[:-1]},
+                                 {("number", "path", "state", "disk", "candidates", "looked")}, what)
+
+    def test_convert_json_says_its_warnings_and_summary_on_standard_error(self):
+        self.file("ann.w7p", b"@TAG:12,First \r\nC:\\Music\\a.mp3\r\n@TAG:twelve,Second \r\nC:\\Music\\b.mp3\r\n"
+                             b"C:\\Music\\c.mp3\r\nhttp://radio.example.org/live\r\n")
+        self.file("ru.w7p", (FIXTURES / "ann_ru.w7p").read_bytes())
+        self.file("cut.xspf", b"<?xml version='1.0'?><playlist><trackList><track><location>a.mp3")
+        self.file("page.wpl", b"<html><body>no playlist</body></html>")
+        windows_path = ("windowsPath", 'is a Windows path, which no player on Linux opens')
+        cases = [
+            # input, options, status, the kinds and words of the warnings, the summary or the error
+            ("ann.w7p", ["--for", "linux"], 1,
+             [("refusedLine", "'twelve' is not a valid integer value"), (None, "line ignored"), windows_path, windows_path,
+              windows_path], {"summary": {"entries": 3, "written": 3, "for": "linux", "codePage": 1252}}),
+            ("ann.w7p", ["--to", "pls"], 1, [("refusedLine", "'twelve' is not a valid integer value"), (None, "line ignored")],
+             {"summary": {"entries": 3, "written": 3, "for": "windows", "codePage": 1252}}),
+            ("ru.w7p", ["--codepage", "1252"], 1, [("readsAs", "the text reads as code page 1251 (Cyrillic), not 1252")],
+             {"summary": {"entries": 6, "written": 6, "for": "windows", "codePage": 1252, "readsAs": 1251}}),
+            ("cut.xspf", [], 2, [], {"error": {"message": "cut.xspf: not read: the XML is not well-formed at line 1 "
+                                               "(no element found)",
+                                               "notRead": "the XML is not well-formed at line 1 (no element found)"}}),
+            ("page.wpl", [], 2, [], "notRead"),
+            ("ann.w7p", ["--map", "no equals sign"], 2, [],
+             {"error": {"message": '--map no equals sign: it is not FROM=TO: there is no "="'}}),
+        ]
+        for name, options, status, warnings, last in cases:
+            what = (name, options)
+            target = ["--to", "m3u8"] if "--to" not in options else []
+            got, out, err = self.both("convert", "--json", *target, *options, name, "-", what=what)
+            lines = [json.loads(line) for line in err.splitlines()]
+            self.assertEqual(got, status, (what, err))
+            said = [line["warning"] for line in lines[:-1]]
+            self.assertEqual(len(said), len(warnings), (what, err))
+            for warning, (kind, words) in zip(said, warnings):
+                self.assertEqual((warning["file"], warning.get("kind")), (name, kind), (what, warning))
+                self.assertIn(words, warning["message"], what)
+            if last == "notRead":
+                self.assertEqual(list(lines[-1]["error"]), ["message", "notRead"], what)
+            else:
+                self.assertEqual(lines[-1], last, what)
+            # The playlist goes where it went without --json, byte for byte; nothing where nothing was read.
+            plain = self.both("convert", *target, *options, name, "-", what=what)
+            self.assertEqual((got, out), plain[:2], what)
+            if status == 2:
+                self.assertEqual(out, b"", what)
+
+
+    def test_convert_json_into_a_folder_sums_up_every_input(self):
+        self.file("a.m3u8", b"#EXTM3U\n#EXTINF:1,A\n/home/me/a.mp3\nhttp://radio.example.org/live\n")
+        self.file("b.pls", b"[playlist]\nFile1=/home/me/b.mp3\nNumberOfEntries=1\n")
+        self.file("bad.m3u", b"\0nothing")
+        for wine in (False, True):
+            status, _, err = program_run(wine, ["convert", "--json", "--to", "m3u8", "a.m3u8", "bad.m3u", "b.pls", "out/"],
+                                         self.dir)
+            lines = [json.loads(line) for line in err.splitlines()]
+            self.assertEqual((status, [list(line) for line in lines]), (2, [["error"], ["summary"]]), (wine, err))
+            self.assertEqual(lines[0]["error"]["notRead"],
+                             "it holds a zero byte (byte 1), which no text does: binary data, no playlist", wine)
+            # Three taken, one of which could not be read; two written.
+            self.assertEqual(lines[1]["summary"], {"playlists": 3, "playlistsWritten": 2, "entries": 3, "written": 3}, wine)
+            self.assertEqual(sorted(p.name for p in (self.dir / "out").iterdir()), ["a.m3u8", "b.m3u8"], wine)
+            shutil.rmtree(self.dir / "out")
+
+
 if __name__ == "__main__":
     groups = sys.argv[1:] or ["Xml", "Reading", "Targets", "Launcher", "Messages", "Losses", "CodePages", "Hints",
-                              "Locales", "Temporaries", "Destinations", "Folders", "Merges"]
+                              "Locales", "Temporaries", "Destinations", "Folders", "Merges", "Json"]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(globals()[g]) for g in groups)
     sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

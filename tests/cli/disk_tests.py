@@ -109,8 +109,12 @@ class DiskTest(unittest.TestCase):
         return path
 
     def checked(self, *args, native=None):
+        """The status, the entries' objects and stderr; the summary that ends them counts their states."""
         status, out, err = self.run_w7p("check", "--json", *args, native=native)
-        return status, [json.loads(line) for line in out.splitlines()], err
+        *lines, last = [json.loads(line) for line in out.splitlines()]
+        states = {state: sum(line["state"] == state for line in lines) for state in last["summary"]["states"]}
+        self.assertEqual((last["summary"]["entries"], last["summary"]["states"]), (len(lines), states), args)
+        return status, lines, err
 
 
 class Check(DiskTest):
@@ -181,7 +185,7 @@ class Check(DiskTest):
         # Standard input's relative paths are taken against the current folder (lists).
         status, out, err = self.run_w7p("check", "--json", "--from", "m3u8", "-",
                                         input=b"../music/ABBA/gold/01 dancing queen.mp3\n")
-        self.assertEqual((status, json.loads(out)["disk"]),
+        self.assertEqual((status, json.loads(out.splitlines()[0])["disk"]),
                          (0, self.shown(self.music / "ABBA/Gold/01 Dancing Queen.mp3")), err)
 
     def test_a_folder_without_read_permission_is_one_warning(self):

@@ -325,6 +325,20 @@ TEST(PlaceEntry, FindsWhereAnEntryIsOnThisMachine) {
     }
 }
 
+// Where the page's folder can be on the computer that plays the playlists.
+TEST(FullPathStyle, IsThatOfADriveAShareOrTheRoot) {
+    const struct {
+        const char* path;
+        std::optional<PathStyle> style;
+    } cases[] = {
+        {"D:\\Music", PathStyle::Windows}, {"d:/Music", PathStyle::Windows}, {"\\\\nas\\music", PathStyle::Windows},
+        {"/home/me/Music", PathStyle::Posix}, {"/", PathStyle::Posix},
+        {"D:Music", std::nullopt}, {"\\Music", std::nullopt}, {"Music", std::nullopt}, {"", std::nullopt},
+        {"../Music", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FullPathStyle(c.path), c.style) << c.path;
+}
+
 TEST(RelativePath, ClimbsWithDotDotAndKeepsOtherDrives) {
     EXPECT_EQ(RelativePath("/home/me/Music/a.mp3", "/home/me/lists", PathStyle::Posix), "../Music/a.mp3");
     EXPECT_EQ(RelativePath("/home/me/lists/a.mp3", "/home/me/lists", PathStyle::Posix), "a.mp3");

@@ -26,9 +26,9 @@ with zipfile.ZipFile(package) as z:
     readme = z.read("README.txt").decode("utf-8")
     if "open w7p.html" not in readme:
         sys.exit("README.txt does not say how to open the page")
-    # The module travels in the page as base64; its messages are in it.
+    # The module's WebAssembly travels in the page as base64, in a block of data; its messages are in it.
     html = z.read("w7p.html")
-    modules = [base64.b64decode(m) for m in re.findall(rb"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", html)]
+    modules = [base64.b64decode(m) for m in re.findall(rb'<script type="application/wasm" id="w7p-wasm">([A-Za-z0-9+/=]+)</script>', html)]
     if not modules:
         sys.exit("w7p.html holds no module")
     for what, data, program in [("README.txt", readme.encode(), False), ("w7p.html", html, False),

@@ -16,8 +16,8 @@ if (!inputs) {
   console.error('usage: node differential_test.js MODULE NATIVE_W7P INPUTS');
   process.exit(2);
 }
-const createModule = require(path.resolve(modulePath));
-const { run } = require('../../web/w7p_runner.js');
+const { run, moduleAt } = require('../../web/w7p_runner.js');
+const createModule = moduleAt(path.resolve(modulePath));
 const nativePath = path.resolve(native);
 // The extension of each format that w7p writes, as w7p --describe lists them.
 const described = spawnSync(nativePath, ['--describe']).stdout.toString();

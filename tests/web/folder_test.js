@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { run, nameKeys } = require('../../web/w7p_runner.js');
+const { run, nameKeys, moduleAt } = require('../../web/w7p_runner.js');
 const { makeMusicFolder, folderNames } = require('./music_folder.js');
 
 const [modulePath, native] = process.argv.slice(2);
@@ -16,7 +16,7 @@ if (!native) {
   console.error('usage: node folder_test.js MODULE NATIVE_W7P');
   process.exit(2);
 }
-const createModule = require(path.resolve(modulePath));
+const createModule = moduleAt(path.resolve(modulePath));
 const nativePath = path.resolve(native);
 const DATE = /^(@PlayList Info: [^\r\n]*?; Date )[^\r\n]*/gm;
 const withoutDate = (bytes) => bytes && Buffer.from(Buffer.from(bytes).toString('latin1').replace(DATE, '$1<date>'), 'latin1');
@@ -60,6 +60,9 @@ async function runWeb(args, name, output) {
   return { status: r.status, stdout: r.stdout, stderr: r.stderr, bytes: output && r.files[output] ? Buffer.from(r.files[output]) : null };
 }
 
+// The entries' objects of check --json, without the summary that ends them.
+const entryLines = (stdout) => stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l)).filter((l) => !l.summary);
+
 // The pairs of names of tests/fixtures/names.json, each file in a folder of its own: the
 // module gives each entry the answer of its row, as the native w7p does, and the keys that
 // the page compares names by are one for the pair just where the row finds the file.
@@ -77,7 +80,7 @@ async function namesOfTheTable() {
                       { locale: 'en-US', folder: { at: folder, names: folderNames(folder) } });
   const n = runNative(args, name);
   const problems = n.stdout === w.stdout ? [] : [`the table of names: native and page differ\nnative: ${n.stdout}\npage:   ${w.stdout}`];
-  const lines = w.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  const lines = entryLines(w.stdout);
   if (lines.length !== rows.length) return [...problems, `the table of names: ${lines.length} lines for ${rows.length} rows`];
   // The page's own comparison of names (its guess of where the folder is) gives the same answers.
   const keys = await nameKeys(createModule, rows.flatMap(([onDisk, written]) => [onDisk, written]));
@@ -103,7 +106,7 @@ async function namesOfTheTable() {
     }
     const nb = withoutDate(n.bytes), wb = withoutDate(w.bytes);
     if (output && output !== '-' && (!nb || !wb || !nb.equals(wb))) problems.push(`${what}: ${output} differs\nnative: ${nb}\npage:   ${wb}`);
-    if (args.includes('--json')) for (const line of n.stdout.split('\n').filter(Boolean)) states.add(JSON.parse(line).state);
+    if (args.includes('--json')) for (const line of entryLines(n.stdout)) states.add(line.state);
   }
   // The folder holds each kind of entry, or the comparison proves less than it says.
   for (const state of ['found', 'respelled', 'relinked', 'missing', 'ambiguous', 'remote']) {
@@ -111,7 +114,7 @@ async function namesOfTheTable() {
   }
   // Without a folder, the page has none: every entry that it looks up is missing.
   const bare = await run(createModule, ['check', '--json', '--map', map, 'Windows.m3u8'], { 'Windows.m3u8': playlists['Windows.m3u8'] }, {});
-  const bareStates = new Set(bare.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l).state));
+  const bareStates = new Set(entryLines(bare.stdout).map((l) => l.state));
   if (bare.status === 2 || !bareStates.has('missing') || [...bareStates].some((s) => s !== 'missing' && s !== 'remote'))
     problems.push(`with no folder: status ${bare.status}, ${[...bareStates]}`);
   problems.push(...await namesOfTheTable());

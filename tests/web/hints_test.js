@@ -4,14 +4,14 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { run } = require('../../web/w7p_runner.js');
+const { run, moduleAt } = require('../../web/w7p_runner.js');
 
 const [modulePath] = process.argv.slice(2);
 if (!modulePath) {
   console.error('usage: node hints_test.js MODULE');
   process.exit(2);
 }
-const createModule = require(path.resolve(modulePath));
+const createModule = moduleAt(path.resolve(modulePath));
 const root = path.resolve(__dirname, '../..');
 const { names, cases } = JSON.parse(fs.readFileSync(path.join(root, 'tests/cli/code_page_hints.json'), 'utf8'));
 

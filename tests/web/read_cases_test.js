@@ -6,14 +6,14 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { run } = require('../../web/w7p_runner.js');
+const { run, moduleAt } = require('../../web/w7p_runner.js');
 
 const [modulePath, folder] = process.argv.slice(2);
 if (!folder) {
   console.error('usage: node read_cases_test.js MODULE CASES_FOLDER');
   process.exit(2);
 }
-const createModule = require(path.resolve(modulePath));
+const createModule = moduleAt(path.resolve(modulePath));
 const cases = JSON.parse(fs.readFileSync(path.join(folder, 'cases.json'), 'utf8'));
 
 (async () => {

@@ -5,7 +5,7 @@
 namespace w7p::cli {
 
 std::span<const Command> Commands() {
-    static const std::vector<Command> commands{ListCommand(),  CheckCommand(),      ConvertCommand(), MergeCommand(),
+    static const std::vector<Command> commands{ListCommand(),  CheckCommand(),      ConvertCommand(), MergeCommand(), ExportCommand(),
                                                  AboutCommand(), CompletionCommand(), ManualCommand()};
     return commands;
 }

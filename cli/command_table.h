@@ -20,6 +20,7 @@ struct Options {
     std::string shell;
     bool json = false, noTags = false, stripExt = false, strict = false, version = false;
     bool lf = false, slashes = false, keepTagLines = false, force = false, dedupe = false;
+    bool dryRun = false;  // export: list, write nothing
     std::vector<std::string> maps;  // FROM=TO
     // Where the entries are on disk (check, convert).
     std::string base;
@@ -72,6 +73,7 @@ inline bool IsArgumentList(const OptionInfo& option) {
 Command ListCommand();
 Command ConvertCommand();
 Command MergeCommand();
+Command ExportCommand();
 Command CheckCommand();
 Command AboutCommand();
 Command CompletionCommand();

@@ -47,6 +47,11 @@ public:
     void Step(const char* what, std::size_t done, std::size_t total) override {
         if (enabled_ && (++calls_ & 1023) == 0) Draw(what, done, total);
     }
+    // For work that reports seldom (a piece of a file copied): drawn at once, at most ten
+    // times a second, rather than at every 1,024th call.
+    void Show(const char* what, std::size_t done, std::size_t total) {
+        if (enabled_) Draw(what, done, total);
+    }
     // Takes the line away again.
     void Done();
     // Whether a line is shown at all (standard error is a terminal).

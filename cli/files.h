@@ -2,6 +2,7 @@
 // The command line, file names as the user types them, and whole files read and written:
 // cli/windows/files.cpp through the Windows API, cli/posix/files.cpp through POSIX.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace w7p::cli {
 // temporary file that a write has open is removed first. Once a write has put its file in
 // place, an interrupt no longer ends the program, so that the status says it was written.
 void EndOnInterrupt();
+
+// For a command that puts many files in place one by one: an interrupt ends the program
+// again after one is in place (the temporary file at hand removed, those in place kept).
+void EndOnInterruptAgain();
 
 inline constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
 // Files larger than this are not read: texts of the plug-in carry a 32-bit length, and a
@@ -56,7 +61,16 @@ public:
     // has shown none, as when many files go into one folder.
     std::string Open(const std::string& name, bool leftovers = true) { return Note(Create(name, leftovers)); }
     std::string Write(std::string_view bytes) { return error_.empty() ? Note(Put(bytes)) : error_; }
+    // Writes the whole of the file source, telling copied of each piece's size as it goes (on
+    // Linux, copied by the kernel, never through this process).
+    std::string WriteFrom(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+        return error_.empty() ? Note(Fill(source, copied)) : error_;
+    }
     std::string Commit() { return error_.empty() ? Note(Replace()) : error_; }
+    // Flushes the file to the disk (once), with this modification time (nanoseconds since 1970),
+    // so that after Commit a disk pulled out holds it whole under its name, and the time tells a
+    // later copy whether its source changed. May run on another thread than the rest, alone.
+    std::string Flush(std::int64_t modified) { return error_.empty() ? Note(Durable(modified)) : error_; }
 
 private:
     std::string Note(std::string error) {
@@ -67,7 +81,9 @@ private:
     // closed and removed.
     std::string Create(const std::string& name, bool leftovers);
     std::string Put(std::string_view bytes);
+    std::string Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied);
     std::string Replace();
+    std::string Durable(std::int64_t modified);
     void Discard();
 
     struct State;
@@ -102,6 +118,16 @@ inline std::string WriteWholeFile(const std::string& name, std::string_view byte
     if (error.empty()) error = file.Commit();
     return error;
 }
+
+// A file's size and modification time (nanoseconds since 1970, UTC).
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+// Each returns the empty text on success, else the reason.
+std::string StampOf(const std::string& name, FileStamp& stamp);
+// The bytes that the file system of the folder still takes.
+std::string FreeSpace(const std::string& folder, std::uint64_t& bytes);
 
 // True when name is a file (not a folder) that exists.
 bool IsExistingFile(const std::string& name);

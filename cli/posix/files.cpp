@@ -302,6 +302,70 @@ std::string FileWriter::Replace() {
     return error;
 }
 
+std::string FileWriter::Durable(std::int64_t modified) {
+    State& s = *state_;
+    if (s.inPlace) return {};
+    const timespec times[2] = {{0, UTIME_NOW},
+                               {static_cast<time_t>(modified / 1000000000), static_cast<long>(modified % 1000000000)}};
+    if (futimens(s.fd, times) != 0 || fsync(s.fd) != 0) return ErrorText(errno);
+    return {};
+}
+
+void EndOnInterruptAgain() { outputInPlace = 0; }
+
+std::string StampOf(const std::string& name, FileStamp& stamp) {
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0) return ErrorText(errno);
+    if (!S_ISREG(status.st_mode)) return "it is no file";
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+    return {};
+}
+
+std::string FileWriter::Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+    State& s = *state_;
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return ErrorText(errno);
+#if defined(__linux__)
+    bool inKernel = !s.inPlace;
+#else
+    const bool inKernel = false;
+#endif
+    std::string piece, error;
+    for (;;) {
+        ssize_t got = -1;
+#if defined(__linux__)
+        if (inKernel) {
+            got = copy_file_range(in, nullptr, s.fd, nullptr, kChunk, 0);
+            // Between file systems that do not take it, or on a kernel without it, by hand
+            // from where it got to (both files' offsets moved on).
+            if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        }
+#endif
+        if (!inKernel) {
+            if (piece.empty()) piece.resize(kChunk);
+            got = read(in, piece.data(), piece.size());
+            if (got > 0) error = Put(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = ErrorText(errno);
+        if (got <= 0 || !error.empty()) break;
+        copied(static_cast<std::uint64_t>(got));
+    }
+    close(in);
+    return error;
+}
+
+std::string FreeSpace(const std::string& folder, std::uint64_t& bytes) {
+    struct statvfs status;
+    if (statvfs(folder.c_str(), &status) != 0) return ErrorText(errno);
+    bytes = std::uint64_t{status.f_bavail} * status.f_frsize;
+    return {};
+}
+
 bool IsExistingFile(const std::string& name) {
     struct stat status;
     return stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);

@@ -506,6 +506,56 @@ std::string FileWriter::Replace() {
     }
 }
 
+std::string FileWriter::Durable(std::int64_t modified) {
+    State& s = *state_;
+    if (s.inPlace) return {};
+    // FILETIME counts 100 ns from 1601.
+    const std::uint64_t ticks = static_cast<std::uint64_t>(modified / 100 + 116444736000000000);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    if (!SetFileTime(s.file, nullptr, nullptr, &time) || !FlushFileBuffers(s.file))
+        return SystemErrorText(GetLastError(), Utf16(s.name));
+    return {};
+}
+
+void EndOnInterruptAgain() {
+    StateLock lock;
+    outputInPlace = false;
+}
+
+std::string StampOf(const std::string& name, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(SystemPath(name).c_str(), GetFileExInfoStandard, &data))
+        return SystemErrorText(GetLastError(), Utf16(name));
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is no file";
+    stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    stamp.modified = (static_cast<std::int64_t>(ticks) - 116444736000000000) * 100;
+    return {};
+}
+
+std::string FileWriter::Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
+    const Handle file{CreateFileW(SystemPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) return SystemErrorText(GetLastError(), Utf16(source));
+    std::string piece(std::size_t{1} << 20, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr))
+            return SystemErrorText(GetLastError(), Utf16(source));
+        if (got == 0) return {};
+        if (std::string error = Put(std::string_view(piece.data(), got)); !error.empty()) return error;
+        copied(got);
+    }
+}
+
+std::string FreeSpace(const std::string& folder, std::uint64_t& bytes) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(SystemPath(folder).c_str(), &available, nullptr, nullptr))
+        return SystemErrorText(GetLastError(), Utf16(folder));
+    bytes = available.QuadPart;
+    return {};
+}
+
 bool IsExistingFile(const std::string& name) {
     const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -4,7 +4,7 @@ on the DLL under Wine (through the ./w7p launcher); both must give what the case
 
   both_programs_tests.py [GROUP ...]     GROUP: Xml, Reading, Targets, Launcher, Messages,
                                          Losses, CodePages, Hints, Locales, Temporaries, Destinations,
-                                         Folders, Merges, Json
+                                         Folders, Merges, Json, Exports
                                          (default: all)
 
 The environment is that of run_cli_tests.py, with W7P_NATIVE naming the native w7p.
@@ -1045,6 +1045,229 @@ class Merges(FolderTest):
                              ("w7p: " + tally, "#EXTM3U\n" + written), args)
 
 
+def write_wav(path):
+    """A tenth of a second of silence, which a player plays."""
+    import wave
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with wave.open(str(path), "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(8000)
+        f.writeframes(b"\0\0" * 800)
+
+
+def played_by_mpv(playlist):
+    """The files that mpv plays of the playlist, run from its folder, as real paths."""
+    marker = "w7p-test-played: "
+    p = subprocess.run(["mpv", "--no-config", "--ao=null", "--ao-null-untimed", "--vo=null",
+                        f"--term-playing-msg={marker}${{path}}", f"--playlist={playlist}"],
+                       capture_output=True, timeout=120, cwd=playlist.parent, stdin=subprocess.DEVNULL)
+    return {os.path.realpath(playlist.parent / line[len(marker):])
+            for line in p.stdout.decode("utf-8", "surrogateescape").splitlines() if line.startswith(marker)}
+
+
+FAT_REFUSES = set('\\/:*?"<>|') | {chr(c) for c in range(0x20)}
+DEVICES = {"con", "prn", "aux", "nul"} | {f"{p}{d}" for p in ("com", "lpt") for d in range(10)}
+
+
+def fat_problem(part):
+    """Why FAT32 or exFAT refuses the name, or None."""
+    if FAT_REFUSES & set(part):
+        return "a character that FAT refuses"
+    if part != part.strip(" ") or part.endswith("."):
+        return "a blank or a dot at an end"
+    if len(part.encode("utf-16-le")) // 2 > 255:
+        return "more than 255 UTF-16 units"
+    if part.split(".")[0].rstrip(" ").lower() in DEVICES:
+        return "a device's name"
+    return None
+
+
+class Exports(FolderTest):
+    """export: the music of playlists copied onto a stick, with the playlists beside it."""
+
+    def tree(self, folder):
+        """{path in the folder: bytes} of each file under it; None when there is no folder."""
+        if not folder.is_dir():
+            return None
+        return {p.relative_to(folder).as_posix(): p.read_bytes() for p in sorted(folder.rglob("*")) if p.is_file()}
+
+    def prepare(self, work):
+        # Two roots of music; one album folder in another letter case, one file name in both.
+        for name in ["music/Kino/Gruppa krovi/01 Gruppa krovi.wav", "music/Kino/Gruppa krovi/02 Zakrytaya dver.wav",
+                     "more/Bands/kino/gruppa krovi/01 Gruppa krovi.wav", "more/Bands/Äpfel/Live/Zugabe.wav",
+                     "deep/a/b/c/Solo.wav"]:
+            write_wav(work / name)
+        (work / "more/Bands/kino/gruppa krovi/01 Gruppa krovi.wav").write_bytes(
+            (work / "more/Bands/kino/gruppa krovi/01 Gruppa krovi.wav").read_bytes() + b"\0\0")
+        (work / "road.m3u8").write_bytes(
+            "#EXTM3U\n#EXTINF:1,Gruppa krovi\nmusic/Kino/Gruppa krovi/01 Gruppa krovi.wav\n"
+            "music/kino/gruppa krovi/02 zakrytaya dver.wav\nmusic/gone.wav\nhttp://radio.example/live\n".encode())
+        (work / "lists").mkdir()
+        (work / "lists" / "party.xspf").write_text(xspf(
+            track("../more/Bands/kino/gruppa%20krovi/01%20Gruppa%20krovi.wav", "Live take", 1000),
+            track("../more/Bands/%C3%84pfel/Live/Zugabe.wav", "Zugabe"),
+            track("../deep/a/b/c/Solo.wav", "Solo"),
+            track("../music/Kino/Gruppa%20krovi/01%20Gruppa%20krovi.wav", "Again")))
+
+    def copies(self, stick):
+        """{path in the stick: (bytes, modification time)} of each file but the playlists."""
+        return {str(p.relative_to(stick)): (p.read_bytes(), p.stat().st_mtime_ns) for p in sorted(stick.rglob("*"))
+                if p.is_file() and p.suffix == ".wav"}
+
+    def test_two_playlists_go_onto_the_stick_play_there_and_a_second_run_copies_nothing(self):
+        args = ["export", "road.m3u8", "lists/party.xspf", "stick", "--for", "linux"]
+        status, out, err, made = self.both_into(args, self.prepare, folder="stick")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err.splitlines(), [
+            "road.m3u8: entry 3: missing on disk: music/gone.wav; left out",
+            "w7p: 5 files to copy: 8,222 bytes",
+            "w7p: 5 files copied (8,222 bytes), 2 playlists written, 1 entry left out"])
+        self.assertEqual(made["road.m3u8"].decode(), (
+            "#EXTM3U\n#EXTINF:1,Gruppa krovi\nKino/Gruppa krovi/01 Gruppa krovi.wav\n"
+            "Kino/Gruppa krovi/02 Zakrytaya dver.wav\nhttp://radio.example/live\n").replace("\n", "\r\n"))
+        self.assertEqual(made["party.m3u8"].decode(), (
+            "#EXTM3U\n#EXTINF:1,Live take\nKino/Gruppa krovi/01 Gruppa krovi (2).wav\n#EXTINF:-1,Zugabe\n"
+            "Äpfel/Live/Zugabe.wav\n#EXTINF:-1,Solo\nb/c/Solo.wav\n#EXTINF:-1,Again\n"
+            "Kino/Gruppa krovi/01 Gruppa krovi.wav\n").replace("\n", "\r\n"))
+        work = self.dir / "windows"
+        stick = work / "stick"
+        for path in stick.rglob("*"):
+            for part in path.relative_to(stick).parts:
+                self.assertIsNone(fat_problem(part), path)
+        # Each copy is its source, with its source's time (to 2 s, as FAT keeps it).
+        sources = {"Kino/Gruppa krovi/01 Gruppa krovi.wav": "music/Kino/Gruppa krovi/01 Gruppa krovi.wav",
+                   "Kino/Gruppa krovi/01 Gruppa krovi (2).wav": "more/Bands/kino/gruppa krovi/01 Gruppa krovi.wav",
+                   "Kino/Gruppa krovi/02 Zakrytaya dver.wav": "music/Kino/Gruppa krovi/02 Zakrytaya dver.wav",
+                   "Äpfel/Live/Zugabe.wav": "more/Bands/Äpfel/Live/Zugabe.wav", "b/c/Solo.wav": "deep/a/b/c/Solo.wav"}
+        copies = self.copies(stick)
+        self.assertEqual(sorted(copies), sorted(sources))
+        for copy, source in sources.items():
+            self.assertEqual(copies[copy][0], (work / source).read_bytes(), copy)
+            self.assertLess(abs(copies[copy][1] - (work / source).stat().st_mtime_ns), 2_000_000_000, copy)
+        # What mpv plays of each, from the stick: every entry's copy.
+        self.assertEqual(played_by_mpv(stick / "road.m3u8") - {"http://radio.example/live"} & set(
+            str(p) for p in stick.rglob("*")), {os.path.realpath(stick / p) for p in [
+                "Kino/Gruppa krovi/01 Gruppa krovi.wav", "Kino/Gruppa krovi/02 Zakrytaya dver.wav"]})
+        self.assertEqual(played_by_mpv(stick / "party.m3u8"), {os.path.realpath(stick / p) for p in [
+            "Kino/Gruppa krovi/01 Gruppa krovi (2).wav", "Äpfel/Live/Zugabe.wav", "b/c/Solo.wav",
+            "Kino/Gruppa krovi/01 Gruppa krovi.wav"]})
+
+        # Again, by each program onto its own stick: nothing copied, the playlists written again.
+        for wine in (False, True):
+            work = self.dir / ("windows" if wine else "native")
+            before = self.copies(work / "stick")
+            (work / "stick" / "road.m3u8").write_bytes(b"changed by hand")
+            status, _, err = program_run(wine, args, work)
+            self.assertEqual((status, err.splitlines()[-1]),
+                             (1, "w7p: 0 files copied (0 bytes), 2 playlists written, 1 entry left out"), wine)
+            self.assertEqual(self.copies(work / "stick"), before, wine)
+            self.assertEqual((work / "stick" / "road.m3u8").read_bytes(), made["road.m3u8"], wine)
+            # A changed source replaces its copy; a file that export did not write is kept.
+            write_wav(work / "deep/a/b/c/Solo.wav")
+            (work / "deep/a/b/c/Solo.wav").write_bytes((work / "deep/a/b/c/Solo.wav").read_bytes() + b"new")
+            (work / "stick" / "Kino" / "Gruppa krovi" / "01 Gruppa krovi.wav").unlink()
+            (work / "stick" / "Kino" / "Gruppa krovi" / "mine.txt").write_bytes(b"by hand")
+            status, _, err = program_run(wine, args, work)
+            self.assertEqual((status, err.splitlines()[-2:]), (1, [
+                "w7p: 2 files to copy: 3,291 bytes",
+                "w7p: 2 files copied (3,291 bytes), 2 playlists written, 1 entry left out"]), wine)
+            self.assertEqual((work / "stick/b/c/Solo.wav").read_bytes(), (work / "deep/a/b/c/Solo.wav").read_bytes())
+            self.assertEqual((work / "stick/Kino/Gruppa krovi/mine.txt").read_bytes(), b"by hand")
+
+    def test_a_file_that_export_did_not_write_is_kept_unless_force(self):
+        def prepare(work):
+            self.prepare(work)
+            (work / "stick" / "Kino" / "Gruppa krovi").mkdir(parents=True)
+            (work / "stick" / "Kino" / "Gruppa krovi" / "01 Gruppa krovi.wav").write_bytes(b"mine")
+            (work / "stick" / "road.m3u8").write_bytes(b"mine too")
+        status, _, err, made = self.both_into(["export", "road.m3u8", "stick", "--for", "linux"], prepare, "stick")
+        self.assertEqual((status, err.splitlines()[-1], made["road.m3u8"]), (1, (
+            "w7p: 1 file copied (1,644 bytes), 0 playlists written, 1 entry left out, 2 files that w7p did not write "
+            "kept (Kino/Gruppa krovi/01 Gruppa krovi.wav, road.m3u8; --force replaces them)"), b"mine too"))
+        status, _, err, made = self.both_into(["export", "--force", "road.m3u8", "stick", "--for", "windows"],
+                                              prepare, "stick")
+        self.assertEqual((status, err.splitlines()[-1]),
+                         (1, "w7p: 2 files copied (3,288 bytes), 1 playlist written, 1 entry left out"))
+        self.assertEqual(made["road.m3u8"].decode("utf-8-sig"), (
+            "#EXTM3U\r\n#EXTINF:1,Gruppa krovi\r\nKino\\Gruppa krovi\\01 Gruppa krovi.wav\r\n"
+            "Kino\\Gruppa krovi\\02 Zakrytaya dver.wav\r\nhttp://radio.example/live\r\n"))
+
+    def test_names_that_fat_refuses_are_made_safe(self):
+        # Linux names that the Windows program cannot see: the native w7p alone.
+        work = self.dir / "fat"
+        names = ["music/AC: DC?/Live./CON.wav", "music/AC: DC?/Live./a*b.wav", "music/x/y/" + "é" * 120 + ".wav"]
+        for name in names:
+            write_wav(work / name)
+        (work / "fat.m3u").write_bytes("".join(n + "\n" for n in names).encode())
+        status, _, err = program_run(False, ["export", "fat.m3u", "stick", "--for", "linux"], work)
+        self.assertEqual((status, err.splitlines()[-1]),
+                         (0, "w7p: 3 files copied (4,932 bytes), 1 playlist written, 0 entries left out"))
+        self.assertEqual((work / "stick" / "fat.m3u8").read_text(), "#EXTM3U\nAC_ DC_/Live/_CON.wav\nAC_ DC_/Live/a_b.wav\n"
+                         "x/y/" + "é" * 120 + ".wav\n")
+        self.assertEqual(played_by_mpv(work / "stick" / "fat.m3u8"),
+                         {os.path.realpath(p) for p in (work / "stick").rglob("*.wav")})
+
+    def test_what_cannot_be_exported_writes_nothing(self):
+        cases = [
+            (["export", "road.m3u8", "road.m3u8"], "w7p: road.m3u8 is a file, not a folder: export copies into a folder"),
+            (["export", "road.m3u8", "music/stick"],
+             "w7p: music/stick is inside {music}, the music that road.m3u8 names; export into a folder outside it"),
+            (["export", "road.m3u8", "music/Kino/Gruppa krovi/stick"],
+             "w7p: music/Kino/Gruppa krovi/stick is inside {music}, the music that road.m3u8 names; export into a "
+             "folder outside it"),
+            (["export", "road.m3u8", "."], "w7p: . holds {music}{sep}Kino{sep}Gruppa krovi{sep}01 Gruppa krovi.wav, "
+             "which road.m3u8 names; export into a folder outside the music"),
+            (["export", "-", "stick"],
+             "w7p: - (standard input) cannot be exported: its entries have no folder to be found from"),
+            (["export", "stick"], "Run 'w7p --help'"),
+        ]
+        for args, message in cases:
+            for wine in (False, True):
+                work = self.dir / "work"
+                shutil.rmtree(work, ignore_errors=True)
+                work.mkdir()
+                self.prepare(work)
+                before = sorted(work.rglob("*"))
+                status, out, err = program_run(wine, args, work)
+                music = "Z:" + str(work / "music").replace("/", "\\") if wine else str(work / "music")
+                expected = message.format(music=music, sep="\\" if wine else "/")
+                self.assertEqual((status, out, err.splitlines()[-1][:len(expected)]), (2, b"", expected), (args, wine))
+                self.assertEqual(sorted(work.rglob("*")), before, (args, wine))
+
+    def test_on_a_terminal_a_progress_line_counts_files_and_bytes(self):
+        for wine in (False, True):
+            work = self.dir / "progress"
+            shutil.rmtree(work, ignore_errors=True)
+            for i in range(3):
+                (work / "music" / "A" / "B").mkdir(parents=True, exist_ok=True)
+                (work / "music" / "A" / "B" / f"{i}.mp3").write_bytes(bytes(3 << 20))
+            (work / "p.m3u8").write_text("".join(f"music/A/B/{i}.mp3\n" for i in range(3)))
+            command = [str(LAUNCHER)] if wine else [os.environ["W7P_NATIVE"]]
+            p = subprocess.run(command + ["export", "p.m3u8", "stick"], capture_output=True, cwd=work,
+                               env=dict(ENV, W7P_STDERR_IS_TERMINAL="1", W7P_PROGRESS_AFTER_MS="0"), timeout=120)
+            err = p.stderr.decode()
+            self.assertEqual(p.returncode, 0, err)
+            self.assertIn("\rw7p: copying file 1 of 3, 1,048,576 of 9,437,184 bytes 11%\x1b[K", err, wine)
+            self.assertTrue(err.endswith("\r\x1b[Kw7p: 3 files copied (9,437,184 bytes), 1 playlist written, "
+                                         "0 entries left out\n"), (wine, err[-200:]))
+
+    def test_dry_run_lists_what_it_would_copy_and_writes_nothing(self):
+        for wine in (False, True):
+            work = self.dir / "dry"
+            shutil.rmtree(work, ignore_errors=True)
+            work.mkdir()
+            self.prepare(work)
+            status, out, err = program_run(wine, ["export", "--dry-run", "road.m3u8", "stick"], work)
+            music = "Z:" + str(work / "music").replace("/", "\\") if wine else str(work / "music")
+            sep = "\\" if wine else "/"
+            self.assertEqual((status, out.decode().splitlines(), err.splitlines()[-2:]), (1, [
+                f"copy {music}{sep}Kino{sep}Gruppa krovi{sep}01 Gruppa krovi.wav -> Kino/Gruppa krovi/01 Gruppa krovi.wav",
+                f"copy {music}{sep}Kino{sep}Gruppa krovi{sep}02 Zakrytaya dver.wav -> Kino/Gruppa krovi/02 Zakrytaya dver.wav",
+                "write road.m3u8"], ["w7p: 2 files to copy: 3,288 bytes", "w7p: dry run: nothing written"]), wine)
+            self.assertFalse((work / "stick").exists(), wine)
+
+
 class Temporaries(W7pTest):
     """A temporary file that a killed w7p left beside its target is removed by the next w7p
     of the same kind that writes that target; one still written, one of the other program's
@@ -1128,7 +1351,7 @@ class Json(BothTest):
     def test_the_description_gives_the_commands_as_their_help_does(self):
         described = json.loads(self.both("--describe")[1])
         commands = {c["name"]: {o["name"]: o for o in c["options"]} for c in described["commands"]}
-        self.assertEqual(sorted(commands), ["about", "check", "completion", "convert", "list", "merge"])
+        self.assertEqual(sorted(commands), ["about", "check", "completion", "convert", "export", "list", "merge"])
         self.assertEqual(described["entryStates"], ["found", "respelled", "relinked", "missing", "ambiguous", "remote"])
         written = [f["name"] for f in described["formats"] if f["writes"]]
         for command, options in commands.items():

@@ -129,11 +129,12 @@ nlohmann::ordered_json DescribedOption(const OptionInfo& option) {
 }
 
 // w7p --describe: what this w7p knows, as one JSON object, for the page, tests and
-// completions: the formats (each one's name, its extensions, and whether w7p writes it),
-// the code pages that --codepage takes with their names, the ANSI code page of each
-// language, the commands and their options as the command table has them, the states of
-// an entry on disk, the kinds of a library's playlists (and which are the user's own, those
-// that --playlist all writes), and the limits on what it reads.
+// completions: the formats (each one's name, its extensions, whether w7p writes it and
+// whether it has room for a tagged entry's title and duration), the code pages that
+// --codepage takes with their names, the ANSI code page of each language, the commands and
+// their options as the command table has them, the states of an entry on disk, the kinds of a
+// library's playlists (and which are the user's own, those that --playlist all writes), and
+// the limits on what it reads.
 int PrintDescription() {
     nlohmann::ordered_json formats = nlohmann::ordered_json::array(), codePages = nlohmann::ordered_json::array();
     for (const FormatInfo& format : Formats()) {
@@ -141,7 +142,11 @@ int PrintDescription() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) extensions.push_back(extension);
         }
-        formats.push_back({{"name", format.name}, {"extensions", extensions}, {"writes", format.write != nullptr}});
+        const bool titles = format.room == Room::Tagged || format.room == Room::AnyDuration;
+        formats.push_back({{"name", format.name},
+                           {"extensions", extensions},
+                           {"writes", format.write != nullptr},
+                           {"titles", titles}});
     }
     codePages.push_back({{"number", kUtf8CodePage}, {"name", CodePageName(kUtf8CodePage)}});
     for (const CodePage& page : CodePages()) {

@@ -227,7 +227,7 @@ std::string ManualPage() {
         for (std::string_view extension : format.extensions) {
             if (!extension.empty()) text.append(", ").append(extension);
         }
-        text.append(", ").append(TextWords(format.text));
+        text.append(", ").append(TextWords(format));
         if (!format.write) text.append("; read only");
         text.append("; keeps ").append(KeptWords(format));
         page += ".TP\n.B " + Roff(format.name) + "\n" + Paragraph(text);

@@ -91,7 +91,8 @@ std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entr
 
 std::span<const FormatInfo> Formats() { return kFormats; }
 
-std::string TextWords(const TextRules& text) {
+std::string TextWords(const FormatInfo& format) {
+    const TextRules& text = format.text;
     std::string words;
     switch (text.read) {
     case Encoding::Ansi: words = "in the ANSI code page"; break;
@@ -103,6 +104,7 @@ std::string TextWords(const TextRules& text) {
                 "it is not UTF-8";
         break;
     }
+    if (!format.write) return words;
     const bool codePage = text.written.windows == WrittenText::CodePage;
     if (codePage != (text.written.posix == WrittenText::CodePage)) {
         return words + ", written in UTF-8 for Linux and a Mac, in the ANSI code page for Windows";

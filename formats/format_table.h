@@ -99,10 +99,10 @@ std::string FormatsInWords(bool (*which)(const FormatInfo& format));
 // All of them, as a README names them: "W7P, ... and plain lists (and reads ZPL, ...)".
 std::string FormatsReadAndWritten();
 
-// How the format's text is read and written, in the words of the manual and the docs: "read
-// in UTF-8, or in the ANSI code page when it is not UTF-8, written in UTF-8 for Linux and a
-// Mac, in the ANSI code page for Windows".
-std::string TextWords(const TextRules& text);
+// How the format's text is read and, unless w7p only reads it, written, in the words of the
+// manual and the docs: "read in UTF-8, or in the ANSI code page when it is not UTF-8, written
+// in UTF-8 for Linux and a Mac, in the ANSI code page for Windows".
+std::string TextWords(const FormatInfo& format);
 // What the format keeps of a playlist, in those words: "path, title, duration, and from M3U
 // or M3U8 into M3U or M3U8: the #EXTINF attributes and ...".
 std::string KeptWords(const FormatInfo& format);

@@ -25,7 +25,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from run_cli_tests import (ENV, FIXTURES, GUESSES, LAUNCHER, ROOT, RUSSIAN_W7P, SAMPLE, W7pTest,  # noqa: E402
-                           guess_warning)
+                           extensions, format_names, guess_warning)
 import read_cases  # noqa: E402
 
 XSPF_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -660,8 +660,7 @@ class Destinations(BothTest):
     def test_help_says_the_rule_and_lists_only_the_formats_written(self):
         status, out, err = self.both("convert", "--help")
         text = " ".join(out.decode().split())
-        self.assertIn("--to FORMAT the output's format, whatever its extension: w7p, m3u, m3u8, pls, xspf, wpl, asx "
-                      "or txt ", text)
+        self.assertIn(f"--to FORMAT the output's format, whatever its extension: {format_names(writes=True)} ", text)
         self.assertIn("Without --for, a W7P file is for Windows", text)
         self.assertIn("Without --for, a W7P file is for Windows", " ".join(self.both("check", "--help")[1].decode().split()))
 
@@ -800,8 +799,7 @@ class Folders(FolderTest):
             'Library.xml (playlist 4):93: track 204 ("Cloud Song") has no Location (a stream, or a track in the '
             "cloud); left out",
             "w7p: bad.m3u: not read: it holds a zero byte (byte 10), which no text does: binary data, no playlist",
-            "w7p: odd.wma: not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, "
-            ".asx, .wax, .wvx, .b4s, .xml, .txt or .lst)",
+            f"w7p: odd.wma: not a playlist extension that w7p knows ({extensions()})",
             "w7p: 6 playlists written, 2 not written (see above), 2 built-in playlists left out (Library, Music), "
             "1 folder of playlists left out (Road Trips)"])
         self.assertEqual(sorted(made), ["Recently Played.m3u8", "Summer_ 2019_2020 (2).m3u8",
@@ -866,7 +864,7 @@ class Folders(FolderTest):
                              (ONE_M3U8, ONE_M3U8))
 
     def test_a_request_that_cannot_be_met_writes_nothing(self):
-        to = "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"
+        to = f"({format_names(writes=True)})"
         usage = "\nRun 'w7p --help' (or 'w7p COMMAND --help') for more information."
         cases = [
             # arguments, stderr

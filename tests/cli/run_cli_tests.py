@@ -46,16 +46,32 @@ def run(*args, env=None, cwd=None, input=None):
     return p.returncode, p.stdout, p.stderr
 
 
-_formats = []
+_described = []
 
 
-def formats():
-    """(name, extension) of each format that w7p writes, as w7p --describe lists them."""
-    if not _formats:
+def described():
+    """The formats, as w7p --describe lists them: each one's name, extensions, whether w7p
+    writes it and whether it has room for titles."""
+    if not _described:
         status, out, err = run("--describe")
         assert status == 0, err
-        _formats.extend((f["name"], f["extensions"][0][1:]) for f in json.loads(out)["formats"] if f["writes"])
-    return _formats
+        _described.extend(json.loads(out)["formats"])
+    return _described
+
+
+def listed(items):
+    """"a, b or c", as w7p's messages list formats."""
+    return ", ".join(items[:-1]) + " or " + items[-1]
+
+
+def format_names(writes=False):
+    """"w7p, m3u, ... or txt": the formats that --from takes, or with writes those that --to takes."""
+    return listed([f["name"] for f in described() if f["writes"] or not writes])
+
+
+def extensions():
+    """".w7p, .m3u, ... or .lst": every extension that names a format."""
+    return listed([e for f in described() for e in f["extensions"]])
 
 
 class W7pTest(unittest.TestCase):
@@ -234,8 +250,8 @@ class List(W7pTest):
 
 class Convert(W7pTest):
     def test_each_format_and_back_gives_the_same_entries(self):
-        # Every format but W7P itself and the plain list and WPL, which hold no titles.
-        for ext in [ext for name, ext in formats() if name not in ("w7p", "txt", "wpl")]:
+        # Every format but W7P itself and those that hold no titles (the plain list, WPL).
+        for ext in [f["extensions"][0][1:] for f in described() if f["writes"] and f["titles"] and f["name"] != "w7p"]:
             there, back = self.dir / f"sample.{ext}", self.dir / f"back-{ext}.w7p"
             self.ok("convert", SAMPLE, there)
             self.ok("convert", there, back)
@@ -727,11 +743,11 @@ class Pipes(W7pTest):
     def test_what_names_no_format_is_a_usage_error(self):
         cases = [
             (["list", "-"], "w7p: standard input has no extension to tell its format; name it with --from "
-                            "(w7p, m3u, m3u8, pls, xspf, wpl, zpl, asx, b4s, itunes or txt)"),
+                            f"({format_names()})"),
             (["convert", SAMPLE, "-"], "w7p: standard output has no extension to tell its format; name it with --to "
-                                       "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
-            (["convert", "--to", "wma", SAMPLE, "-"], "w7p: --to wma: not a format that w7p knows "
-                                                      "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
+                                       f"({format_names(writes=True)})"),
+            (["convert", "--to", "wma", SAMPLE, "-"], f"w7p: --to wma: not a format that w7p knows "
+                                                      f"({format_names(writes=True)})"),
             (["convert", "--lf", SAMPLE, self.dir / "out.w7p"],
              "w7p: --lf: W7P text ends every line in CR LF, as the plug-in writes it"),
         ]
@@ -766,18 +782,17 @@ class Errors(W7pTest):
             (["convert", missing, self.dir / "out.m3u8"], f"w7p: cannot read {missing}: File not found"),
             (["list", folder], f"w7p: cannot read {folder}: it is a folder"),
             (["convert", SAMPLE, folder], f"w7p: {SAMPLE} goes into the folder {folder}: name its format with --to "
-                                          "(w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
+                                          f"({format_names(writes=True)})"),
             (["convert", SAMPLE, self.dir / "OTHER.m3u"],
              f"w7p: cannot write {self.dir / 'OTHER.m3u'}: an existing file is named other.m3u, "
              "which differs only in case; it is left alone"),
-            (["list", ""], 'w7p: "": not a playlist extension that w7p knows (.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)'),
+            (["list", ""], f'w7p: "": not a playlist extension that w7p knows ({extensions()})'),
             (["convert", SAMPLE, self.dir / "no such folder" / "out.m3u8"],
              f"w7p: cannot write {self.dir / 'no such folder' / 'out.m3u8'}: Path not found"),
             (["convert", SAMPLE, self.dir / "out.wma"],
-             f"w7p: {self.dir / 'out.wma'}: not a playlist extension that w7p knows "
-             "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
+             f"w7p: {self.dir / 'out.wma'}: not a playlist extension that w7p knows ({extensions()})"),
             (["list", self.dir / "in.wma"], f"w7p: {self.dir / 'in.wma'}: not a playlist extension that w7p knows "
-                                            "(.w7p, .m3u, .m3u8, .pls, .xspf, .wpl, .zpl, .asx, .wax, .wvx, .b4s, .xml, .txt or .lst)"),
+                                            f"({extensions()})"),
             (["--plugin", self.dir / "none.dll", "list", SAMPLE],
              f"w7p: cannot load the plug-in {self.dir / 'none.dll'}: Module not found"),
             (["list", "--codepage", "50220", SAMPLE],
@@ -969,9 +984,17 @@ class Libraries(W7pTest):
                       err.decode().splitlines())
 
     def test_formats_that_are_only_read_are_not_written(self):
-        for ext, shown in [("b4s", "B4S"), ("zpl", "ZPL"), ("xml", "an iTunes library")]:
-            status, out, err = run("convert", SAMPLE, self.dir / f"out.{ext}")
-            self.assertEqual((status, err.decode()), (2, f"w7p: w7p reads {shown} but does not write it\n"), ext)
+        read_only = [f for f in described() if not f["writes"]]
+        self.assertIn("b4s", [f["name"] for f in read_only])
+        for f in read_only:
+            for ext in f["extensions"]:
+                status, out, err = run("convert", SAMPLE, self.dir / f"out{ext}")
+                self.assertEqual(status, 2, ext)
+                self.assertRegex(err.decode(), r"^w7p: w7p reads [^\n]+ but does not write it\n$", ext)
+                status, out, err = run("convert", "--to", f["name"], SAMPLE, "-")
+                self.assertEqual((status, out), (2, b""), f["name"])
+        self.assertEqual(run("convert", SAMPLE, self.dir / "out.xml")[2].decode(),
+                         "w7p: w7p reads an iTunes library but does not write it\n")
         self.assertFilesAre([])
 
     def test_a_library_lists_its_playlists(self):
@@ -1023,7 +1046,7 @@ class Libraries(W7pTest):
              f'(w7p list "{src}" shows them), or write them all into a folder with --playlist all'),
             (["convert", "--playlist", "all", src, self.dir / "lists"],
              f"--playlist all writes a file for each playlist into the folder {self.dir / 'lists'}: name their format "
-             "with --to (w7p, m3u, m3u8, pls, xspf, wpl, asx or txt)"),
+             f"with --to ({format_names(writes=True)})"),
             (["list", "--playlist", "1", SAMPLE],
              f"--playlist 1: {SAMPLE} is no iTunes or Music library, the one kind of file that holds playlists to "
              "choose from"),

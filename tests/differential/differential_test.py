@@ -3,13 +3,15 @@
 the same commands, byte for byte the same results (the info line's date aside).
 
   differential_test.py collect FOLDER     the inputs into FOLDER: every playlist that the
-                                          w7p tests write or read, the reader fuzzers' corpora, and a
+                                          w7p tests write or read, the reader fuzzers' corpora (of
+                                          fuzz/corpus/NAME_read for each format NAME), and a
                                           generated playlist of 100,000 varied entries
   differential_test.py compare FOLDER SYSTEM
                                           each input through both, in the locale of LC_ALL,
                                           converted for SYSTEM (windows, linux or mac)
 
-W7P_NATIVE names the native w7p, W7P_EXE the w7p.exe that the ./w7p launcher runs under Wine.
+W7P_NATIVE names the native w7p (which collect also asks for the formats), W7P_EXE the w7p.exe
+that the ./w7p launcher runs under Wine.
 `list --json` (output and status) and every converted file (each output format, and the
 status) must agree, and for the generated playlist also what both make of each of its
 conversions; the first difference ends the test with a diff of the two.
@@ -30,9 +32,6 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 LAUNCHER = ROOT / "w7p"
-# The kept inputs of the XML readers' fuzzers, read as files of these extensions.
-XML_CORPORA = [("xspf_read", "xspf"), ("wpl_read", "wpl"), ("asx_read", "asx"), ("b4s_read", "b4s"),
-               ("itunes_read", "xml")]
 # Fixtures larger than this only take time: the generated playlist stands for size.
 LARGEST_FIXTURE = 1 << 20
 
@@ -104,7 +103,7 @@ def generated_playlist(count=100_000, seed=7):
     return b"\r\n".join(lines) + b"\r\n"
 
 
-def cli_fixtures():
+def cli_fixtures(formats):
     """Every playlist that the w7p tests write ({name: bytes}): recorded while their test
     methods run with w7p itself left out (its results do not matter here), and the
     playlists that the tests of files keep at hand."""
@@ -127,6 +126,7 @@ def cli_fixtures():
 
     run_cli_tests.W7pTest.file = recording
     run_cli_tests.run = lambda *args, **kwargs: (0, b"", b"")
+    run_cli_tests._described[:] = formats  # what the cases name
     # The tests of an interrupt want a playlist that takes seconds; the generated one is larger.
     run_cli_tests.W7pTest.big_w7p = lambda self, first_line=b"": recording(self, "big.w7p", first_line)
     suite = unittest.TestLoader().loadTestsFromModule(run_cli_tests)
@@ -138,10 +138,24 @@ def cli_fixtures():
     return written
 
 
+def described_formats():
+    """The formats as the native w7p describes them."""
+    out = subprocess.run([os.environ["W7P_NATIVE"], "--describe"], capture_output=True, check=True).stdout
+    return json.loads(out)["formats"]
+
+
+def reader_corpora(formats):
+    """(folder, extension) of the kept inputs of each format's reader fuzzer, fuzz/corpus/NAME_read
+    for the format NAME: read as files of its first extension."""
+    corpora = [(ROOT / "fuzz" / "corpus" / f"{f['name']}_read", f["extensions"][0]) for f in formats]
+    return [(folder, ext) for folder, ext in corpora if folder.is_dir()]
+
+
 def collect(folder):
     folder.mkdir(parents=True, exist_ok=True)
     inputs = {}
-    for (name, digest), data in cli_fixtures().items():
+    formats = described_formats()
+    for (name, digest), data in cli_fixtures(formats).items():
         stem, dot, ext = name.rpartition(".")
         inputs[f"fixture-{digest}-{stem or name}.{ext if dot else 'txt'}"] = data
     inputs["sample.w7p"] = (ROOT / "examples" / "sample.w7p").read_bytes()
@@ -151,9 +165,9 @@ def collect(folder):
             inputs[f"corpus-{corpus}-{path.name}-raw.w7p"] = path.read_bytes()
     for path in sorted((ROOT / "tests" / "fixtures").iterdir()):
         inputs[f"fixture-{path.name}"] = path.read_bytes()
-    for corpus, ext in XML_CORPORA:
-        for path in sorted((ROOT / "fuzz" / "corpus" / corpus).iterdir()):
-            inputs[f"corpus-{corpus}-{path.name}.{ext}"] = path.read_bytes()
+    for corpus, ext in reader_corpora(formats):
+        for path in sorted(corpus.iterdir()):
+            inputs[f"corpus-{corpus.name}-{path.name}{ext}"] = path.read_bytes()
     inputs["generated-100k.w7p"] = generated_playlist()
     for name, data in inputs.items():
         (folder / name).write_bytes(data)

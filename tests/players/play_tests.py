@@ -113,6 +113,14 @@ def wpl(spellings):
             f"    </head>\r\n    <body>\r\n        <seq>\r\n{media}        </seq>\r\n    </body>\r\n</smil>\r\n")
 
 
+def zpl(spellings):
+    media = "".join(f'      <media src="{xml(windows_path(s))}" trackTitle="{xml(title(s))}" '
+                    f'duration="{(i + 60) * 1000}" />\r\n' for i, s in enumerate(spellings))
+    return ('<?zpl version="2.0"?>\r\n<smil>\r\n  <head>\r\n    <meta name="Generator" content="Zune -- 4.8.2345.0" />\r\n'
+            f'    <meta name="ItemCount" content="[{len(spellings)}]" />\r\n    <title>Party</title>\r\n  </head>\r\n'
+            f"  <body>\r\n    <seq>\r\n{media}    </seq>\r\n  </body>\r\n</smil>\r\n")
+
+
 def asx(spellings):
     entries = "".join(f'  <entry>\r\n    <title>{xml(title(s))}</title>\r\n    <ref href="{xml(windows_path(s))}"/>\r\n'
                       "  </entry>\r\n" for s in spellings)
@@ -150,11 +158,12 @@ INPUTS = [
     ("ann.txt", "cp1252", plain),
     ("ann.xspf", None, xspf),
     ("party.wpl", None, wpl),
+    ("party.zpl", None, zpl),
     ("ann.asx", None, asx),
     ("winamp.b4s", None, b4s),
     ("Library.xml", None, library),
 ]
-# Each output and the player that plays it.
+# Each output and the player that plays it (W7P's are Windows players alone).
 OUTPUTS = [("m3u", "mpv"), ("m3u8", "mpv"), ("pls", "mpv"), ("txt", "mpv"),
            ("xspf", "vlc"), ("wpl", "vlc"), ("asx", "vlc")]
 # VLC takes a WPL's src as a URL and cuts it at a "#"; Media Player, whose format it is, takes
@@ -245,6 +254,15 @@ class Players(unittest.TestCase):
 
     def play(self, out, player):
         return played_by_mpv(out) if player == "mpv" else played_by_vlc(out, self.home)
+
+    def test_every_format_is_an_input_and_every_one_written_an_output(self):
+        p = subprocess.run([W7P, "--describe"], capture_output=True, env=ENV, timeout=120, check=True)
+        formats = json.loads(p.stdout)["formats"]
+        inputs = {Path(name).suffix for name, _, _ in INPUTS}
+        outputs = {"." + ext for ext, _ in OUTPUTS}
+        self.assertEqual([f["name"] for f in formats if not inputs & set(f["extensions"])], [], "no input here")
+        self.assertEqual([f["name"] for f in formats if f["writes"] and f["name"] != "w7p" and not outputs & set(f["extensions"])],
+                         [], "written, but played by no player here")
 
     def test_every_file_on_disk_plays(self):
         jobs = []

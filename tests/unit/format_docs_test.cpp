@@ -36,7 +36,7 @@ std::string FormatsTable() {
             if (!extension.empty()) extensions += (extensions.empty() ? "`" : ", `") + std::string(extension) + "`";
         }
         table += "| " + std::string(Named(format.shown)) + (format.write ? "" : ", read only") + " | `" +
-                 std::string(format.name) + "` | " + extensions + " | " + std::string(TextWords(format.text)) + " | " +
+                 std::string(format.name) + "` | " + extensions + " | " + std::string(TextWords(format)) + " | " +
                  Escaped(KeptWords(format)) + " |\n";
     }
     return table;

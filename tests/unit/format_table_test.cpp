@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/asx.h"
@@ -47,6 +48,22 @@ TEST(FormatTable, NamesAndExtensionsFindTheirFormats) {
     EXPECT_LT(written.size(), names.size());
     EXPECT_EQ(ListedItems(FormatExtensions()), extensions);
     EXPECT_NE(FormatNames().find(" or "), std::string::npos);
+}
+
+// What the words say of the text written is the writer's: a format that w7p only reads has none.
+TEST(FormatTable, TextWordsSayHowAFormatIsWrittenOnlyWhenW7pWritesIt) {
+    const FormatInfo& plain = *FormatNamed("txt");
+    FormatInfo readOnly = plain;
+    readOnly.write = nullptr;
+    const std::pair<const FormatInfo*, std::string> cases[] = {
+        {&plain, "read in UTF-8, or in the ANSI code page when it is not UTF-8, written in UTF-8 for Linux and a Mac, "
+                 "in the ANSI code page for Windows"},
+        {&readOnly, "read in UTF-8, or in the ANSI code page when it is not UTF-8"},
+        {FormatNamed("b4s"), "in UTF-8, read in the encoding that its XML declaration names"},
+        {FormatNamed("w7p"), "in the ANSI code page"},
+        {FormatNamed("m3u8"), "in UTF-8"},
+    };
+    for (const auto& [format, words] : cases) EXPECT_EQ(TextWords(*format), words) << format->name;
 }
 
 TEST(LeaveOutWhatHasNoRoom, OneWarningForEachKindWithItsCount) {

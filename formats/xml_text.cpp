@@ -52,20 +52,30 @@ std::string_view Reference(char c) {
 // "<" or ">", nor '"' in an attribute): most of any text, looked at 16 bytes at a time with
 // SSE2 (every x86-64), else a word at a time.
 std::size_t PlainPrefix(std::string_view s, bool attribute) {
-    std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8(attribute ? '"' : '&');
-    for (; i + 16 <= s.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        // As signed bytes, printable ASCII is above 0x1F and below 0x7F.
-        const __m128i printable =
-            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-        const __m128i escaped =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, quote)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
-        if (_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) != 0xFFFF) break;
+    if (s.size() >= 16) {
+        const __m128i quote = _mm_set1_epi8(attribute ? '"' : '&');
+        // A bit for each of the 16 bytes at i that does not go out as it stands.
+        const auto stops = [&](std::size_t i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            // As signed bytes, printable ASCII is above 0x1F and below 0x7F.
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+            const __m128i escaped =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable))) & 0xFFFF;
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= s.size(); i += 16) {
+            if (const unsigned at = stops(i)) return i + static_cast<std::size_t>(__builtin_ctz(at));
+        }
+        // The last 16 bytes, of which those before i were looked at already.
+        const unsigned at = i < s.size() ? stops(s.size() - 16) >> (16 - (s.size() - i)) : 0;
+        return at ? i + static_cast<std::size_t>(__builtin_ctz(at)) : s.size();
     }
 #endif
+    std::size_t i = 0;
     using Word = std::uint64_t;
     constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80;
     // Some byte of w is zero.

@@ -45,7 +45,7 @@ Number DurationCell(const Entry& entry) { return entry.duration == -1 ? Number{{
 // measured and copied in one go.
 std::size_t Cell(char*& to, std::string_view text) {
     if (PrintableAsciiPrefix(text) == text.size()) {
-        if (to) {
+        if (to && !text.empty()) {  // an empty text may point nowhere
             std::memcpy(to, text.data(), text.size());
             to += text.size();
         }

@@ -76,12 +76,27 @@ std::size_t FindFirst16(std::string_view s, Stops stops) {
 }  // namespace
 
 std::size_t FindByte(std::string_view s, char c) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) {
+        const __m128i pattern = _mm_set1_epi8(c);
+        return FindFirst16(s, [&](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern))); });
+    }
+#endif
     const Word pattern = kOnes * static_cast<unsigned char>(c);
     // A byte equal to c is zero once the pattern is taken away.
     return FindFirst(s, [&](Word w) { return HasZeroByte(w ^ pattern); }, [&](char b) { return b == c; });
 }
 
 std::size_t FindEither(std::string_view s, char a, char b) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) {
+        const __m128i patternA = _mm_set1_epi8(a), patternB = _mm_set1_epi8(b);
+        return FindFirst16(s, [&](__m128i v) {
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, patternA), _mm_cmpeq_epi8(v, patternB))));
+        });
+    }
+#endif
     const Word patternA = kOnes * static_cast<unsigned char>(a), patternB = kOnes * static_cast<unsigned char>(b);
     return FindFirst(s, [&](Word w) { return HasZeroByte(w ^ patternA) || HasZeroByte(w ^ patternB); },
                      [&](char x) { return x == a || x == b; });

@@ -435,19 +435,15 @@ std::string UriFromPath(std::string_view path) {
 
 void UriFromPath(std::string_view path, std::string& uri) {
     uri.clear();
-    // A file: URL is written as its path would be, so that it reads back as the same path
-    // and writes again as the same URI; one that names no path stays as it is.
-    if (IsFileUrl(path)) {
-        const std::optional<std::string> local = PathFromFileUrl(path);
-        if (local) {
-            UriFromPath(*local, uri);
+    if (SchemeLength(path) > 0) {
+        // A file: URL is written as its path would be, so that it reads back as the same path
+        // and writes again as the same URI; one that names no path stays as it is.
+        std::string local;
+        if (IsFileUrl(path) && PathOfFileUrl(path, local)) {
+            UriFromPath(local, uri);
         } else {
             uri.assign(path);
         }
-        return;
-    }
-    if (SchemeLength(path) > 0) {
-        uri.assign(path);
     } else if (HasDrive(path)) {
         uri.append("file:///").append(path.substr(0, 2));
         AppendPercentEncoded(uri, path.substr(2), true, true);

@@ -28,16 +28,16 @@ public:
         return std::strncmp(at, local.data(), local.size()) == 0 && at[local.size()] == '\0';
     }
     // Its local name when its namespace is ns (the empty text: none), else nullopt: the
-    // namespace looked at once for all the names that a reader compares.
+    // namespace looked at once for all the names that a reader compares. The name is measured
+    // once; a namespace that the caller names as a constant is compared inline.
     std::optional<std::string_view> LocalIn(std::string_view ns) const {
-        const char* at = full_;
-        if (!ns.empty()) {
-            if (std::strncmp(at, ns.data(), ns.size()) != 0 || at[ns.size()] != kSeparator) return std::nullopt;
-            at += ns.size() + 1;
-        } else if (std::strchr(at, kSeparator)) {
-            return std::nullopt;
+        const std::string_view full(full_);
+        if (ns.empty()) {
+            if (full.find(kSeparator) != std::string_view::npos) return std::nullopt;
+            return full;
         }
-        return std::string_view(at);
+        if (full.size() <= ns.size() || full[ns.size()] != kSeparator || !full.starts_with(ns)) return std::nullopt;
+        return full.substr(ns.size() + 1);
     }
     // Its namespace, the empty text for none, and its local name.
     std::string_view Namespace() const {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/utf8.h"
 
 namespace w7p {
@@ -45,27 +49,54 @@ std::string_view Reference(char c) {
 }
 
 // How many bytes at the start of s are printable ASCII that goes out as it stands (no "&",
-// "<" or ">", nor '"' in an attribute): most of any text, looked at a word at a time.
+// "<" or ">", nor '"' in an attribute): most of any text, looked at 16 bytes at a time with
+// SSE2 (every x86-64), else a word at a time.
 std::size_t PlainPrefix(std::string_view s, bool attribute) {
+#if defined(__SSE2__)
+    if (s.size() >= 16) {
+        const __m128i quote = _mm_set1_epi8(attribute ? '"' : '&');
+        // A bit for each of the 16 bytes at i that does not go out as it stands.
+        const auto stops = [&](std::size_t i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            // As signed bytes, printable ASCII is above 0x1F and below 0x7F.
+            const __m128i printable =
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+            const __m128i escaped =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable))) & 0xFFFF;
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= s.size(); i += 16) {
+            if (const unsigned at = stops(i)) return i + static_cast<std::size_t>(__builtin_ctz(at));
+        }
+        // The last 16 bytes, of which those before i were looked at already.
+        const unsigned at = i < s.size() ? stops(s.size() - 16) >> (16 - (s.size() - i)) : 0;
+        return at ? i + static_cast<std::size_t>(__builtin_ctz(at)) : s.size();
+    }
+#endif
+    std::size_t i = 0;
     using Word = std::uint64_t;
     constexpr Word kOnes = ~Word{0} / 0xFF, kHighBits = kOnes * 0x80;
     // Some byte of w is zero.
     const auto zero = [](Word w) { return (w - kOnes) & ~w & kHighBits; };
     const auto stops = [&](Word w) {
-        // A byte below 0x20 borrows into its high bit; one of 0x7F or above carries into it (or has it already).
+        // A byte below 0x20 borrows into its high bit; one of 0x7F or above carries into it
+        // (or has it already).
         const Word unprintable = (((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w)) & kHighBits;
         const Word escaped = zero(w ^ (kOnes * '&')) | zero(w ^ (kOnes * '<')) | zero(w ^ (kOnes * '>')) |
                              (attribute ? zero(w ^ (kOnes * '"')) : 0);
         return (unprintable | escaped) != 0;
     };
-    std::size_t i = 0;
     for (; i + sizeof(Word) <= s.size(); i += sizeof(Word)) {
         Word w;
         std::memcpy(&w, s.data() + i, sizeof w);
         if (stops(w)) break;
     }
     const ByteTable& table = attribute ? kAttributeBytes : kTextBytes;
-    while (i < s.size() && s[i] >= 0x20 && s[i] < 0x7F && table.of[static_cast<unsigned char>(s[i])] == Byte::Copied) ++i;
+    while (i < s.size() && s[i] >= 0x20 && s[i] < 0x7F && table.of[static_cast<unsigned char>(s[i])] == Byte::Copied) {
+        ++i;
+    }
     return i;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/xspf.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -43,10 +44,11 @@ public:
             if (rootName_ == "playlist" && (ns == kXspfNamespace || ns.empty())) {
                 node = Node::Playlist;
                 playlist_ = true;
-                ns_.assign(ns);
+                namespaced_ = !ns.empty();
             }
         } else if (parent != Node::Other) {
-            const std::string_view name = element.name.LocalIn(ns_).value_or("");
+            const XmlName& n = element.name;
+            const std::string_view name = (namespaced_ ? n.LocalIn(kXspfNamespace) : n.LocalIn({})).value_or("");
             if (parent == Node::Track) {
                 if (name == "location") node = Node::Location;
                 if (name == "title") node = Node::Title;
@@ -207,7 +209,8 @@ private:
     Node part_ = Node::Other;  // the part whose text is in hand, if any
     bool rootSeen_ = false, playlist_ = false, trackList_ = false;
     std::size_t partAt_ = 0;
-    std::string rootName_, ns_;
+    std::string rootName_;
+    bool namespaced_ = false;  // the playlist's elements are in XSPF's namespace, not in none
     Track track_;
     std::vector<Entry> entries_;
     TextStore texts_;
@@ -230,43 +233,47 @@ WriteResult WriteXspf(const std::vector<Entry>& entries, const WriteOptions& opt
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     out.append("<playlist version=\"1\" xmlns=\"").append(kXspfNamespace).append("\">\n");
     out.append("  <trackList>\n");
-    // Made in buffers that stay from entry to entry.
-    std::string track, uri;
+    // Each track is written onto the text whole, or taken away again; the URI is made in a
+    // buffer that stays from entry to entry.
+    std::string uri;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (IsXmlBlank(entry.path)) {
             report.AtEntry(i + 1, "the path is blank; entry left out");
             continue;
         }
-        track.assign("    <track>\n      <location>");
+        const std::size_t track = out.size();
+        out.append("    <track>\n      <location>");
         // A location is percent-encoded UTF-8: other bytes, and a zero byte, would be encoded,
         // and read back as the escapes themselves.
         const bool readsBack = IsUtf8(entry.path) && entry.path.find('\0') == std::string_view::npos;
         if (readsBack) UriFromPath(entry.path, uri);
-        if (!readsBack || !AppendXmlText(track, uri)) {
+        if (!readsBack || !AppendXmlText(out, uri)) {
+            out.resize(track);
             report.AtEntry(i + 1, "the path holds bytes that are no UTF-8 or characters that XML cannot hold; "
                                   "entry left out");
             continue;
         }
-        track.append("</location>\n");
+        out.append("</location>\n");
         if (entry.tagged) {
-            track.append("      <title>");
-            if (!AppendXmlText(track, entry.title)) {
+            out.append("      <title>");
+            if (!AppendXmlText(out, entry.title)) {
                 report.AtEntry(i + 1, "the title holds bytes that are no UTF-8 or characters that XML cannot "
                                       "hold; written as replacement characters");
             }
-            track.append("</title>\n");
+            out.append("</title>\n");
         }
         // A track may have a duration and no title; so may an entry read from one.
         if (entry.duration >= 0) {
-            track.append("      <duration>")
-                .append(std::to_string(std::int64_t{entry.duration} * 1000))
-                .append("</duration>\n");
+            char milliseconds[24];
+            const char* end =
+                std::to_chars(milliseconds, milliseconds + sizeof milliseconds, std::int64_t{entry.duration} * 1000).ptr;
+            out.append("      <duration>").append(milliseconds, static_cast<std::size_t>(end - milliseconds));
+            out.append("</duration>\n");
         } else if (entry.duration != -1) {
             report.AtEntry(i + 1, "the duration is negative, which XSPF cannot hold; written without one");
         }
-        track.append("    </track>\n");
-        out.append(track);
+        out.append("    </track>\n");
         ++result.written;
         PassOnFullPiece(out, options);
     }

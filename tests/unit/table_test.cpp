@@ -63,6 +63,15 @@ TEST(Table, ALongTitleOverflowsItsOwnRowOnly) {
     EXPECT_EQ(out, "2            a" + std::string(kMaxTitleWidth - 1, ' ') + "  C:\\a.mp3\n");
 }
 
+// As a text store keeps an empty title: a view of nothing, pointing nowhere.
+TEST(Table, ShowsAnEmptyTitleThatPointsNowhere) {
+    const std::vector<Entry> entries = {{"C:\\a.mp3", std::string_view(), -1, true}};
+    const TableLayout layout = LayOut(entries);
+    std::string out;
+    AppendRow(out, layout, 1, entries[0]);
+    EXPECT_EQ(out, "1            " + std::string(layout.title, ' ') + "  C:\\a.mp3\n");
+}
+
 TEST(Table, NumberColumnGrowsWithTheCount) {
     std::vector<Entry> entries(10, Entry{"C:\\a.mp3", "", -1, false});
     const TableLayout layout = LayOut(entries);

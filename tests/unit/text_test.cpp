@@ -7,9 +7,9 @@
 namespace w7p {
 namespace {
 
-// The word-at-a-time search against the plain one, with the sought byte at every place of
-// every length around a word, among neighbours that trip up such searches (a borrow from
-// a zero byte, the top bit set or not).
+// The word-at-a-time search (16 bytes at a time with SSE2) against the plain one, with the
+// sought byte at every place of every length around a word and around two times 16, among
+// neighbours that trip up such searches (a borrow from a zero byte, the top bit set or not).
 TEST(FindByte, AgreesWithThePlainSearch) {
     for (int c : {0x00, 0x01, 0x40, 0x7F, 0x80, 0xFF}) {
         const char sought = static_cast<char>(c);
@@ -17,7 +17,7 @@ TEST(FindByte, AgreesWithThePlainSearch) {
                                 '\0', '\xFF', '\x80', '\x01'};
         for (char filler : fillers) {
             if (filler == sought) continue;
-            for (std::size_t length = 0; length <= 19; ++length) {  // past two words of eight
+            for (std::size_t length = 0; length <= 40; ++length) {  // past two words of eight, and of 16
                 for (std::size_t at = 0; at <= length; ++at) {  // at == length: not there at all
                     std::string s(length, filler);
                     if (at < length) s[at] = sought;
@@ -31,7 +31,7 @@ TEST(FindByte, AgreesWithThePlainSearch) {
 
 TEST(FindEither, AgreesWithThePlainSearch) {
     for (const char filler : {'a', '\x0C', '\x0E', '\x8D', '\x8A', '\0', '\xFF'}) {
-        for (std::size_t length = 0; length <= 19; ++length) {
+        for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
                 for (const char sought : {'\r', '\n'}) {
                     std::string s(length, filler);

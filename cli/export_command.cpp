@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cli/code_page.h"
 #include "cli/command_failure.h"
@@ -155,6 +156,7 @@ int WriteOwnList(const std::string& folder, const std::vector<std::string>& path
 struct Written {
     std::string shownIn, file;
     Playlist list;
+    std::vector<std::uint32_t> numbers;  // each entry's number in its input
 };
 
 std::string Bytes(std::uint64_t n) { return WithCommas(n) + (n == 1 ? " byte" : " bytes"); }
@@ -206,7 +208,7 @@ int Export(const Options& options) {
         } else {
             disk->SetInput(input);
         }
-        Written out{Shown(input), {}, {}};
+        Written out{Shown(input), {}, {}, {}};
         out.list.codePage = kUtf8CodePage;
         out.list.listExtras = list.listExtras;
         std::string stem = std::string(input.substr(input.find_last_of("\\/") + 1));
@@ -263,6 +265,7 @@ int Export(const Options& options) {
             }
             out.list.entries.emplace_back(out.list.texts.Keep(path), out.list.texts.Keep(entry.title), entry.duration,
                                           entry.tagged);
+            out.numbers.push_back(numbers[i]);
         }
         for (const std::string& problem : disk->TakeProblems()) notes.AtLine(0, problem);
         if (session.StopsAtWarnings(Shown(input), notes.Take())) return Refused("nothing exported");
@@ -295,6 +298,31 @@ int Export(const Options& options) {
     }
     for (Written& list : lists) {
         if (!ours(list.file)) kept.push_back(list.file);
+    }
+    // An entry whose copy's place holds a file that export did not write is left out: the
+    // playlist would name that file, not the music.
+    std::unordered_set<std::string> keptCopies;
+    for (const Copy& copy : copies) {
+        if (!copy.needed && !ours(copy.target)) keptCopies.insert(copy.target);
+    }
+    for (Written& list : lists) {
+        if (keptCopies.empty()) break;
+        if (!ours(list.file)) continue;  // not written at all
+        std::size_t stay = 0;
+        for (std::size_t i = 0; i < list.list.entries.size(); ++i) {
+            const std::string path(list.list.entries[i].path);
+            if (keptCopies.count(path)) {
+                std::fprintf(stderr, "%s: entry %u: %s is a file that w7p did not write, kept; left out\n",
+                             Printable(list.shownIn).c_str(), static_cast<unsigned>(list.numbers[i]),
+                             Printable(path).c_str());
+                ++leftOut;
+                continue;
+            }
+            list.list.entries[stay] = list.list.entries[i];
+            list.numbers[stay++] = list.numbers[i];
+        }
+        list.list.entries.resize(stay);
+        list.numbers.resize(stay);
     }
 
     // Free space: of the folder, or of the nearest one above it that is there.

@@ -323,7 +323,7 @@ std::string StampOf(const std::string& name, FileStamp& stamp) {
 }
 
 std::string FileWriter::Fill(const std::string& source, const std::function<void(std::uint64_t)>& copied) {
-    State& s = *state_;
+    [[maybe_unused]] State& s = *state_;  // the kernel's copy alone needs it
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return ErrorText(errno);
 #if defined(__linux__)

@@ -1185,6 +1185,18 @@ class Exports(FolderTest):
         self.assertEqual((status, err.splitlines()[-1], made["road.m3u8"]), (1, (
             "w7p: 1 file copied (1,644 bytes), 0 playlists written, 1 entry left out, 2 files that w7p did not write "
             "kept (Kino/Gruppa krovi/01 Gruppa krovi.wav, road.m3u8; --force replaces them)"), b"mine too"))
+        # A copy's place kept, the playlist written: it names no file that is not the music.
+        def prepare_copy(work):
+            prepare(work)
+            (work / "stick" / "road.m3u8").unlink()
+        status, _, err, made = self.both_into(["export", "road.m3u8", "stick", "--for", "linux"], prepare_copy, "stick")
+        self.assertEqual((status, err.splitlines()[-3:]), (1, [
+            "road.m3u8: entry 1: Kino/Gruppa krovi/01 Gruppa krovi.wav is a file that w7p did not write, kept; left out",
+            "w7p: 1 file to copy: 1,644 bytes",
+            "w7p: 1 file copied (1,644 bytes), 1 playlist written, 2 entries left out, 1 file that w7p did not write "
+            "kept (Kino/Gruppa krovi/01 Gruppa krovi.wav; --force replaces it)"]))
+        self.assertEqual(made["road.m3u8"].decode(), (
+            "#EXTM3U\nKino/Gruppa krovi/02 Zakrytaya dver.wav\nhttp://radio.example/live\n").replace("\n", "\r\n"))
         status, _, err, made = self.both_into(["export", "--force", "road.m3u8", "stick", "--for", "windows"],
                                               prepare, "stick")
         self.assertEqual((status, err.splitlines()[-1]),
